@@ -1,0 +1,94 @@
+#include "app/app.h"
+#include "app/log.h"
+#include "app/options.h"
+#include "app/registration.h"
+#include "app/scenario.h"
+#include "content/content.h"
+#include "engine/engine.h"
+#include "scene/scene_manager.h"
+#include "scene/world.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#ifndef BULWARK_VERSION
+#define BULWARK_VERSION "0.1.0"
+#endif
+
+using namespace bw;
+
+namespace {
+
+int checkContent(const Options& o) {
+    EngineOptions eo;
+    eo.contentDir = o.content;
+    Log::setEnabled(false); // only the checker's own report goes to the terminal
+    Engine engine(eo);
+    std::vector<ContentProblem> problems = engine.content().check(engine.world());
+    for (auto& p : problems) std::printf("%s\n", p.line().c_str());
+    std::printf("%zu scenes, %zu templates checked: %zu problem%s\n", engine.content().sceneNames().size(),
+                engine.content().templateNames().size(), problems.size(), problems.size() == 1 ? "" : "s");
+    return problems.empty() ? 0 : 1;
+}
+
+int runHeadless(const Options& o) {
+    EngineOptions eo;
+    eo.contentDir = o.content;
+    eo.storeDir = resolveStoreDir(o.store);
+    eo.settingsFile = o.settings;
+    eo.headless = true;
+    Engine engine(eo);
+    if (!o.trace.empty() && !Log::openTraceFile(o.trace)) {
+        std::fprintf(stderr, "bulwark: cannot write the trace file %s\n", o.trace.c_str());
+        return 2;
+    }
+    if (!o.scenario.empty()) {
+        if (!o.scene.empty()) engine.scenes().loadNow(o.scene);
+        ScenarioRunner runner(engine, o.scenario);
+        int rc = runner.run();
+        Log::openTraceFile("");
+        return rc;
+    }
+    engine.scenes().loadNow(o.scene.empty() ? "Splash" : o.scene);
+    // Without a script the headless game runs in real time until something quits it.
+    auto next = std::chrono::steady_clock::now();
+    while (!engine.app().quitRequested()) {
+        engine.frame(1.0 / 60.0);
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+    }
+    Log::openTraceFile("");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string error;
+    if (!parseOptions(argc, argv, o, error)) {
+        std::fprintf(stderr, "bulwark: %s\n%s", error.c_str(), usageText());
+        return 2;
+    }
+    if (o.help) {
+        std::printf("%s", usageText());
+        return 0;
+    }
+    if (o.version) {
+        std::printf("bulwark %s\n", BULWARK_VERSION);
+        return 0;
+    }
+    registerAllTypes();
+    if (o.checkContent) return checkContent(o);
+    if (o.autoplaySet) {
+        std::fprintf(stderr, "bulwark: --autoplay is not built yet\n");
+        return 2;
+    }
+    if (!o.screenshot.empty()) {
+        std::fprintf(stderr, "bulwark: --screenshot is not built yet\n");
+        return 2;
+    }
+    if (!o.headless) std::printf("bulwark: the window is not built yet; running headless\n");
+    return runHeadless(o);
+}

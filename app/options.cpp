@@ -1,0 +1,76 @@
+#include "app/options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace bw {
+
+const char* usageText() {
+    return "usage: bulwark [options]\n"
+           "  (no options)          the game in a window (falls back to --headless without a display)\n"
+           "  --headless            no window, no audio device, fixed 1/60 s frames\n"
+           "  --store DIR           where the progress store lives (default: $XDG_DATA_HOME/bulwark)\n"
+           "  --scene NAME          start in this scene instead of the first\n"
+           "  --scenario FILE       run a scenario script, then exit (0 = every expectation held)\n"
+           "  --trace FILE          write every log line, with game time and whether the log was on\n"
+           "  --settings FILE       settings (promotion server, ad network simulation, bundle id, ...)\n"
+           "  --content DIR         read content from DIR instead of the installed content folder\n"
+           "  --autoplay [LEVEL|all] the bot plays through the real inputs until the level is complete\n"
+           "  --screenshot FILE     write a PNG of the frame after --after SECONDS (default 1), then exit\n"
+           "  --check-content       validate all content (or that of --content DIR) and exit\n"
+           "  --help | --version\n";
+}
+
+bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
+        else if (a == "--check-content") o.checkContent = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--store") { if (!value(o.store)) return false; }
+        else if (a == "--scene") { if (!value(o.scene)) return false; }
+        else if (a == "--scenario") { if (!value(o.scenario)) return false; }
+        else if (a == "--trace") { if (!value(o.trace)) return false; }
+        else if (a == "--settings") { if (!value(o.settings)) return false; }
+        else if (a == "--content") { if (!value(o.content)) return false; }
+        else if (a == "--screenshot") { if (!value(o.screenshot)) return false; }
+        else if (a == "--after") {
+            std::string v;
+            if (!value(v)) return false;
+            char* end = nullptr;
+            o.after = std::strtod(v.c_str(), &end);
+            if (!end || *end || o.after < 0) {
+                error = "--after needs a number of seconds";
+                return false;
+            }
+            o.afterSet = true;
+        } else if (a == "--autoplay") {
+            o.autoplaySet = true;
+            o.autoplay = "all";
+            if (i + 1 < argc && argv[i + 1][0] != '-') o.autoplay = argv[++i];
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string resolveStoreDir(const std::string& flag) {
+    if (!flag.empty()) return flag;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/bulwark";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/bulwark";
+}
+
+} // namespace bw

@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+namespace bw {
+
+/// The command line of `bulwark`.
+struct Options {
+    bool help = false, version = false, checkContent = false, headless = false;
+    std::string store, scene, scenario, trace, settings, content, autoplay, screenshot;
+    bool autoplaySet = false, afterSet = false;
+    double after = 1.0;
+};
+
+/// Parses argv; returns false with `error` set for an unknown flag or a missing value.
+bool parseOptions(int argc, char** argv, Options& out, std::string& error);
+
+/// Where the progress store lives: --store, else $XDG_DATA_HOME/bulwark, where an unset, empty or
+/// relative XDG_DATA_HOME means $HOME/.local/share.
+std::string resolveStoreDir(const std::string& flag);
+
+/// The text of --help.
+const char* usageText();
+
+} // namespace bw

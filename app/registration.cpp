@@ -1,0 +1,9 @@
+#include "app/registration.h"
+
+#include "engine/register.h"
+
+namespace bw {
+
+void registerAllTypes() { registerPlatformTypes(); }
+
+} // namespace bw

@@ -1,0 +1,112 @@
+#include "app/app.h"
+
+#include "app/log.h"
+
+#include <cctype>
+#include <ctime>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <cstdio>
+
+extern char** environ;
+
+namespace bw {
+namespace {
+
+bool validPackageName(const std::string& p) {
+    // Java-style: two or more dot-separated segments, each starting with a letter.
+    if (p.empty() || p.size() > 255) return false;
+    int segments = 0;
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t j = p.find('.', i);
+        if (j == std::string::npos) j = p.size();
+        if (j == i) return false;
+        if (!std::isalpha(static_cast<unsigned char>(p[i]))) return false;
+        for (size_t k = i; k < j; ++k) {
+            unsigned char ch = static_cast<unsigned char>(p[k]);
+            if (!std::isalnum(ch) && ch != '_') return false;
+        }
+        ++segments;
+        i = j + 1;
+    }
+    return segments >= 2;
+}
+
+std::string shortForLog(const std::string& s) {
+    std::string out;
+    for (char c : s.substr(0, 120)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    return s.size() > 120 ? out + "..." : out;
+}
+
+} // namespace
+
+App::App(nlohmann::json settings) : settings_(settings.is_object() ? std::move(settings) : nlohmann::json::object()) {
+    bundleId_ = setting<std::string>("bundleIdentifier", "com.bulwark.wallbuilder");
+    developmentBuild_ = setting<bool>("developmentBuild", false);
+    storePage_ = setting<std::string>("storePage", "https://play.google.com/store/apps/details?id=");
+    std::string platform = setting<std::string>("platform", "other");
+    platform_ = platform == "android"  ? RuntimePlatform::Android
+                : platform == "iphone" ? RuntimePlatform::IPhone
+                                       : RuntimePlatform::Other;
+}
+
+std::string App::checkUrl(const std::string& url, std::string* reason) const {
+    auto refuse = [&](const char* why) {
+        if (reason) *reason = why;
+        return std::string();
+    };
+    if (url.empty()) return refuse("empty link");
+    if (url.size() > 2048) return refuse("link too long");
+    if (url[0] == '-') return refuse("link starts with '-'");
+    for (unsigned char c : url)
+        if (c < 0x21 || c == 0x7f) return refuse("control character or space in link");
+    const std::string market = "market://details?id=";
+    if (url.rfind(market, 0) == 0) {
+        std::string pkg = url.substr(market.size());
+        if (!validPackageName(pkg)) return refuse("invalid package name in market link");
+        return storePage_ + pkg;
+    }
+    const std::string https = "https://";
+    if (url.size() <= https.size() || url.compare(0, https.size(), https) != 0) return refuse("only https links open");
+    char first = url[https.size()];
+    if (first == '/' || first == '@' || first == ':') return refuse("link has no host");
+    return url;
+}
+
+bool App::openUrl(const std::string& url) {
+    std::string reason;
+    std::string target = checkUrl(url, &reason);
+    if (target.empty()) {
+        Log::write("URL refused (" + reason + "): " + shortForLog(url));
+        return false;
+    }
+    opened_.push_back(target);
+    if (opener_) opener_(target);
+    return true;
+}
+
+LocalDate App::localDate() const {
+    std::string fixed = setting<std::string>("localDate", "");
+    LocalDate d;
+    if (fixed.size() == 10 && std::sscanf(fixed.c_str(), "%d-%d-%d", &d.year, &d.month, &d.day) == 3) return d;
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+void spawnOpener(const std::string& program, const std::string& url) {
+    pid_t pid;
+    std::string prog = program, arg = url;
+    char* argv[] = {prog.data(), arg.data(), nullptr};
+    if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        Log::write("Could not start " + program + " to open a link");
+        return;
+    }
+    // Reap it in the background so no zombie is left.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+} // namespace bw

@@ -1,0 +1,44 @@
+#include "audio/audio.h"
+
+#include "engine/engine.h"
+
+namespace bw {
+
+void Audio::play(uint64_t source, const std::string& clip, float, bool) {
+    double t = Engine::exists() ? Engine::current().clock().time() : 0;
+    played_.push_back({t, clip, source});
+}
+
+void Audio::stop(uint64_t) {}
+
+void AudioSource::Play() {
+    if (!isActiveAndEnabled() || !clip) return;
+    playing_ = true;
+    Engine::current().audio().play(id().serial, clip.name, volume, loop);
+}
+
+void AudioSource::Stop() {
+    if (!playing_) return;
+    playing_ = false;
+    Engine::current().audio().stop(id().serial);
+}
+
+void AudioSource::start() {
+    if (playOnAwake) Play();
+}
+
+void AudioSource::onDisable() { Stop(); }
+
+void AudioSource::reflect(TypeBuilder<AudioSource>& t) {
+    t.field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .op("Play", &AudioSource::Play)
+        .op("Stop", &AudioSource::Stop);
+}
+
+void AudioListener::setPause(bool paused) { Engine::current().audio().setPaused(paused); }
+bool AudioListener::pause() { return Engine::current().audio().paused(); }
+
+} // namespace bw

@@ -1,0 +1,451 @@
+#include "content/content.h"
+
+#include "app/log.h"
+#include "scene/object.h"
+#include "scene/world.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace bw {
+
+std::string ContentProblem::line() const {
+    std::string s = "content error: " + file;
+    if (!object.empty()) s += ": " + object;
+    if (!field.empty()) s += ": " + field;
+    return s + ": " + message;
+}
+
+Content::Content(std::string dir) : dir_(std::move(dir)) {}
+Content::~Content() = default;
+
+const Json* Content::parsed(const std::string& path, std::vector<ContentProblem>* problems) {
+    auto it = cache_.find(path);
+    if (it != cache_.end()) return &it->second;
+    std::ifstream in(path);
+    std::string rel = fs::path(path).lexically_relative(dir_).string();
+    if (!in) {
+        if (problems) problems->push_back({rel, "", "", "cannot be read"});
+        return nullptr;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Json j = Json::parse(ss.str(), nullptr, false);
+    if (j.is_discarded()) {
+        // Parse again with exceptions to get the position of the fault.
+        std::string why = "malformed JSON";
+        try {
+            Json strict = Json::parse(ss.str());
+            (void)strict;
+        } catch (const Json::parse_error& e) {
+            why = std::string("malformed JSON: ") + e.what();
+        }
+        if (problems) problems->push_back({rel, "", "", why});
+        return nullptr;
+    }
+    return &cache_.emplace(path, std::move(j)).first->second;
+}
+
+namespace {
+const char* assetSection(AssetKind k) {
+    switch (k) {
+    case AssetKind::Material: return "materials";
+    case AssetKind::AudioClip: return "clips";
+    case AssetKind::Sprite: return "sprites";
+    case AssetKind::AnimClip: return "animClips";
+    }
+    return "";
+}
+} // namespace
+
+void Content::load() {
+    loadProblems_.clear();
+    std::error_code ec;
+    for (auto [folder, into] : {std::pair{"scenes", &scenes_}, std::pair{"templates", &templates_}}) {
+        into->clear();
+        fs::path dir = fs::path(dir_) / folder;
+        if (!fs::is_directory(dir, ec)) continue;
+        for (auto& e : fs::directory_iterator(dir, ec))
+            if (e.path().extension() == ".json") (*into)[e.path().stem().string()] = e.path().string();
+    }
+    fs::path assets = fs::path(dir_) / "assets.json";
+    if (fs::exists(assets, ec)) {
+        if (const Json* j = parsed(assets.string(), &loadProblems_)) {
+            if (j->is_object()) assets_ = *j;
+            else loadProblems_.push_back({"assets.json", "", "", "expected an object"});
+        }
+    }
+    if (scenes_.empty()) loadProblems_.push_back({dir_, "", "", "no scenes found"});
+    for (auto& p : loadProblems_) Log::write(p.line());
+}
+
+const Json* Content::asset(AssetKind kind, const std::string& name) const {
+    auto sec = assets_.find(assetSection(kind));
+    if (sec == assets_.end() || !sec->is_object()) return nullptr;
+    auto it = sec->find(name);
+    return it == sec->end() ? nullptr : &*it;
+}
+
+bool Content::hasAsset(AssetKind kind, const std::string& name) const { return asset(kind, name) != nullptr; }
+
+std::vector<std::string> Content::sceneNames() const {
+    std::vector<std::string> v;
+    for (auto& [n, f] : scenes_) v.push_back(n);
+    return v;
+}
+
+std::vector<std::string> Content::templateNames() const {
+    std::vector<std::string> v;
+    for (auto& [n, f] : templates_) v.push_back(n);
+    return v;
+}
+
+// ---- building ---------------------------------------------------------------------------------
+
+namespace {
+
+const std::set<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
+                                           "components", "children", "template", "override", "comment"};
+
+class Builder final : public SceneBuild, public LoadContext {
+public:
+    Builder(Content& content, World& world, int sceneId, GameObject* parent)
+        : content_(content), world_(world), sceneId_(sceneId), parent_(parent) {}
+
+    /// Queues a file's root object (a scene lists several roots; a template is one object).
+    bool addFile(const std::string& path, const std::string& rel, bool isTemplate) {
+        const Json* j = content_.parsed(path, &problems_);
+        if (!j) return false;
+        if (isTemplate) {
+            if (!j->is_object()) return fail(rel, "a template is one object");
+            flatten(*j, -1, -1, rel, nullptr, "", 0);
+        } else {
+            auto objs = j->find("objects");
+            if (!j->is_object() || objs == j->end() || !objs->is_array()) {
+                return fail(rel, "a scene is {\"objects\": [...]}");
+            }
+            for (auto& o : *objs) flatten(o, -1, -1, rel, nullptr, "", 0);
+        }
+        return true;
+    }
+
+    bool step(size_t budget) override {
+        size_t end = std::min(items_.size(), next_ + budget);
+        for (; next_ < end; ++next_) create(next_);
+        if (next_ < items_.size()) return false;
+        if (!resolved_) resolve();
+        return true;
+    }
+    float progress() const override { return items_.empty() ? 1.0f : float(next_) / float(items_.size()); }
+    const std::vector<ContentProblem>& problems() const override { return problems_; }
+    const std::vector<GameObject*>& roots() const override { return roots_; }
+
+    // LoadContext
+    void resolveObject(const std::string& path, std::function<void(GameObject*)> set) override {
+        pending_.push_back({path, std::move(set), currentItem_, file_, object_, field_});
+    }
+    bool hasTemplate(const std::string& name) const override { return content_.hasTemplate(name); }
+    bool hasAsset(AssetKind k, const std::string& name) const override { return content_.hasAsset(k, name); }
+    void error(const std::string& message) override { problems_.push_back({file_, object_, field_, message}); }
+
+private:
+    struct Item {
+        const Json* node;
+        int parent;
+        int templateRoot; ///< item that relative paths start from (-1: none)
+        std::string file;
+        const Json* instance; ///< for a template root: the scene's instance node (overrides)
+        std::string path;     ///< path within the file, for messages
+        GameObject* object = nullptr;
+    };
+    struct Pending {
+        std::string path;
+        std::function<void(GameObject*)> set;
+        size_t item;
+        std::string file, object, field;
+    };
+
+    bool fail(const std::string& file, const std::string& msg) {
+        problems_.push_back({file, "", "", msg});
+        return false;
+    }
+
+    void flatten(const Json& node, int parent, int templateRoot, const std::string& file, const Json* instance,
+                 const std::string& parentPath, int depth) {
+        if (depth > 64) {
+            problems_.push_back({file, parentPath, "", "objects nested too deep (a template that contains itself?)"});
+            return;
+        }
+        if (!node.is_object()) {
+            problems_.push_back({file, parentPath, "", "expected an object"});
+            return;
+        }
+        std::string name = node.value("name", std::string("Object"));
+        if (!node.contains("name") || !node["name"].is_string()) {
+            if (!node.contains("template")) problems_.push_back({file, parentPath + "/?", "name", "every object needs a name"});
+        }
+        auto tmpl = node.find("template");
+        if (tmpl != node.end() && !instance) {
+            // A template copy: the template's object, then the instance's own extra children.
+            if (!tmpl->is_string() || !content_.hasTemplate(tmpl->get<std::string>())) {
+                problems_.push_back({file, parentPath + "/" + name, "template",
+                                     "no template \"" + (tmpl->is_string() ? tmpl->get<std::string>() : "?") + "\""});
+                return;
+            }
+            std::string tname = tmpl->get<std::string>();
+            std::string tfile = "templates/" + tname + ".json";
+            const Json* tj = content_.parsed(content_.dir() + "/" + tfile, &problems_);
+            if (!tj || !tj->is_object()) return;
+            int idx = int(items_.size());
+            flatten(*tj, parent, idx, tfile, &node, parentPath, depth + 1);
+            for (auto& [k, v] : node.items())
+                if (!kObjectKeys.count(k)) problems_.push_back({file, parentPath + "/" + name, k, "unknown key"});
+            if (auto ch = node.find("children"); ch != node.end() && ch->is_array()) {
+                for (auto& c : *ch) flatten(c, idx, templateRoot, file, nullptr, parentPath + "/" + name, depth + 1);
+            }
+            return;
+        }
+        std::string shown = instance ? instance->value("name", name) : name;
+        std::string path = parentPath + "/" + shown;
+        int idx = int(items_.size());
+        items_.push_back({&node, parent, instance ? idx : templateRoot, file, instance, path});
+        for (auto& [k, v] : node.items())
+            if (!kObjectKeys.count(k)) problems_.push_back({file, path, k, "unknown key"});
+        if (auto ch = node.find("children"); ch != node.end()) {
+            if (!ch->is_array()) problems_.push_back({file, path, "children", "expected an array"});
+            else
+                for (auto& c : *ch) flatten(c, idx, instance ? idx : templateRoot, file, nullptr, path, depth + 1);
+        }
+    }
+
+    static bool readVec(const Json& j, glm::vec3& out) {
+        if (j.is_number()) {
+            out = glm::vec3(j.get<float>());
+            return true;
+        }
+        if (!j.is_array() || j.size() != 3) return false;
+        for (int i = 0; i < 3; ++i) {
+            if (!j[i].is_number()) return false;
+            out[i] = j[i].get<float>();
+        }
+        return true;
+    }
+
+    void applyObjectKeys(GameObject& o, const Json& n, const std::string& file, const std::string& path) {
+        auto bad = [&](const char* key, const char* what) { problems_.push_back({file, path, key, what}); };
+        if (auto it = n.find("tag"); it != n.end()) {
+            if (it->is_string()) o.setTag(it->get<std::string>());
+            else bad("tag", "expected a text");
+        }
+        if (auto it = n.find("active"); it != n.end()) {
+            if (it->is_boolean()) o.setActive(it->get<bool>());
+            else bad("active", "expected true or false");
+        }
+        glm::vec3 v;
+        if (auto it = n.find("position"); it != n.end()) {
+            if (readVec(*it, v)) o.transform().setLocalPosition(v);
+            else bad("position", "expected [x, y, z]");
+        }
+        if (auto it = n.find("rotation"); it != n.end()) {
+            if (readVec(*it, v)) o.transform().setLocalEulerAngles(v);
+            else bad("rotation", "expected Euler angles [x, y, z]");
+        }
+        if (auto it = n.find("scale"); it != n.end()) {
+            if (readVec(*it, v)) o.transform().setLocalScale(v);
+            else bad("scale", "expected [x, y, z] or a number");
+        }
+    }
+
+    void loadComponentFields(Component& c, const Json& cj, bool skipType) {
+        const TypeInfo& type = c.type();
+        for (auto& [key, value] : cj.items()) {
+            if (skipType && key == "type") continue;
+            field_ = type.name + "." + key;
+            if (key == "enabled") {
+                if (value.is_boolean()) c.setEnabled(value.get<bool>());
+                else error("expected true or false");
+                continue;
+            }
+            const FieldInfo* f = type.field(key);
+            if (!f) {
+                error("unknown field");
+                continue;
+            }
+            f->load(c, value, *this);
+        }
+        field_.clear();
+    }
+
+    void create(size_t i) {
+        Item& it = items_[i];
+        const Json& n = *it.node;
+        currentItem_ = i;
+        file_ = it.file;
+        object_ = it.path;
+        GameObject* parent = it.parent >= 0 ? items_[it.parent].object : parent_;
+        std::string name = n.value("name", std::string("Object"));
+        if (it.instance && it.instance->contains("name") && (*it.instance)["name"].is_string()) {
+            name = (*it.instance)["name"].get<std::string>();
+        }
+        GameObject& o = world_.create(name, parent, sceneId_);
+        it.object = &o;
+        if (!parent) roots_.push_back(&o);
+        applyObjectKeys(o, n, it.file, it.path);
+        if (auto comps = n.find("components"); comps != n.end()) {
+            if (!comps->is_array()) {
+                problems_.push_back({it.file, it.path, "components", "expected an array"});
+            } else {
+                for (auto& cj : *comps) {
+                    if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+                        problems_.push_back({it.file, it.path, "components", "a component needs a \"type\""});
+                        continue;
+                    }
+                    std::string tname = cj["type"].get<std::string>();
+                    const TypeInfo* type = Registry::global().find(tname);
+                    if (!type) {
+                        problems_.push_back({it.file, it.path, "type", "unknown component type \"" + tname + "\""});
+                        continue;
+                    }
+                    Component& c = o.addComponent(*type);
+                    loadComponentFields(c, cj, true);
+                }
+            }
+        }
+        if (it.instance) {
+            // The scene's copy may rename, move, switch and retune the template's root.
+            applyObjectKeys(o, *it.instance, it.file, it.path);
+            if (auto ov = it.instance->find("override"); ov != it.instance->end()) {
+                if (!ov->is_object()) {
+                    problems_.push_back({it.file, it.path, "override", "expected {\"Type\": {fields}}"});
+                } else {
+                    for (auto& [tname, fields] : ov->items()) {
+                        const TypeInfo* type = Registry::global().find(tname);
+                        Component* c = type ? o.getComponent(*type) : nullptr;
+                        if (!c) {
+                            problems_.push_back({it.file, it.path, "override", "the template has no " + tname});
+                            continue;
+                        }
+                        if (fields.is_object()) loadComponentFields(*c, fields, false);
+                    }
+                }
+            }
+        }
+    }
+
+    GameObject* findIn(const std::vector<GameObject*>& roots, const std::vector<std::string>& parts) {
+        std::function<GameObject*(GameObject*, size_t)> match = [&](GameObject* o, size_t k) -> GameObject* {
+            if (o->name() != parts[k]) return nullptr;
+            if (k + 1 == parts.size()) return o;
+            for (GameObject* c : o->children())
+                if (GameObject* m = match(c, k + 1)) return m;
+            return nullptr;
+        };
+        for (GameObject* r : roots)
+            if (GameObject* m = match(r, 0)) return m;
+        return nullptr;
+    }
+
+    GameObject* find(const Pending& p) {
+        std::vector<std::string> parts;
+        std::stringstream ss(p.path);
+        std::string part;
+        while (std::getline(ss, part, '/'))
+            if (!part.empty() && part != ".") parts.push_back(part);
+        bool absolute = !p.path.empty() && p.path[0] == '/';
+        if (absolute) {
+            if (parts.empty()) return nullptr;
+            if (GameObject* o = findIn(roots_, parts)) return o;
+            std::string joined;
+            for (auto& s : parts) joined += "/" + s;
+            return world_.findByPath(joined);
+        }
+        int root = items_[p.item].templateRoot;
+        GameObject* base = root >= 0 ? items_[root].object : nullptr;
+        if (!base) return nullptr;
+        if (parts.empty()) return base;
+        std::vector<GameObject*> kids = base->children();
+        return findIn(kids, parts);
+    }
+
+    void resolve() {
+        resolved_ = true;
+        for (auto& p : pending_) {
+            file_ = p.file;
+            object_ = p.object;
+            field_ = p.field;
+            GameObject* o = find(p);
+            if (!o) error("no object at \"" + p.path + "\"");
+            p.set(o);
+        }
+        pending_.clear();
+        field_.clear();
+    }
+
+    Content& content_;
+    World& world_;
+    int sceneId_;
+    GameObject* parent_;
+    std::vector<Item> items_;
+    size_t next_ = 0;
+    bool resolved_ = false;
+    std::vector<Pending> pending_;
+    std::vector<ContentProblem> problems_;
+    std::vector<GameObject*> roots_;
+    size_t currentItem_ = 0;
+    std::string file_, object_, field_;
+};
+
+} // namespace
+
+std::unique_ptr<SceneBuild> Content::buildScene(const std::string& name, int sceneId) {
+    World& world = *World::current();
+    auto b = std::make_unique<Builder>(*this, world, sceneId, nullptr);
+    auto it = scenes_.find(name);
+    if (it != scenes_.end()) b->addFile(it->second, "scenes/" + name + ".json", false);
+    return b;
+}
+
+GameObject* Content::instantiate(const std::string& name, const glm::vec3& position, const glm::quat& rotation,
+                                 GameObject* parent) {
+    World& world = *World::current();
+    auto it = templates_.find(name);
+    if (it == templates_.end()) {
+        Log::write("content error: no template \"" + name + "\"");
+        return nullptr;
+    }
+    Builder b(*this, world, parent ? parent->sceneId() : world.activeScene(), parent);
+    if (!b.addFile(it->second, "templates/" + name + ".json", true)) {
+        for (auto& p : b.problems()) Log::write(p.line());
+        return nullptr;
+    }
+    b.step(size_t(-1));
+    for (auto& p : b.problems()) Log::write(p.line());
+    if (b.roots().empty()) return nullptr;
+    GameObject* root = b.roots().front();
+    root->transform().setPosition(position);
+    root->transform().setRotation(rotation);
+    world.activate(*root);
+    return root;
+}
+
+std::vector<ContentProblem> Content::check(World& world) {
+    load();
+    std::vector<ContentProblem> all = loadProblems_;
+    auto run = [&](const std::string& file, const std::string& rel, bool isTemplate) {
+        int scene = world.createScene("check:" + rel, false);
+        Builder b(*this, world, scene, nullptr);
+        if (b.addFile(file, rel, isTemplate)) b.step(size_t(-1));
+        all.insert(all.end(), b.problems().begin(), b.problems().end());
+        world.unloadScene(scene);
+    };
+    for (auto& [name, file] : scenes_) run(file, "scenes/" + name + ".json", false);
+    for (auto& [name, file] : templates_) run(file, "templates/" + name + ".json", true);
+    return all;
+}
+
+} // namespace bw

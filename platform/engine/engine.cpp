@@ -1,0 +1,118 @@
+#include "engine/engine.h"
+
+#include "app/app.h"
+#include "app/log.h"
+#include "audio/audio.h"
+#include "content/content.h"
+#include "input/input.h"
+#include "scene/scene_manager.h"
+#include "scene/world.h"
+#include "store/store.h"
+#include "time/scheduler.h"
+#include "tween/tweens.h"
+#include "ui/event_system.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#ifndef BULWARK_CONTENT_DIR
+#define BULWARK_CONTENT_DIR "content"
+#endif
+
+namespace bw {
+namespace {
+Engine* g_engine = nullptr;
+
+nlohmann::json readSettings(const std::string& file) {
+    if (file.empty()) return nlohmann::json::object();
+    std::ifstream in(file);
+    if (!in) {
+        Log::write("Settings file " + file + " cannot be read; using the defaults");
+        return nlohmann::json::object();
+    }
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        Log::write("Settings file " + file + " is not a JSON object; using the defaults");
+        return nlohmann::json::object();
+    }
+    return j;
+}
+} // namespace
+
+Engine::Engine(const EngineOptions& options) : options_(options) {
+    if (g_engine) throw std::logic_error("only one engine may run at a time");
+    g_engine = this;
+    Log::setTimeSource([this] { return clock_.time(); });
+    world_ = std::make_unique<World>();
+    scheduler_ = std::make_unique<Scheduler>(*world_);
+    tweens_ = std::make_unique<Tweens>();
+    input_ = std::make_unique<Input>();
+    events_ = std::make_unique<EventSystem>(*world_);
+    audio_ = std::make_unique<Audio>();
+    app_ = std::make_unique<App>(readSettings(options.settingsFile));
+    content_ = std::make_unique<Content>(options.contentDir.empty() ? BULWARK_CONTENT_DIR : options.contentDir);
+    content_->load();
+    scenes_ = std::make_unique<SceneManager>(*world_, *content_);
+    scenes_->objectsPerFrame = size_t(std::max(1, app_->setting<int>("loadObjectsPerFrame", 400)));
+    if (const auto it = content_->assets().find("tweening"); it != content_->assets().end() && it->is_object()) {
+        std::string ease = it->value("defaultEase", std::string("OutQuad"));
+        if (ease == "Linear") tweens_->defaultEase = Ease::Linear;
+        else if (ease == "OutExpo") tweens_->defaultEase = Ease::OutExpo;
+        else if (ease == "OutBounce") tweens_->defaultEase = Ease::OutBounce;
+    }
+}
+
+Engine::~Engine() {
+    // Scenes go before the services their components may still call from destructors.
+    scenes_.reset();
+    tweens_.reset();
+    scheduler_.reset();
+    world_.reset();
+    Log::setTimeSource({});
+    g_engine = nullptr;
+}
+
+Engine& Engine::current() {
+    if (!g_engine) throw std::logic_error("no engine is running");
+    return *g_engine;
+}
+
+bool Engine::exists() { return g_engine != nullptr; }
+
+Store& Engine::store() {
+    if (!store_) store_ = options_.storeDir.empty() ? Store::inMemory() : Store::open(options_.storeDir);
+    return *store_;
+}
+
+void Engine::setAudio(std::unique_ptr<Audio> audio) {
+    bool paused = audio_ && audio_->paused();
+    audio_ = std::move(audio);
+    audio_->setPaused(paused);
+}
+
+void Engine::frame(double realSeconds) {
+    int fixedSteps = clock_.advance(realSeconds);
+    // 1. Before-first-frame calls, repeated so objects switched on by one of them start in this pass.
+    world_->runStarts();
+    // 2. Pointer and key input becomes UI events before anything reads it this frame.
+    events_->process(*input_);
+    // 3. Fixed steps on game time; none while paused.
+    for (int i = 0; i < fixedSteps; ++i) world_->runFixedUpdates();
+    // 4. Per-frame calls.
+    world_->runUpdates();
+    // 5. Routines and delayed calls that are due, in due-time order.
+    scheduler_->run(clock_.time());
+    // 6. Tweens, after the logic that started them, so a tween started this frame moves this frame.
+    tweens_->update(clock_.deltaTime(), clock_.unscaledDeltaTime());
+    // 7. Late calls: camera rigs follow what moved in this frame.
+    world_->runLateUpdates();
+    // 8. Drawing sees the frame's final poses.
+    if (renderer_) renderer_->render();
+    // 9. Destruction last, because every step above may still look at what it destroyed;
+    //    a scene load replaces everything, so it comes after that.
+    world_->flushDestroyed(clock_.time());
+    scenes_->endOfFrame();
+    input_->endFrame();
+}
+
+} // namespace bw

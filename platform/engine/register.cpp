@@ -1,0 +1,43 @@
+#include "engine/register.h"
+
+#include "anim/animator.h"
+#include "audio/audio.h"
+#include "render/components.h"
+#include "camera/camera_rig.h"
+#include "content/registry.h"
+#include "ui/ui.h"
+#include "vehicle/car_controller.h"
+
+namespace bw {
+
+void registerPlatformTypes() {
+    Registry& r = Registry::global();
+    if (r.find("RectTransform")) return;
+    r.addEnum<FillMethod>("FillMethod", {{"None", 0}, {"Horizontal", 1}, {"Vertical", 2}, {"Radial", 3}});
+    r.addEnum<TextAlign>("TextAlign", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
+    r.add<RectTransform>("RectTransform");
+    r.add<Canvas>("Canvas");
+    r.add<CanvasGroup>("CanvasGroup");
+    r.add<Image>("Image");
+    r.add<RawImage>("RawImage");
+    r.add<Text>("Text");
+    r.add<Button>("Button");
+    r.add<EventTrigger>("EventTrigger");
+    r.add<Slider>("Slider");
+    r.add<Toggle>("Toggle");
+    r.add<AudioSource>("AudioSource");
+    r.add<FreeLookRig>("FreeLookRig");
+    r.add<WallClipGuard>("WallClipGuard");
+    r.add<CarController>("CarController");
+    r.addEnum<Mesh>("Mesh", {{"Box", 0}, {"Cylinder", 1}, {"Cone", 2}, {"Sphere", 3}, {"Capsule", 4}, {"Plane", 5}});
+    r.addEnum<LightKind>("LightKind", {{"Directional", 0}, {"Point", 1}});
+    r.addEnum<Rig>("Rig", {{"Humanoid", 0}, {"Quadruped", 1}, {"None", 2}});
+    r.add<MeshRenderer>("MeshRenderer");
+    r.add<Camera>("Camera");
+    r.add<Light>("Light");
+    r.add<Environment>("Environment");
+    r.add<Animator>("Animator");
+    r.add<ClipPlayer>("ClipPlayer");
+}
+
+} // namespace bw

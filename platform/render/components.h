@@ -1,0 +1,53 @@
+#pragma once
+#include "content/registry.h"
+#include "scene/component.h"
+#include "scene/refs.h"
+
+namespace bw {
+
+/// Primitive meshes that models are built from (unit size, centred on the origin; Plane lies in XZ).
+enum class Mesh { Box, Cylinder, Cone, Sphere, Capsule, Plane };
+
+/// Draws a primitive mesh with a flat-coloured material from assets.json.
+class MeshRenderer : public Component {
+public:
+    Mesh mesh = Mesh::Box;
+    MaterialRef material;
+    bool castShadows = true;
+    static void reflect(TypeBuilder<MeshRenderer>& t);
+};
+
+/// A perspective camera; the first active one is the one drawn from.
+class Camera : public Component {
+public:
+    float fieldOfView = 60; ///< vertical, degrees
+    float nearPlane = 0.3f;
+    float farPlane = 1000;
+    int depth = 0; ///< among several active cameras, the highest depth draws
+    static void reflect(TypeBuilder<Camera>& t);
+};
+
+enum class LightKind { Directional, Point };
+
+/// The sun (directional) or a local light.
+class Light : public Component {
+public:
+    LightKind kind = LightKind::Directional;
+    Color color{1, 0.97f, 0.9f, 1};
+    float intensity = 1;
+    float range = 10; ///< point lights
+    static void reflect(TypeBuilder<Light>& t);
+};
+
+/// The scene's sky, ground, ambient light and fog.
+class Environment : public Component {
+public:
+    Color skyTop{0.35f, 0.6f, 0.95f, 1};
+    Color skyHorizon{0.75f, 0.88f, 1.0f, 1};
+    Color ambient{0.45f, 0.48f, 0.55f, 1};
+    Color fogColor{0.75f, 0.88f, 1.0f, 1};
+    float fogStart = 60, fogEnd = 300;
+    static void reflect(TypeBuilder<Environment>& t);
+};
+
+} // namespace bw

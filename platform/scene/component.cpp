@@ -1,0 +1,51 @@
+#include "scene/component.h"
+
+#include "engine/engine.h"
+#include "scene/object.h"
+#include "scene/world.h"
+#include "time/scheduler.h"
+
+namespace bw {
+
+Transform& Component::transform() const { return object_->transform(); }
+
+ComponentId Component::id() const { return ComponentId{object_->id(), serial_}; }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && !removed_ && object_->activeInHierarchy(); }
+
+void Component::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    World& w = object_->world();
+    w.onActivationChanged();
+    if (!object_->activeInHierarchy() || removed_) return;
+    if (on) {
+        if (!awoken_) {
+            awoken_ = true;
+            w.dispatch(this, [this] { awake(); });
+        }
+        w.dispatch(this, [this] { onEnable(); });
+        w.queueStart(*this);
+    } else {
+        w.dispatch(this, [this] { onDisable(); });
+    }
+}
+
+void Component::invoke(std::string_view op, double delay) {
+    Engine& e = Engine::current();
+    e.scheduler().invoke(id(), op, e.clock().time() + delay);
+}
+
+void Component::invokeRepeating(std::string_view op, double delay, double interval) {
+    Engine& e = Engine::current();
+    e.scheduler().invoke(id(), op, e.clock().time() + delay, interval);
+}
+
+void Component::cancelInvoke(std::string_view op) { Engine::current().scheduler().cancel(id(), op); }
+
+void Component::startRoutine(Routine&& routine) {
+    Engine& e = Engine::current();
+    e.scheduler().start(id(), std::move(routine), e.clock().time());
+}
+
+} // namespace bw

@@ -1,0 +1,90 @@
+#pragma once
+#include "scene/events.h"
+#include "scene/handle.h"
+
+#include <string>
+#include <string_view>
+
+namespace bw {
+
+class GameObject;
+class Transform;
+struct TypeInfo;
+class Collider;
+class Routine;
+
+/// A unit of logic or data attached to a scene object. The engine calls the lifecycle hooks in the
+/// frame order of Engine::frame(); a type declares its content fields and named operations in its
+/// static reflect() (see content/registry.h).
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    GameObject& gameObject() const { return *object_; }
+    Transform& transform() const;
+    ComponentId id() const;
+    const TypeInfo& type() const { return *type_; }
+
+    bool enabled() const { return enabled_; }
+    /// Enabling calls onEnable (and, the first time, awake); disabling calls onDisable.
+    void setEnabled(bool on);
+    /// Enabled and on an object that is active in the hierarchy.
+    bool isActiveAndEnabled() const;
+    bool started() const { return started_; }
+    bool markedForRemoval() const { return removed_; }
+
+    // Lifecycle, in the order the engine calls them.
+    /// Creation: once, when the object first becomes active in the hierarchy.
+    virtual void awake() {}
+    virtual void onEnable() {}
+    /// Before the first per-frame call.
+    virtual void start() {}
+    virtual void fixedUpdate() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+    // Physics contacts (reported after each fixed step).
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    virtual void onCollisionEnter2D(Collider& /*other*/) {}
+    virtual void onParticleCollision(GameObject& /*other*/) {}
+
+    // Pointer events from the event system.
+    virtual void onPointerDown(const PointerEvent&) {}
+    virtual void onPointerUp(const PointerEvent&) {}
+    virtual void onPointerClick(const PointerEvent&) {}
+    virtual void onPointerEnter(const PointerEvent&) {}
+    virtual void onPointerExit(const PointerEvent&) {}
+    virtual void onBeginDrag(const PointerEvent&) {}
+    virtual void onDrag(const PointerEvent&) {}
+    virtual void onEndDrag(const PointerEvent&) {}
+    virtual void onDrop(const PointerEvent&) {}
+
+    // Services scoped to this component: they end when its object is destroyed.
+    /// Calls the named operation of this component after `delay` seconds of game time.
+    void invoke(std::string_view op, double delay);
+    /// Calls it after `delay`, then every `interval` seconds until cancelled by name.
+    void invokeRepeating(std::string_view op, double delay, double interval);
+    /// Cancels every pending delayed call of this component with that name.
+    void cancelInvoke(std::string_view op);
+    /// Starts a timed routine owned by this component; it runs at once up to its first wait.
+    void startRoutine(Routine&& routine);
+
+private:
+    friend class World;
+    friend class GameObject;
+    GameObject* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    uint64_t serial_ = 0;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool removed_ = false;
+};
+
+} // namespace bw

@@ -1,0 +1,478 @@
+#include "scene/world.h"
+
+#include "app/log.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace bw {
+namespace {
+World* g_current = nullptr;
+const std::vector<Component*> kNoComponents;
+} // namespace
+
+GameObject* resolveObject(ObjectId id) { return g_current ? g_current->get(id) : nullptr; }
+Component* resolveComponent(ComponentId id) { return g_current ? g_current->get(id) : nullptr; }
+
+ObjRef::ObjRef(GameObject* object) : id_(object ? object->id() : ObjectId{}) {}
+
+World::World() {
+    scenes_.push_back(Scene{kPersistentScene, "DontDestroyOnLoad", true, {}});
+    g_current = this;
+}
+
+World::~World() {
+    // Free everything without lifecycle calls: the run is over.
+    for (auto& s : slots_) s.object.reset();
+    if (g_current == this) g_current = nullptr;
+}
+
+World* World::current() { return g_current; }
+
+Scene* World::sceneMut(int id) {
+    for (auto& s : scenes_)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+const Scene* World::scene(int id) const {
+    for (auto& s : scenes_)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+const std::string& World::sceneName(int id) const {
+    static const std::string none;
+    const Scene* s = scene(id);
+    return s ? s->name : none;
+}
+
+GameObject& World::create(std::string name, GameObject* parent, int sceneId) {
+    uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = uint32_t(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& slot = slots_[index];
+    int sid = parent ? parent->sceneId_ : (sceneId >= 0 ? sceneId : activeScene());
+    if (sid < 0) sid = kPersistentScene;
+    slot.object.reset(new GameObject(*this, ObjectId{index, slot.generation}, std::move(name), sid));
+    GameObject& o = *slot.object;
+    ++liveObjects_;
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(&o);
+    } else {
+        setRootOf(o, sid, true);
+    }
+    return o;
+}
+
+void World::activate(GameObject& root) {
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        o->live_ = true;
+        for (GameObject* c : o->children_) stack.push_back(c);
+    }
+    const Scene* s = scene(root.sceneId_);
+    if (s && !s->loaded) return; // a staged scene goes live when its load finishes
+    propagateActive(root, root.parent_ ? root.parent_->activeInHierarchy_ : true);
+}
+
+GameObject& World::spawn(std::string name, GameObject* parent) {
+    GameObject& o = create(std::move(name), parent);
+    activate(o);
+    return o;
+}
+
+GameObject* World::get(ObjectId id) const {
+    if (id.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[id.index];
+    return (s.generation == id.generation && s.object) ? s.object.get() : nullptr;
+}
+
+Component* World::get(ComponentId id) const {
+    GameObject* o = get(id.object);
+    if (!o) return nullptr;
+    for (auto& c : o->components_)
+        if (c->serial_ == id.serial) return c->removed_ ? nullptr : c.get();
+    return nullptr;
+}
+
+void World::setRootOf(GameObject& o, int sceneId, bool add) {
+    Scene* s = sceneMut(sceneId);
+    if (!s) return;
+    auto& roots = s->roots;
+    auto it = std::find(roots.begin(), roots.end(), &o);
+    if (add && it == roots.end()) roots.push_back(&o);
+    if (!add && it != roots.end()) roots.erase(it);
+}
+
+void World::registerComponent(Component& c) {
+    c.serial_ = nextSerial_++;
+    byType_[c.type_].push_back(&c);
+}
+
+void World::queueStart(Component& c) {
+    if (c.started_ || c.startQueued_) return;
+    c.startQueued_ = true;
+    pendingStarts_.push_back(c.id());
+}
+
+void World::propagateActive(GameObject& o, bool parentActive) {
+    bool now = parentActive && o.activeSelf_ && o.live_;
+    if (now && !o.parent_) {
+        const Scene* s = scene(o.sceneId_);
+        now = s && s->loaded;
+    }
+    if (now == o.activeInHierarchy_) return;
+    o.activeInHierarchy_ = now;
+    listsDirty_ = true;
+    // Index loops: a creation call may add components or children.
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component* c = o.components_[i].get();
+        if (c->removed_) continue;
+        if (now) {
+            if (!o.activeInHierarchy_) break; // a creation call switched its own object off again
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                dispatch(c, [c] { c->awake(); });
+            }
+            if (c->enabled_ && o.activeInHierarchy_) {
+                dispatch(c, [c] { c->onEnable(); });
+                queueStart(*c);
+            }
+        } else if (c->enabled_ && c->awoken_) {
+            dispatch(c, [c] { c->onDisable(); });
+        }
+    }
+    for (size_t i = 0; i < o.children_.size(); ++i) propagateActive(*o.children_[i], o.activeInHierarchy_);
+}
+
+void World::destroy(GameObject& object, double delay) {
+    if (delay > 0) {
+        timedDestroys_.push_back({delay, object.id_});
+        return;
+    }
+    if (object.destroyed_) return;
+    object.destroyed_ = true;
+    destroyQueue_.push_back(object.id_);
+}
+
+void World::destroy(Component& component) {
+    if (component.removed_) return;
+    removeQueue_.push_back(&component);
+    // Marked now so that lookups in the rest of the frame no longer find it.
+    component.removed_ = true;
+    listsDirty_ = true;
+    if (component.enabled_ && component.awoken_ && component.object_->activeInHierarchy_) {
+        dispatch(&component, [&] { component.onDisable(); });
+    }
+}
+
+void World::dontDestroyOnLoad(GameObject& object) {
+    GameObject* root = &object;
+    while (root->parent_) root = root->parent_;
+    if (root->sceneId_ == kPersistentScene) return;
+    setRootOf(*root, root->sceneId_, false);
+    std::vector<GameObject*> stack{root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        o->sceneId_ = kPersistentScene;
+        for (GameObject* c : o->children_) stack.push_back(c);
+    }
+    setRootOf(*root, kPersistentScene, true);
+}
+
+void World::free(GameObject& root) {
+    if (root.activeInHierarchy_) {
+        root.activeSelf_ = false;
+        propagateActive(root, false);
+    }
+    std::vector<GameObject*> order;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        order.push_back(o);
+        for (GameObject* c : o->children_) stack.push_back(c);
+    }
+    for (GameObject* o : order)
+        for (auto& c : o->components_)
+            if (c->awoken_ && !c->removed_) dispatch(c.get(), [&] { c->onDestroy(); });
+
+    if (root.parent_) {
+        auto& siblings = root.parent_->children_;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), &root));
+    } else {
+        setRootOf(root, root.sceneId_, false);
+    }
+    for (GameObject* o : order) {
+        for (auto& c : o->components_) {
+            auto& list = byType_[c->type_];
+            list.erase(std::remove(list.begin(), list.end(), c.get()), list.end());
+        }
+        Slot& s = slots_[o->id_.index];
+        ++s.generation;
+        if (s.generation == 0) s.generation = 1;
+        freeSlots_.push_back(o->id_.index);
+        --liveObjects_;
+        s.object.reset();
+    }
+    listsDirty_ = true;
+}
+
+void World::flushDestroyed(double gameTime) {
+    // Delayed destructions were stored with their delay; turn them into due times on first sight.
+    for (auto it = timedDestroys_.begin(); it != timedDestroys_.end();) {
+        GameObject* o = get(it->id);
+        if (!o) {
+            it = timedDestroys_.erase(it);
+            continue;
+        }
+        if (it->due > 0) {
+            it->due = -(gameTime + it->due); // negative: an absolute due time from here on
+            ++it;
+            continue;
+        }
+        if (-it->due <= gameTime + 1e-7) {
+            destroy(*o);
+            it = timedDestroys_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    std::vector<Component*> removals;
+    removals.swap(removeQueue_);
+    for (Component* c : removals) {
+        GameObject* o = c->object_;
+        if (get(o->id_) != o) continue;
+        if (c->awoken_) dispatch(c, [&] { c->onDestroy(); });
+        auto& list = byType_[c->type_];
+        list.erase(std::remove(list.begin(), list.end(), c), list.end());
+        auto& comps = o->components_;
+        comps.erase(std::find_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }));
+    }
+
+    std::vector<ObjectId> queue;
+    queue.swap(destroyQueue_);
+    for (ObjectId id : queue)
+        if (GameObject* o = get(id)) free(*o); // skips what already went with its parent
+}
+
+int World::createScene(const std::string& name, bool loaded) {
+    int id = nextSceneId_++;
+    scenes_.push_back(Scene{id, name, loaded, {}});
+    return id;
+}
+
+void World::finishSceneLoad(int sceneId) {
+    Scene* s = sceneMut(sceneId);
+    if (!s || s->loaded) return;
+    s->loaded = true;
+    std::vector<GameObject*> roots = s->roots;
+    for (GameObject* r : roots) propagateActive(*r, true);
+}
+
+void World::unloadScene(int sceneId) {
+    if (sceneId == kPersistentScene) return;
+    Scene* s = sceneMut(sceneId);
+    if (!s) return;
+    while (!s->roots.empty()) {
+        GameObject* r = s->roots.front();
+        r->destroyed_ = true;
+        free(*r);
+        s = sceneMut(sceneId);
+    }
+    scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(), [&](const Scene& x) { return x.id == sceneId; }),
+                  scenes_.end());
+}
+
+std::vector<int> World::loadedScenes() const {
+    std::vector<int> ids;
+    for (auto& s : scenes_)
+        if (s.loaded && s.id != kPersistentScene) ids.push_back(s.id);
+    return ids;
+}
+
+int World::activeScene() const {
+    int id = -1;
+    for (auto& s : scenes_)
+        if (s.loaded && s.id != kPersistentScene) id = s.id;
+    return id;
+}
+
+const std::vector<Component*>& World::componentsOfType(const TypeInfo& type) const {
+    auto it = byType_.find(&type);
+    return it == byType_.end() ? kNoComponents : it->second;
+}
+
+Component* World::findObjectOfType(const TypeInfo& type) const {
+    for (Component* c : componentsOfType(type))
+        if (!c->removed_ && c->isActiveAndEnabled() && !c->object_->destroyed_) return c;
+    return nullptr;
+}
+
+bool World::visit(GameObject& o, const std::function<bool(GameObject&)>& fn) const {
+    if (!fn(o)) return false;
+    for (GameObject* c : o.children_)
+        if (!visit(*c, fn)) return false;
+    return true;
+}
+
+void World::forEachObject(const std::function<bool(GameObject&)>& fn) const {
+    auto walk = [&](const Scene& s) {
+        if (!s.loaded) return true;
+        for (GameObject* r : s.roots)
+            if (r->live_ && !visit(*r, fn)) return false;
+        return true;
+    };
+    for (auto& s : scenes_)
+        if (s.id != kPersistentScene && !walk(s)) return;
+    walk(scenes_.front());
+}
+
+GameObject* World::findWithTag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    forEachObject([&](GameObject& o) {
+        if (o.activeInHierarchy_ && !o.destroyed_ && o.tag_ == tag) found = &o;
+        return !found;
+    });
+    return found;
+}
+
+size_t World::countActiveWithTag(std::string_view tag) const {
+    size_t n = 0;
+    forEachObject([&](GameObject& o) {
+        n += (o.activeInHierarchy_ && !o.destroyed_ && o.tag_ == tag);
+        return true;
+    });
+    return n;
+}
+
+GameObject* World::findByPath(std::string_view path) const {
+    std::vector<std::string_view> parts;
+    size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && path[i] == '/') ++i;
+        size_t j = path.find('/', i);
+        if (j == std::string_view::npos) j = path.size();
+        if (j > i) parts.push_back(path.substr(i, j - i));
+        i = j;
+    }
+    if (parts.empty()) return nullptr;
+    std::function<GameObject*(GameObject*, size_t)> match = [&](GameObject* o, size_t k) -> GameObject* {
+        if (o->name_ != parts[k]) return nullptr;
+        if (k + 1 == parts.size()) return o;
+        for (GameObject* c : o->children_)
+            if (GameObject* m = match(c, k + 1)) return m;
+        return nullptr;
+    };
+    auto inScene = [&](const Scene& s) -> GameObject* {
+        if (!s.loaded) return nullptr;
+        for (GameObject* r : s.roots)
+            if (r->live_)
+                if (GameObject* m = match(r, 0)) return m;
+        return nullptr;
+    };
+    for (auto& s : scenes_)
+        if (s.id != kPersistentScene)
+            if (GameObject* m = inScene(s)) return m;
+    return inScene(scenes_.front());
+}
+
+void World::rebuildLists() {
+    updateList_.clear();
+    lateList_.clear();
+    fixedList_.clear();
+    for (auto& [type, list] : byType_) {
+        if (!type->hasUpdate && !type->hasLateUpdate && !type->hasFixedUpdate) continue;
+        for (Component* c : list) {
+            if (c->removed_ || !c->isActiveAndEnabled()) continue;
+            if (type->hasUpdate) updateList_.push_back(c);
+            if (type->hasLateUpdate) lateList_.push_back(c);
+            if (type->hasFixedUpdate) fixedList_.push_back(c);
+        }
+    }
+    auto order = [](const Component* a, const Component* b) {
+        int oa = a->type_->executionOrder, ob = b->type_->executionOrder;
+        return oa != ob ? oa < ob : a->serial_ < b->serial_;
+    };
+    std::sort(updateList_.begin(), updateList_.end(), order);
+    std::sort(lateList_.begin(), lateList_.end(), order);
+    std::sort(fixedList_.begin(), fixedList_.end(), order);
+    listsDirty_ = false;
+}
+
+void World::runList(std::vector<Component*>& list, void (Component::*hook)()) {
+    if (listsDirty_) rebuildLists();
+    // Walk a copy: a call may switch objects on or off, which marks the lists for a rebuild.
+    std::vector<Component*> snapshot = list;
+    for (Component* c : snapshot) {
+        if (c->removed_ || !c->started_ || !c->isActiveAndEnabled()) continue;
+        dispatch(c, [&] { (c->*hook)(); });
+    }
+}
+
+void World::runStarts() {
+    while (!pendingStarts_.empty()) {
+        std::vector<ComponentId> batch;
+        batch.swap(pendingStarts_);
+        for (ComponentId id : batch) {
+            Component* c = get(id);
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->started_ || !c->isActiveAndEnabled()) continue; // queued again when it is enabled
+            c->started_ = true;
+            dispatch(c, [c] { c->start(); });
+        }
+    }
+}
+
+void World::runFixedUpdates() { runList(fixedList_, &Component::fixedUpdate); }
+void World::runUpdates() { runList(updateList_, &Component::update); }
+void World::runLateUpdates() { runList(lateList_, &Component::lateUpdate); }
+
+void World::reportContentError(const Component* c, const ContentError& e) {
+    std::string field = e.field();
+    if (field.empty() && c) {
+        if (const FieldInfo* f = c->type().fieldHolding(*c, e.refAddress())) field = f->name;
+    }
+    std::string line = "Content error: ";
+    line += c ? c->type().name : std::string("engine");
+    if (!field.empty()) line += "." + field;
+    if (c) line += " on " + c->gameObject().path();
+    line += ": ";
+    line += e.what();
+    Log::write(line);
+}
+
+std::string World::validate() const {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const GameObject* o = slots_[i].object.get();
+        if (!o) continue;
+        if (o->id_.index != i || o->id_.generation != slots_[i].generation) return o->path() + ": handle mismatch";
+        if (o->parent_) {
+            auto& sib = o->parent_->children_;
+            if (std::count(sib.begin(), sib.end(), o) != 1) return o->path() + ": not listed once by its parent";
+            if (o->parent_->sceneId_ != o->sceneId_) return o->path() + ": in another scene than its parent";
+        } else {
+            const Scene* s = scene(o->sceneId_);
+            if (!s || std::count(s->roots.begin(), s->roots.end(), o) != 1) return o->path() + ": lost root";
+        }
+        const Scene* home = scene(o->sceneId_);
+        bool expected = o->live_ && o->activeSelf_ &&
+                        (o->parent_ ? o->parent_->activeInHierarchy_ : (home && home->loaded));
+        if (expected != o->activeInHierarchy_) return o->path() + ": stale active-in-hierarchy flag";
+    }
+    return {};
+}
+
+} // namespace bw

@@ -1,0 +1,151 @@
+#pragma once
+#include "scene/object.h"
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace bw {
+
+class ContentError;
+
+/// One loaded (or loading) scene: a name and its root objects in hierarchy order.
+struct Scene {
+    int id = 0;
+    std::string name;
+    bool loaded = false; ///< false while a background load builds it: nothing finds its objects yet
+    std::vector<GameObject*> roots;
+};
+
+/// Owns every scene object, runs their lifecycle and finds them. Objects are freed only at the end of
+/// a frame (flushDestroyed), so pointers stay valid for the rest of the frame they were looked up in.
+class World {
+public:
+    static constexpr int kPersistentScene = 0;
+
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The world the running engine uses (handles resolve against it).
+    static World* current();
+
+    // ---- objects -----------------------------------------------------------------------------
+    /// Creates an object that is not live yet: it is found and runs only after activate().
+    /// With no parent it becomes a root of `sceneId` (the active scene when -1).
+    GameObject& create(std::string name, GameObject* parent = nullptr, int sceneId = -1);
+    /// Makes a created tree live: active components get their creation and enable calls now.
+    void activate(GameObject& root);
+    /// create() and activate() in one step.
+    GameObject& spawn(std::string name, GameObject* parent = nullptr);
+
+    GameObject* get(ObjectId id) const;
+    Component* get(ComponentId id) const;
+
+    /// Marks an object (and its children) for destruction at the end of this frame, or after
+    /// `delay` seconds of game time.
+    void destroy(GameObject& object, double delay = 0);
+    /// Removes one component at the end of this frame.
+    void destroy(Component& component);
+    /// Moves a root object (or the root of its tree) into the persistent scene.
+    void dontDestroyOnLoad(GameObject& object);
+
+    // ---- scenes ------------------------------------------------------------------------------
+    /// A new, empty scene; `loaded` decides whether its objects are found and run.
+    int createScene(const std::string& name, bool loaded = true);
+    /// Marks a staged scene loaded and makes its roots live.
+    void finishSceneLoad(int sceneId);
+    /// Destroys every object of a scene now (disable and destroy calls run) and forgets it.
+    void unloadScene(int sceneId);
+    /// Every loaded scene but the persistent one, in load order.
+    std::vector<int> loadedScenes() const;
+    /// The scene loaded last (-1 when none).
+    int activeScene() const;
+    const Scene* scene(int sceneId) const;
+    const std::string& sceneName(int sceneId) const;
+
+    // ---- lookups (loaded scenes in load order, then persistent objects) -----------------------
+    /// The first active, enabled component of this type.
+    Component* findObjectOfType(const TypeInfo& type) const;
+    template <class T> T* findObjectOfType() const {
+        return static_cast<T*>(findObjectOfType(Registry::global().of<T>()));
+    }
+    /// Every live component of this type, active or not, in creation order.
+    const std::vector<Component*>& componentsOfType(const TypeInfo& type) const;
+    /// The first object with this tag that is active in the hierarchy.
+    GameObject* findWithTag(std::string_view tag) const;
+    size_t countActiveWithTag(std::string_view tag) const;
+    /// The object at a path from a scene root ("/Canvas/pnPause"), inactive objects included.
+    GameObject* findByPath(std::string_view path) const;
+    /// Visits every live object in hierarchy order; return false from `fn` to stop.
+    void forEachObject(const std::function<bool(GameObject&)>& fn) const;
+    size_t objectCount() const { return liveObjects_; }
+
+    // ---- the frame's lifecycle steps ---------------------------------------------------------
+    /// Before-first-frame calls, repeated until none is pending.
+    void runStarts();
+    void runFixedUpdates();
+    void runUpdates();
+    void runLateUpdates();
+    /// Frees what was marked for destruction (and delayed destructions now due).
+    void flushDestroyed(double gameTime);
+
+    /// Runs `fn` on behalf of `c`; a content error it throws is logged and contained.
+    template <class F> void dispatch(Component* c, F&& fn) {
+        Component* outer = current_;
+        current_ = c;
+        try {
+            fn();
+        } catch (const ContentError& e) {
+            reportContentError(c, e);
+        }
+        current_ = outer;
+    }
+    /// The component whose call is running (the owner of tweens and calls it starts), or nullptr.
+    Component* currentComponent() const { return current_; }
+    void reportContentError(const Component* c, const ContentError& e);
+
+    /// Checks parent/child links, scene roots and handle generations; returns what is wrong.
+    std::string validate() const;
+
+    // Used by GameObject and Component.
+    void onActivationChanged() { listsDirty_ = true; }
+    void queueStart(Component& c);
+    void registerComponent(Component& c);
+    void propagateActive(GameObject& object, bool parentActive);
+    void setRootOf(GameObject& object, int sceneId, bool add);
+
+private:
+    struct Slot {
+        std::unique_ptr<GameObject> object;
+        uint32_t generation = 1;
+    };
+    struct Timed {
+        double due;
+        ObjectId id;
+    };
+    void free(GameObject& object);
+    void rebuildLists();
+    void runList(std::vector<Component*>& list, void (Component::*hook)());
+    bool visit(GameObject& o, const std::function<bool(GameObject&)>& fn) const;
+    Scene* sceneMut(int id);
+
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> freeSlots_;
+    size_t liveObjects_ = 0;
+    std::vector<Scene> scenes_;
+    int nextSceneId_ = 1;
+    uint64_t nextSerial_ = 1;
+    std::unordered_map<const TypeInfo*, std::vector<Component*>> byType_;
+    std::vector<ComponentId> pendingStarts_;
+    std::vector<ObjectId> destroyQueue_;
+    std::vector<Component*> removeQueue_;
+    std::vector<Timed> timedDestroys_;
+    std::vector<Component*> updateList_, lateList_, fixedList_;
+    bool listsDirty_ = true;
+    Component* current_ = nullptr;
+};
+
+} // namespace bw

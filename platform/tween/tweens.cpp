@@ -1,0 +1,203 @@
+#include "tween/tweens.h"
+
+#include "scene/world.h"
+#include "ui/ui.h"
+
+#include <cmath>
+
+namespace bw {
+
+float applyEase(Ease ease, float t) {
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
+    switch (ease) {
+    case Ease::Linear: return t;
+    case Ease::OutQuad: return -t * (t - 2);
+    case Ease::OutExpo: return 1 - std::pow(2.0f, -10 * t); // t = 1 is caught above: exactly 1
+    case Ease::OutBounce:
+        if (t < 1 / 2.75f) return 7.5625f * t * t;
+        if (t < 2 / 2.75f) {
+            t -= 1.5f / 2.75f;
+            return 7.5625f * t * t + 0.75f;
+        }
+        if (t < 2.5f / 2.75f) {
+            t -= 2.25f / 2.75f;
+            return 7.5625f * t * t + 0.9375f;
+        }
+        t -= 2.625f / 2.75f;
+        return 7.5625f * t * t + 0.984375f;
+    }
+    return t;
+}
+
+TweenData* Tween::data() {
+    auto& added = owner_->added_;
+    if (index_ < added.size() && added[index_].id == id_) return &added[index_];
+    return nullptr;
+}
+
+Tween& Tween::ease(Ease e) {
+    if (TweenData* d = data()) d->ease = e;
+    return *this;
+}
+Tween& Tween::delay(double s) {
+    if (TweenData* d = data()) d->delay = s;
+    return *this;
+}
+Tween& Tween::realTime(bool on) {
+    if (TweenData* d = data()) d->realTime = on;
+    return *this;
+}
+Tween& Tween::onComplete(std::function<void()> fn) {
+    if (TweenData* d = data()) d->onComplete = std::move(fn);
+    return *this;
+}
+Tween& Tween::onUpdate(std::function<void()> fn) {
+    if (TweenData* d = data()) d->onUpdate = std::move(fn);
+    return *this;
+}
+
+Tween Tweens::add(GameObject& target, TweenProperty p, const glm::vec3& to, double duration) {
+    if (p == TweenProperty::Fill) target.requireComponent<Image>("Image");
+    if (p == TweenProperty::Anchored) target.requireComponent<RectTransform>("RectTransform");
+    Data d;
+    d.id = nextId_++;
+    d.target = target.id();
+    if (Component* c = target.world().currentComponent()) {
+        d.owner = c->id();
+        d.hasOwner = true;
+    }
+    d.property = p;
+    d.ease = defaultEase;
+    d.to = to;
+    d.duration = duration < 0 ? 0 : duration;
+    added_.push_back(std::move(d));
+    return Tween(*this, added_.size() - 1, added_.back().id);
+}
+
+Tween Tweens::move(GameObject& t, const glm::vec3& w, double s) { return add(t, TweenProperty::Position, w, s); }
+Tween Tweens::localMove(GameObject& t, const glm::vec3& l, double s) { return add(t, TweenProperty::LocalPosition, l, s); }
+Tween Tweens::localMoveX(GameObject& t, float x, double s) { return add(t, TweenProperty::LocalX, {x, 0, 0}, s); }
+Tween Tweens::localMoveY(GameObject& t, float y, double s) { return add(t, TweenProperty::LocalY, {y, 0, 0}, s); }
+Tween Tweens::localMoveZ(GameObject& t, float z, double s) { return add(t, TweenProperty::LocalZ, {z, 0, 0}, s); }
+Tween Tweens::rotate(GameObject& t, const glm::vec3& e, double s) { return add(t, TweenProperty::Rotation, e, s); }
+Tween Tweens::scale(GameObject& t, const glm::vec3& v, double s) { return add(t, TweenProperty::Scale, v, s); }
+Tween Tweens::fill(GameObject& t, float a, double s) { return add(t, TweenProperty::Fill, {a, 0, 0}, s); }
+Tween Tweens::anchored(GameObject& t, const glm::vec2& p, double s) {
+    return add(t, TweenProperty::Anchored, {p.x, p.y, 0}, s);
+}
+Tween Tweens::moveBy(GameObject& t, const glm::vec3& d, double s) { return add(t, TweenProperty::MoveBy, d, s); }
+
+namespace {
+
+float shortestDelta(float from, float to) {
+    float d = std::fmod(to - from, 360.0f);
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
+    return d;
+}
+
+glm::vec3 readValue(GameObject& o, TweenProperty p) {
+    Transform& t = o.transform();
+    switch (p) {
+    case TweenProperty::Position: return t.position();
+    case TweenProperty::LocalPosition:
+    case TweenProperty::MoveBy: return t.localPosition();
+    case TweenProperty::LocalX: return {t.localPosition().x, 0, 0};
+    case TweenProperty::LocalY: return {t.localPosition().y, 0, 0};
+    case TweenProperty::LocalZ: return {t.localPosition().z, 0, 0};
+    case TweenProperty::Rotation: return t.eulerAngles();
+    case TweenProperty::Scale: return t.localScale();
+    case TweenProperty::Fill: {
+        Image* img = o.getComponent<Image>();
+        return {img ? img->fillAmount : 0, 0, 0};
+    }
+    case TweenProperty::Anchored: {
+        RectTransform* r = o.getComponent<RectTransform>();
+        glm::vec2 a = r ? r->anchoredPosition() : glm::vec2(0);
+        return {a.x, a.y, 0};
+    }
+    }
+    return {};
+}
+
+void writeValue(GameObject& o, TweenProperty p, const glm::vec3& v) {
+    Transform& t = o.transform();
+    glm::vec3 lp = t.localPosition();
+    switch (p) {
+    case TweenProperty::Position: t.setPosition(v); break;
+    case TweenProperty::LocalPosition:
+    case TweenProperty::MoveBy: t.setLocalPosition(v); break;
+    case TweenProperty::LocalX: t.setLocalPosition({v.x, lp.y, lp.z}); break;
+    case TweenProperty::LocalY: t.setLocalPosition({lp.x, v.x, lp.z}); break;
+    case TweenProperty::LocalZ: t.setLocalPosition({lp.x, lp.y, v.x}); break;
+    case TweenProperty::Rotation: t.setEulerAngles(v); break;
+    case TweenProperty::Scale: t.setLocalScale(v); break;
+    case TweenProperty::Fill:
+        if (Image* img = o.getComponent<Image>()) img->fillAmount = std::clamp(v.x, 0.0f, 1.0f);
+        break;
+    case TweenProperty::Anchored:
+        if (RectTransform* r = o.getComponent<RectTransform>()) r->setAnchoredPosition({v.x, v.y});
+        break;
+    }
+}
+
+} // namespace
+
+bool Tweens::step(Data& d, double dt) {
+    World* w = World::current();
+    GameObject* o = w ? w->get(d.target) : nullptr;
+    if (!o) return false; // the target is gone: end quietly
+    Component* owner = nullptr;
+    if (d.hasOwner) {
+        owner = w->get(d.owner);
+        if (!owner) return false; // so is the component that started it
+    }
+    d.elapsed += dt;
+    if (!d.started) {
+        if (d.elapsed < d.delay - 1e-9) return true;
+        d.started = true;
+        d.from = readValue(*o, d.property);
+        if (d.property == TweenProperty::MoveBy) d.to = d.from + d.to;
+        if (d.property == TweenProperty::Rotation) {
+            d.to = d.from + glm::vec3(shortestDelta(d.from.x, d.to.x), shortestDelta(d.from.y, d.to.y),
+                                      shortestDelta(d.from.z, d.to.z));
+        }
+    }
+    double run = d.elapsed - d.delay;
+    bool done = run >= d.duration - 1e-9;
+    if (done) {
+        writeValue(*o, d.property, d.to); // end exactly on the target
+    } else {
+        float k = applyEase(d.ease, float(run / d.duration));
+        writeValue(*o, d.property, d.from + (d.to - d.from) * k);
+    }
+    if (d.onUpdate) w->dispatch(owner, d.onUpdate);
+    if (done && d.onComplete) {
+        // The update callback may have destroyed the target; the completion still belongs to the owner.
+        w->dispatch(owner, d.onComplete);
+    }
+    return !done;
+}
+
+void Tweens::update(double gameSeconds, double realSeconds) {
+    // Tweens added from now on (by callbacks) wait in added_ for the next update.
+    std::vector<Data> fresh;
+    fresh.swap(added_);
+    if (live_.empty()) live_.swap(fresh);
+    else {
+        live_.reserve(live_.size() + fresh.size());
+        for (auto& d : fresh) live_.push_back(std::move(d));
+    }
+    size_t keep = 0;
+    for (size_t i = 0; i < live_.size(); ++i) {
+        Data& d = live_[i];
+        if (step(d, d.realTime ? realSeconds : gameSeconds)) {
+            if (keep != i) live_[keep] = std::move(d);
+            ++keep;
+        }
+    }
+    live_.resize(keep);
+}
+
+} // namespace bw

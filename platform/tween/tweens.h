@@ -1,0 +1,109 @@
+#pragma once
+#include "scene/handle.h"
+
+#include <functional>
+#include <glm/glm.hpp>
+#include <vector>
+
+namespace bw {
+
+class GameObject;
+
+/// Easing curves (Penner's equations), pure functions of t in [0, 1].
+enum class Ease { Linear, OutQuad, OutExpo, OutBounce };
+float applyEase(Ease ease, float t);
+
+/// The property a tween animates.
+enum class TweenProperty {
+    Position,      ///< world position
+    LocalPosition, ///< local position
+    LocalX,
+    LocalY,
+    LocalZ,
+    Rotation, ///< world rotation by Euler angles, each axis the shortest way
+    Scale,    ///< local scale
+    Fill,     ///< an Image's fill amount
+    Anchored, ///< a RectTransform's anchored position
+    MoveBy,   ///< relative move of the local position
+};
+
+class Tweens;
+
+/// One running tween (internal to Tweens).
+struct TweenData {
+    uint64_t id;
+    ObjectId target;
+    ComponentId owner; ///< empty when started outside a component
+    TweenProperty property;
+    Ease ease;
+    glm::vec3 from{0.0f}, to{0.0f};
+    double duration, delay = 0, elapsed = 0;
+    bool realTime = false, started = false, hasOwner = false;
+    std::function<void()> onComplete, onUpdate;
+};
+
+/// Configures a tween right after it was created (the returned value is meant to be used at once).
+class Tween {
+public:
+    Tween& ease(Ease e);
+    /// Seconds before the tween starts; its start value is read when it starts.
+    Tween& delay(double seconds);
+    /// Runs on unscaled real time, so it moves while the time scale is 0.
+    Tween& realTime(bool on = true);
+    /// Called once after the tween has written its target value.
+    Tween& onComplete(std::function<void()> fn);
+    /// Called after every update, the last one included.
+    Tween& onUpdate(std::function<void()> fn);
+    uint64_t id() const { return id_; }
+
+private:
+    friend class Tweens;
+    Tween(Tweens& owner, size_t index, uint64_t id) : owner_(&owner), index_(index), id_(id) {}
+    TweenData* data();
+    Tweens* owner_;
+    size_t index_;
+    uint64_t id_;
+};
+
+/// The tweening facility. Tweens started by a component belong to it: if the component or the
+/// target object goes, the tween ends quietly, without its callbacks.
+class Tweens {
+public:
+    /// Easing of tweens that name none (OutQuad unless the settings name another).
+    Ease defaultEase = Ease::OutQuad;
+
+    Tween move(GameObject& target, const glm::vec3& world, double duration);
+    Tween localMove(GameObject& target, const glm::vec3& local, double duration);
+    Tween localMoveX(GameObject& target, float x, double duration);
+    Tween localMoveY(GameObject& target, float y, double duration);
+    Tween localMoveZ(GameObject& target, float z, double duration);
+    /// World rotation to these Euler angles (degrees), each axis the shortest way.
+    Tween rotate(GameObject& target, const glm::vec3& eulerDegrees, double duration);
+    Tween scale(GameObject& target, const glm::vec3& scale, double duration);
+    Tween scale(GameObject& target, float uniform, double duration) {
+        return scale(target, glm::vec3(uniform), duration);
+    }
+    /// Fill amount of the target's Image.
+    Tween fill(GameObject& target, float amount, double duration);
+    /// Anchored position of the target's RectTransform.
+    Tween anchored(GameObject& target, const glm::vec2& position, double duration);
+    /// Moves the local position by `delta` from where it is when the tween starts.
+    Tween moveBy(GameObject& target, const glm::vec3& delta, double duration);
+
+    /// Advances every tween; tweens started during this call first move in the next one.
+    void update(double gameSeconds, double realSeconds);
+    size_t count() const { return live_.size() + added_.size(); }
+
+private:
+    friend class Tween;
+    using Data = TweenData;
+    Tween add(GameObject& target, TweenProperty p, const glm::vec3& to, double duration);
+    bool step(Data& d, double dt); // false when finished or gone
+
+    std::vector<Data> live_;
+    std::vector<Data> added_;
+    uint64_t nextId_ = 1;
+    bool updating_ = false;
+};
+
+} // namespace bw

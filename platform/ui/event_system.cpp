@@ -1,0 +1,163 @@
+#include "ui/event_system.h"
+
+#include "scene/world.h"
+#include "ui/ui.h"
+
+namespace bw {
+namespace {
+
+bool raycastable(const GameObject& o) {
+    for (auto& c : o.components()) {
+        auto* g = dynamic_cast<const Graphic*>(c.get());
+        if (g && g->raycastTarget && g->isActiveAndEnabled()) return true;
+    }
+    return false;
+}
+
+bool blockedByGroup(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (auto* g = p->getComponent<CanvasGroup>(); g && g->isActiveAndEnabled() && !g->blocksRaycasts) return true;
+    return false;
+}
+
+/// The first object from `o` up whose components handle `kind` (switched-off objects never do).
+GameObject* handlerOf(GameObject* o, unsigned kind) {
+    for (; o; o = o->parent()) {
+        if (!o->activeInHierarchy()) continue;
+        for (auto& c : o->components())
+            if ((c->type().eventMask & kind) && c->isActiveAndEnabled()) return o;
+    }
+    return nullptr;
+}
+
+void deliver(World& world, ObjectId target, unsigned kind, const PointerEvent& e) {
+    GameObject* o = world.get(target);
+    if (!o || !o->activeInHierarchy()) return;
+    // Index loop: a handler may add components to its own object.
+    for (size_t i = 0; i < o->components().size(); ++i) {
+        Component* c = o->components()[i].get();
+        if (!(c->type().eventMask & kind) || !c->isActiveAndEnabled()) continue;
+        world.dispatch(c, [&] {
+            switch (kind) {
+            case EvPointerDown: c->onPointerDown(e); break;
+            case EvPointerUp: c->onPointerUp(e); break;
+            case EvPointerClick: c->onPointerClick(e); break;
+            case EvPointerEnter: c->onPointerEnter(e); break;
+            case EvPointerExit: c->onPointerExit(e); break;
+            case EvBeginDrag: c->onBeginDrag(e); break;
+            case EvDrag: c->onDrag(e); break;
+            case EvEndDrag: c->onEndDrag(e); break;
+            case EvDrop: c->onDrop(e); break;
+            default: break;
+            }
+        });
+        if (!o->activeInHierarchy()) return; // switched off by its own handler
+    }
+}
+
+ObjectId idOf(GameObject* o) { return o ? o->id() : ObjectId{}; }
+
+} // namespace
+
+GameObject* EventSystem::hitTest(const glm::vec2& p) const {
+    // Front to back: higher sorting order first; within a canvas, what is drawn later is in front.
+    GameObject* best = nullptr;
+    int bestOrder = 0;
+    std::vector<std::pair<GameObject*, int>> canvasStack;
+    world_.forEachObject([&](GameObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        auto* rect = o.getComponent<RectTransform>();
+        if (!rect || !raycastable(o)) return true;
+        const Canvas* canvas = nullptr;
+        for (GameObject* a = &o; a && !canvas; a = a->parent())
+            if (auto* c = a->getComponent<Canvas>(); c && c->isActiveAndEnabled()) canvas = c;
+        if (!canvas) {
+            // A disabled canvas hides its whole tree from the pointer.
+            return true;
+        }
+        for (GameObject* a = &o; a; a = a->parent())
+            if (auto* c = a->getComponent<Canvas>(); c && !c->enabled()) return true;
+        if (blockedByGroup(o) || !rect->containsScreenPoint(p)) return true;
+        if (!best || canvas->sortingOrder >= bestOrder) {
+            best = &o;
+            bestOrder = canvas->sortingOrder;
+        }
+        return true;
+    });
+    return best;
+}
+
+void EventSystem::process(Input& input) {
+    for (Component* c : world_.componentsOfType(Registry::global().of<Canvas>()))
+        if (c->isActiveAndEnabled()) static_cast<Canvas*>(c)->fitToScreen();
+    for (const PointerInput& e : input.takePointerEvents()) {
+        switch (e.action) {
+        case PointerAction::Down: pointerDown(e.position); break;
+        case PointerAction::Move: pointerMove(e.position); break;
+        case PointerAction::Up: pointerUp(e.position); break;
+        }
+    }
+}
+
+void EventSystem::pointerDown(const glm::vec2& p) {
+    pointerMove(p);
+    down_ = true;
+    pressPosition_ = lastPosition_ = p;
+    GameObject* hit = hitTest(p);
+    pressHit_ = idOf(hit);
+    GameObject* press = handlerOf(hit, EvPointerDown);
+    if (!press) press = handlerOf(hit, EvPointerClick);
+    pressed_ = idOf(press);
+    dragCandidate_ = idOf(handlerOf(hit, EvBeginDrag | EvDrag | EvEndDrag));
+    dragging_ = {};
+    PointerEvent ev{p, p, {0, 0}, pressed_, {}, pressHit_};
+    deliver(world_, pressed_, EvPointerDown, ev);
+}
+
+void EventSystem::pointerMove(const glm::vec2& p) {
+    glm::vec2 delta = p - lastPosition_;
+    lastPosition_ = p;
+    GameObject* hit = hitTest(p);
+    ObjectId hover = idOf(handlerOf(hit, EvPointerEnter | EvPointerExit));
+    PointerEvent ev{p, pressPosition_, delta, pressed_, dragging_, idOf(hit)};
+    if (!(hover == hovered_)) {
+        deliver(world_, hovered_, EvPointerExit, ev);
+        hovered_ = hover;
+        deliver(world_, hovered_, EvPointerEnter, ev);
+    }
+    if (!down_) return;
+    if (!dragging_ && dragCandidate_ && glm::length(p - pressPosition_) >= kDragThreshold) {
+        dragging_ = dragCandidate_;
+        ev.dragged = dragging_;
+        deliver(world_, dragging_, EvBeginDrag, ev);
+    }
+    if (dragging_) deliver(world_, dragging_, EvDrag, ev);
+}
+
+void EventSystem::pointerUp(const glm::vec2& p) {
+    if (!down_) return;
+    pointerMove(p);
+    down_ = false;
+    GameObject* hit = hitTest(p);
+    PointerEvent ev{p, pressPosition_, {0, 0}, pressed_, dragging_, idOf(hit)};
+    // Pointer up, then click (only without a drag), then drop, then end of drag: all in this frame.
+    deliver(world_, pressed_, EvPointerUp, ev);
+    if (!dragging_) {
+        GameObject* click = handlerOf(hit, EvPointerClick);
+        GameObject* pressedObj = world_.get(pressed_);
+        if (click && pressedObj && click == handlerOf(pressedObj, EvPointerClick) &&
+            (click == pressedObj || click == handlerOf(world_.get(pressHit_), EvPointerClick))) {
+            deliver(world_, click->id(), EvPointerClick, ev);
+        }
+    } else {
+        GameObject* drop = handlerOf(hitTest(p), EvDrop);
+        if (drop) deliver(world_, drop->id(), EvDrop, ev);
+        deliver(world_, dragging_, EvEndDrag, ev);
+    }
+    pressed_ = {};
+    pressHit_ = {};
+    dragging_ = {};
+    dragCandidate_ = {};
+}
+
+} // namespace bw

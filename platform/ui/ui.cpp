@@ -1,0 +1,248 @@
+#include "ui/ui.h"
+
+#include "engine/engine.h"
+#include "scene/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bw {
+namespace {
+int g_screenW = 1920, g_screenH = 1080;
+
+bool groupsAllowInteraction(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (auto* g = p->getComponent<CanvasGroup>(); g && g->isActiveAndEnabled() && !g->interactable) return false;
+    return true;
+}
+} // namespace
+
+int Screen::width() { return g_screenW; }
+int Screen::height() { return g_screenH; }
+void Screen::setSize(int w, int h) {
+    g_screenW = std::max(1, w);
+    g_screenH = std::max(1, h);
+}
+
+// ---- RectTransform --------------------------------------------------------------------------------
+
+namespace {
+struct ParentRect {
+    glm::vec2 size{0.0f}, pivot{0.5f};
+};
+ParentRect parentRectOf(const GameObject& o) {
+    GameObject* p = o.parent();
+    if (!p) return {};
+    if (auto* r = p->getComponent<RectTransform>()) return {r->rectSize(), r->pivot};
+    return {};
+}
+} // namespace
+
+glm::vec2 RectTransform::rectSize() const {
+    ParentRect pr = parentRectOf(gameObject());
+    return (anchorMax - anchorMin) * pr.size + size;
+}
+
+glm::vec2 RectTransform::anchorReference() const {
+    ParentRect pr = parentRectOf(gameObject());
+    glm::vec2 parentMin = -pr.pivot * pr.size;
+    glm::vec2 aMin = parentMin + anchorMin * pr.size;
+    glm::vec2 aMax = parentMin + anchorMax * pr.size;
+    return aMin + (aMax - aMin) * pivot;
+}
+
+glm::vec2 RectTransform::anchoredPosition() const {
+    return glm::vec2(transform().localPosition()) - anchorReference();
+}
+
+void RectTransform::setAnchoredPosition(const glm::vec2& p) {
+    glm::vec3 lp = transform().localPosition();
+    glm::vec2 xy = anchorReference() + p;
+    transform().setLocalPosition({xy.x, xy.y, lp.z});
+}
+
+std::array<glm::vec2, 4> RectTransform::screenCorners() const {
+    glm::mat4 m = transform().localToWorld();
+    glm::vec2 mn = localMin(), mx = localMax();
+    auto at = [&](float x, float y) { return glm::vec2(m * glm::vec4(x, y, 0, 1)); };
+    return {at(mn.x, mn.y), at(mn.x, mx.y), at(mx.x, mx.y), at(mx.x, mn.y)};
+}
+
+glm::vec2 RectTransform::screenCentre() const {
+    auto c = screenCorners();
+    return (c[0] + c[2]) * 0.5f;
+}
+
+bool RectTransform::containsScreenPoint(const glm::vec2& p) const {
+    auto c = screenCorners();
+    // Inside a convex quad: the point is on the same side of every edge.
+    float sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        glm::vec2 a = c[i], b = c[(i + 1) % 4];
+        float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (std::abs(cross) < 1e-6f) continue;
+        if (sign == 0) sign = cross;
+        else if ((cross > 0) != (sign > 0)) return false;
+    }
+    return sign != 0;
+}
+
+void RectTransform::reflect(TypeBuilder<RectTransform>& t) {
+    t.field("size", &RectTransform::size)
+        .field("anchorMin", &RectTransform::anchorMin)
+        .field("anchorMax", &RectTransform::anchorMax)
+        .field("pivot", &RectTransform::pivot);
+}
+
+// ---- Canvas, groups, graphics ----------------------------------------------------------------------
+
+void Canvas::fitToScreen() {
+    GameObject& o = gameObject();
+    if (o.parent()) return; // nested canvases only sort; the root one fits the screen
+    float scale = float(Screen::height()) / kReferenceHeight;
+    o.transform().setLocalPosition({Screen::width() * 0.5f, Screen::height() * 0.5f, 0});
+    o.transform().setLocalRotation(glm::quat(1, 0, 0, 0));
+    o.transform().setLocalScale({scale, scale, 1});
+    if (auto* r = o.getComponent<RectTransform>()) {
+        r->anchorMin = r->anchorMax = r->pivot = {0.5f, 0.5f};
+        r->size = {Screen::width() / scale, kReferenceHeight};
+    }
+}
+
+void Canvas::reflect(TypeBuilder<Canvas>& t) { t.field("sortingOrder", &Canvas::sortingOrder); }
+
+void CanvasGroup::reflect(TypeBuilder<CanvasGroup>& t) {
+    t.field("alpha", &CanvasGroup::alpha)
+        .field("interactable", &CanvasGroup::interactable)
+        .field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+}
+
+void Image::reflect(TypeBuilder<Image>& t) {
+    t.field("color", &Image::color)
+        .field("raycastTarget", &Image::raycastTarget)
+        .field("sprite", &Image::sprite)
+        .field("fillMethod", &Image::fillMethod)
+        .field("fillAmount", &Image::fillAmount)
+        .field("cornerRadius", &Image::cornerRadius);
+}
+
+void RawImage::setTexture(std::vector<unsigned char> rgba, int w, int h) {
+    pixels = std::move(rgba);
+    textureWidth = w;
+    textureHeight = h;
+    ++revision;
+}
+
+void RawImage::reflect(TypeBuilder<RawImage>& t) {
+    t.field("color", &RawImage::color).field("raycastTarget", &RawImage::raycastTarget);
+}
+
+void Text::reflect(TypeBuilder<Text>& t) {
+    t.field("text", &Text::text)
+        .field("color", &Text::color)
+        .field("fontSize", &Text::fontSize)
+        .field("alignment", &Text::alignment)
+        .field("bold", &Text::bold)
+        .field("raycastTarget", &Text::raycastTarget);
+}
+
+// ---- Controls ----------------------------------------------------------------------------------------
+
+void callBinding(const Binding& b) {
+    GameObject& target = *b.target;
+    const TypeInfo* type = Registry::global().find(b.type);
+    if (!type) throw ContentError("unknown component type " + b.type);
+    Component* c = componentOfType(&target, *type);
+    if (!c) throw ContentError(target.path() + " has no " + b.type);
+    const OpInfo* op = type->op(b.op);
+    if (!op) throw ContentError(b.type + " has no operation " + b.op);
+    // The called operation owns its own content errors.
+    target.world().dispatch(c, [&] { op->call(*c, b.arg); });
+}
+
+void Button::onPointerDown(const PointerEvent&) { pressed_ = true; }
+void Button::onPointerUp(const PointerEvent&) { pressed_ = false; }
+
+void Button::onPointerClick(const PointerEvent&) {
+    if (!interactable || !isActiveAndEnabled() || !groupsAllowInteraction(gameObject())) return;
+    // Copy: a binding may load a scene or change this button's bindings.
+    std::vector<Binding> bindings = onClick;
+    for (const Binding& b : bindings) callBinding(b);
+}
+
+void Button::reflect(TypeBuilder<Button>& t) {
+    t.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+}
+
+void EventTrigger::onPointerDown(const PointerEvent&) {
+    std::vector<Binding> bindings = pointerDown;
+    for (const Binding& b : bindings) callBinding(b);
+}
+
+void EventTrigger::onPointerUp(const PointerEvent&) {
+    std::vector<Binding> bindings = pointerUp;
+    for (const Binding& b : bindings) callBinding(b);
+}
+
+void EventTrigger::reflect(TypeBuilder<EventTrigger>& t) {
+    t.field("pointerDown", &EventTrigger::pointerDown).field("pointerUp", &EventTrigger::pointerUp);
+}
+
+void Slider::setValue(float v) {
+    v = std::clamp(v, minValue, maxValue);
+    if (wholeNumbers) v = std::round(v);
+    if (v == value) return;
+    value = v;
+    std::vector<Binding> bindings = onValueChanged;
+    for (const Binding& b : bindings) callBinding(b);
+}
+
+void Slider::setFromPointer(const glm::vec2& screen) {
+    if (!interactable || !groupsAllowInteraction(gameObject())) return;
+    auto* r = gameObject().getComponent<RectTransform>();
+    if (!r) return;
+    auto c = r->screenCorners();
+    glm::vec2 axis = c[3] - c[0]; // bottom left to bottom right
+    float len2 = glm::dot(axis, axis);
+    if (len2 <= 0) return;
+    float t = std::clamp(glm::dot(screen - c[0], axis) / len2, 0.0f, 1.0f);
+    setValue(minValue + t * (maxValue - minValue));
+}
+
+void Slider::onPointerDown(const PointerEvent& e) { setFromPointer(e.position); }
+void Slider::onDrag(const PointerEvent& e) { setFromPointer(e.position); }
+
+void Slider::reflect(TypeBuilder<Slider>& t) {
+    t.field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue)
+        .field("value", &Slider::value)
+        .field("wholeNumbers", &Slider::wholeNumbers)
+        .field("interactable", &Slider::interactable)
+        .field("onValueChanged", &Slider::onValueChanged);
+}
+
+void Toggle::setIsOn(bool on) {
+    if (isOn == on) return;
+    isOn = on;
+    if (GameObject* mark = checkmark.get()) mark->setActive(on);
+    std::vector<Binding> bindings = onValueChanged;
+    for (const Binding& b : bindings) callBinding(b);
+}
+
+void Toggle::start() {
+    if (GameObject* mark = checkmark.get()) mark->setActive(isOn);
+}
+
+void Toggle::onPointerClick(const PointerEvent&) {
+    if (!interactable || !groupsAllowInteraction(gameObject())) return;
+    setIsOn(!isOn);
+}
+
+void Toggle::reflect(TypeBuilder<Toggle>& t) {
+    t.field("isOn", &Toggle::isOn)
+        .field("interactable", &Toggle::interactable)
+        .field("checkmark", &Toggle::checkmark)
+        .field("onValueChanged", &Toggle::onValueChanged);
+}
+
+} // namespace bw
