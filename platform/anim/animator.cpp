@@ -1,6 +1,7 @@
 #include "anim/animator.h"
 
 #include "app/log.h"
+#include "scene/object.h"
 #include "time/clock.h"
 
 #include <algorithm>
