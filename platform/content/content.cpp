@@ -163,6 +163,12 @@ private:
         std::string path;     ///< path within the file, for messages
         GameObject* object = nullptr;
     };
+    struct Override {
+        size_t item;
+        std::string key;
+        const Json* fields;
+    };
+    std::vector<Override> overrides_;
     struct Pending {
         std::string path;
         std::function<void(GameObject*)> set;
@@ -323,15 +329,7 @@ private:
                 if (!ov->is_object()) {
                     problems_.push_back({it.file, it.path, "override", "expected {\"Type\": {fields}}"});
                 } else {
-                    for (auto& [tname, fields] : ov->items()) {
-                        const TypeInfo* type = Registry::global().find(tname);
-                        Component* c = type ? o.getComponent(*type) : nullptr;
-                        if (!c) {
-                            problems_.push_back({it.file, it.path, "override", "the template has no " + tname});
-                            continue;
-                        }
-                        if (fields.is_object()) loadComponentFields(*c, fields, false);
-                    }
+                    for (auto& [key, fields] : ov->items()) overrides_.push_back({i, key, &fields});
                 }
             }
         }
@@ -372,7 +370,45 @@ private:
         return findIn(kids, parts);
     }
 
+    /// "Type" retunes the copy's root; "Child/Path:Type" a component below it (applied once the
+    /// whole copy exists).
+    void applyOverrides() {
+        for (auto& ov : overrides_) {
+            Item& it = items_[ov.item];
+            file_ = it.file;
+            object_ = it.path;
+            std::string path, tname = ov.key;
+            if (size_t colon = ov.key.rfind(':'); colon != std::string::npos) {
+                path = ov.key.substr(0, colon);
+                tname = ov.key.substr(colon + 1);
+            }
+            GameObject* target = it.object;
+            if (!path.empty()) {
+                std::vector<std::string> parts;
+                std::stringstream ss(path);
+                std::string part;
+                while (std::getline(ss, part, '/'))
+                    if (!part.empty()) parts.push_back(part);
+                std::vector<GameObject*> kids = it.object->children();
+                target = parts.empty() ? it.object : findIn(kids, parts);
+            }
+            const TypeInfo* type = Registry::global().find(tname);
+            Component* c = (type && target) ? target->getComponent(*type) : nullptr;
+            if (!c) {
+                problems_.push_back({it.file, it.path, "override", "the template has no " + ov.key});
+                continue;
+            }
+            if (!ov.fields->is_object()) {
+                problems_.push_back({it.file, it.path, "override", "expected {fields} for " + ov.key});
+                continue;
+            }
+            loadComponentFields(*c, *ov.fields, false);
+        }
+        overrides_.clear();
+    }
+
     void resolve() {
+        applyOverrides();
         resolved_ = true;
         for (auto& p : pending_) {
             file_ = p.file;

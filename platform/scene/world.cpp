@@ -278,7 +278,7 @@ void World::finishSceneLoad(int sceneId) {
     if (!s || s->loaded) return;
     s->loaded = true;
     std::vector<GameObject*> roots = s->roots;
-    for (GameObject* r : roots) propagateActive(*r, true);
+    for (GameObject* r : roots) activate(*r);
 }
 
 void World::unloadScene(int sceneId) {
@@ -425,6 +425,14 @@ void World::runStarts() {
     while (!pendingStarts_.empty()) {
         std::vector<ComponentId> batch;
         batch.swap(pendingStarts_);
+        // The few types with an explicit execution order start in that order too (the level
+        // manager switches its level on before anything counts what the level holds).
+        std::stable_sort(batch.begin(), batch.end(), [this](const ComponentId& a, const ComponentId& b) {
+            Component* ca = get(a);
+            Component* cb = get(b);
+            int oa = ca ? ca->type_->executionOrder : 0, ob = cb ? cb->type_->executionOrder : 0;
+            return oa < ob;
+        });
         for (ComponentId id : batch) {
             Component* c = get(id);
             if (!c) continue;

@@ -1,0 +1,213 @@
+#include "support.h"
+
+#include "app/log.h"
+#include "content/content.h"
+#include "scene/scene_manager.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace bw;
+using bwtest::events;
+
+namespace {
+
+/// A throw-away content folder holding one scene.
+struct TempContent {
+    std::filesystem::path dir;
+    explicit TempContent(const std::string& sceneJson, const std::string& name = "A") {
+        dir = std::filesystem::temp_directory_path() / ("bw-content-" + std::to_string(::getpid()) + "-" +
+                                                        std::to_string(counter()++));
+        std::filesystem::create_directories(dir / "scenes");
+        std::filesystem::create_directories(dir / "templates");
+        std::ofstream(dir / "scenes" / (name + ".json")) << sceneJson;
+    }
+    ~TempContent() { std::filesystem::remove_all(dir); }
+    static int& counter() {
+        static int c = 0;
+        return c;
+    }
+    EngineOptions options() const {
+        EngineOptions o;
+        o.contentDir = dir.string();
+        return o;
+    }
+};
+
+int indexOf(const std::string& e) {
+    auto& ev = events();
+    auto it = std::find(ev.begin(), ev.end(), e);
+    return it == ev.end() ? -1 : int(it - ev.begin());
+}
+
+} // namespace
+
+TEST(Lifecycle, SceneLoadCreatesEverythingBeforeAnythingStarts) {
+    TempContent c(R"({"objects": [
+        {"name": "A", "components": [{"type": "Probe", "label": "a"}]},
+        {"name": "B", "components": [{"type": "Probe", "label": "b"}],
+         "children": [{"name": "C", "active": false, "components": [{"type": "Probe", "label": "c"}]}]}
+    ]})");
+    bwtest::registerTestTypes();
+    Engine engine(c.options());
+    events().clear();
+    ASSERT_TRUE(engine.scenes().loadNow("A"));
+    EXPECT_EQ(events(), (std::vector<std::string>{"a:awake", "a:enable", "b:awake", "b:enable"}));
+    engine.frame(1.0 / 60);
+    EXPECT_LT(indexOf("b:enable"), indexOf("a:start"));
+    EXPECT_LT(indexOf("b:start"), indexOf("a:update"));
+    EXPECT_EQ(indexOf("c:awake"), -1) << "an inactive object is not created yet";
+
+    // Switched on later: creation at once, before-first-frame before its first per-frame call.
+    events().clear();
+    engine.world().findByPath("/B/C")->setActive(true);
+    EXPECT_EQ(events(), (std::vector<std::string>{"c:awake", "c:enable"}));
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(indexOf("c:start"), 2) << "its start is the first thing of the next frame";
+    EXPECT_GT(indexOf("c:update"), indexOf("c:start"));
+
+    // Off and on again: no second creation or start.
+    events().clear();
+    engine.world().findByPath("/B")->setActive(false);
+    engine.world().findByPath("/B")->setActive(true);
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(indexOf("c:awake"), -1);
+    EXPECT_EQ(indexOf("c:start"), -1);
+    EXPECT_GE(indexOf("c:disable"), 0);
+    EXPECT_EQ(engine.world().validate(), "");
+}
+
+TEST(Lifecycle, ExecutionOrderPutsTheFewTypesThatNeedItFirst) {
+    bwtest::TestEngine t;
+    auto& reg = Registry::global();
+    struct Late : bwtest::Probe {};
+    if (!reg.find("LateProbe")) reg.add<Late>("LateProbe", 10);
+    GameObject& late = t.engine.world().create("late", nullptr, t.scene);
+    static_cast<bwtest::Probe&>(late.addComponent(*reg.find("LateProbe"))).label = "late";
+    t.engine.world().activate(late);
+    t.probe("early");
+    t.frames(1);
+    EXPECT_LT(indexOf("early:update"), indexOf("late:update"));
+}
+
+TEST(Destruction, HappensAtTheEndOfTheFrameAndEmptiesHandles) {
+    bwtest::TestEngine t;
+    bwtest::Probe* p;
+    GameObject& parent = t.probe("parent", nullptr, &p);
+    GameObject& child = t.probe("child", &parent);
+    ObjRef parentRef(&parent), childRef(&child);
+    CompRef<bwtest::Probe> probeRef(p);
+    t.engine.world().destroy(parent);
+    EXPECT_EQ(t.engine.world().findByPath("/parent/child"), &child) << "still found until the frame ends";
+    EXPECT_TRUE(parentRef);
+    t.frames(1);
+    EXPECT_FALSE(parentRef);
+    EXPECT_FALSE(childRef) << "children go with their parent";
+    EXPECT_FALSE(probeRef);
+    EXPECT_EQ(t.engine.world().findByPath("/parent"), nullptr);
+    EXPECT_GE(indexOf("child:destroy"), 0);
+    EXPECT_THROW((void)*parentRef, ContentError);
+
+    // A new object reusing the slot does not revive the old handle.
+    GameObject& again = t.engine.world().spawn("again");
+    EXPECT_FALSE(parentRef);
+    EXPECT_TRUE(ObjRef(&again));
+    EXPECT_EQ(t.engine.world().validate(), "");
+}
+
+TEST(Destruction, AfterADelayInGameTime) {
+    bwtest::TestEngine t;
+    GameObject& o = t.probe("o");
+    ObjRef ref(&o);
+    t.engine.world().destroy(o, 1.0);
+    t.seconds(0.9);
+    EXPECT_TRUE(ref);
+    t.engine.clock().setTimeScale(0);
+    t.seconds(2);
+    EXPECT_TRUE(ref) << "paused game time holds a delayed destruction";
+    t.engine.clock().setTimeScale(1);
+    t.seconds(0.2);
+    EXPECT_FALSE(ref);
+}
+
+TEST(Destruction, RemovingOneComponentLeavesTheObject) {
+    bwtest::TestEngine t;
+    bwtest::Probe* p;
+    GameObject& o = t.probe("o", nullptr, &p);
+    t.engine.world().destroy(*p);
+    EXPECT_EQ(o.getComponent<bwtest::Probe>(), nullptr) << "a removed component is no longer found";
+    t.frames(1);
+    EXPECT_TRUE(o.components().empty());
+    EXPECT_EQ(indexOf("o:update"), -1);
+}
+
+TEST(ContentErrors, AnEmptyReferenceIsLoggedOnceAndTheLoopGoesOn) {
+    struct NeedsTarget : Component {
+        ObjRef target;
+        int after = 0;
+        void update() override {
+            target->setActive(false);
+            ++after;
+        }
+        static void reflect(TypeBuilder<NeedsTarget>& t) { t.field("target", &NeedsTarget::target); }
+    };
+    bwtest::TestEngine t;
+    if (!Registry::global().find("NeedsTarget")) Registry::global().add<NeedsTarget>("NeedsTarget");
+    GameObject& o = t.engine.world().create("Holder", nullptr, t.scene);
+    auto& c = o.addComponent<NeedsTarget>();
+    t.engine.world().activate(o);
+    t.probe("other");
+    t.frames(2);
+    EXPECT_EQ(c.after, 0);
+    EXPECT_EQ(bwtest::logCount("Content error: NeedsTarget.target on /Holder: reference is empty"), 2);
+    EXPECT_GE(indexOf("other:update"), 0) << "the other components still run";
+}
+
+TEST(Scenes, BackgroundLoadReportsProgressAndWaitsForActivation) {
+    std::string objs;
+    for (int i = 0; i < 50; ++i) objs += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + R"("})";
+    TempContent c(R"({"objects": [)" + objs + "]}", "Big");
+    {
+        std::ofstream(c.dir / "scenes" / "Small.json") << R"({"objects": [{"name": "S"}]})";
+    }
+    bwtest::registerTestTypes();
+    Engine engine(c.options());
+    engine.scenes().loadNow("Small");
+    engine.scenes().objectsPerFrame = 10;
+    auto op = engine.scenes().loadAsync("Big");
+    std::vector<float> seen;
+    for (int i = 0; i < 8; ++i) {
+        engine.frame(1.0 / 60);
+        seen.push_back(op->progress());
+    }
+    EXPECT_FLOAT_EQ(seen[0], 0.9f * 10 / 50);
+    EXPECT_FLOAT_EQ(seen.back(), 0.9f);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(engine.scenes().activeSceneName(), "Small") << "held back until activation is allowed";
+    EXPECT_EQ(engine.world().findByPath("/O1"), nullptr) << "a staged scene's objects are not found";
+    op->allowSceneActivation = true;
+    engine.frame(1.0 / 60);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(engine.scenes().activeSceneName(), "Big");
+    EXPECT_NE(engine.world().findByPath("/O49"), nullptr);
+    EXPECT_EQ(engine.world().findByPath("/S"), nullptr);
+}
+
+TEST(Scenes, PersistentObjectsSurviveALoad) {
+    TempContent c(R"({"objects": [{"name": "Keep"}, {"name": "Go"}]})");
+    bwtest::registerTestTypes();
+    Engine engine(c.options());
+    engine.scenes().loadNow("A");
+    engine.world().dontDestroyOnLoad(*engine.world().findByPath("/Keep"));
+    engine.scenes().load("A");
+    engine.frame(1.0 / 60);
+    int keeps = 0;
+    engine.world().forEachObject([&](GameObject& o) {
+        keeps += o.name() == "Keep";
+        return true;
+    });
+    EXPECT_EQ(keeps, 2) << "the kept one and the scene's new copy";
+    EXPECT_EQ(engine.world().validate(), "");
+}

@@ -1,0 +1,163 @@
+#include "support.h"
+
+#include "time/routine.h"
+#include "time/scheduler.h"
+
+#include <gtest/gtest.h>
+
+using namespace bw;
+using bwtest::events;
+
+namespace {
+std::vector<std::string> only(const std::string& suffix) {
+    std::vector<std::string> out;
+    for (auto& e : events())
+        if (e.size() >= suffix.size() && e.find(suffix) != std::string::npos) out.push_back(e);
+    return out;
+}
+} // namespace
+
+TEST(DelayedCalls, RunInDueOrderAndNoneReplacesAnother) {
+    bwtest::TestEngine t;
+    bwtest::Probe *a, *b;
+    t.probe("a", nullptr, &a);
+    t.probe("b", nullptr, &b);
+    b->invoke("Hit", 0.2);
+    a->invoke("Hit", 0.1);
+    a->invoke("Hit", 0.1); // the same call again: both run
+    t.seconds(0.5);
+    EXPECT_EQ(only(":Hit"), (std::vector<std::string>{"a:Hit", "a:Hit", "b:Hit"}));
+    EXPECT_EQ(a->hits, 2);
+}
+
+TEST(DelayedCalls, RepeatUntilCancelledByName) {
+    bwtest::TestEngine t;
+    bwtest::Probe* p;
+    t.probe("p", nullptr, &p);
+    p->invokeRepeating("Hit", 0, 0.25);
+    t.frames(1);
+    EXPECT_EQ(p->hits, 1) << "a first delay of 0 runs in the next pass";
+    t.seconds(1.0);
+    EXPECT_EQ(p->hits, 5);
+    EXPECT_TRUE(t.engine.scheduler().isPending(p->id(), "Hit"));
+    p->cancelInvoke("Hit");
+    t.seconds(1.0);
+    EXPECT_EQ(p->hits, 5);
+    EXPECT_FALSE(t.engine.scheduler().isPending(p->id(), "Hit"));
+}
+
+TEST(DelayedCalls, OneAddedWhileOthersRunWaitsForTheNextPass) {
+    struct Chain : bwtest::Probe {
+        void Again() {
+            note("Again");
+            invoke("Again", 0); // due at once, but not in this pass
+        }
+        static void reflect(TypeBuilder<Chain>& t) { t.op("Again", &Chain::Again); }
+    };
+    bwtest::TestEngine t;
+    if (!Registry::global().find("Chain")) Registry::global().add<Chain>("Chain");
+    GameObject& o = t.engine.world().create("c", nullptr, t.scene);
+    auto& c = o.addComponent<Chain>();
+    c.label = "c";
+    t.engine.world().activate(o);
+    c.invoke("Again", 0);
+    t.frames(3);
+    EXPECT_EQ(only(":Again").size(), 3u) << "one call per frame, not an endless pass";
+}
+
+TEST(DelayedCalls, EndWithTheirObjectAndStopWhilePaused) {
+    bwtest::TestEngine t;
+    bwtest::Probe *p, *q;
+    GameObject& o = t.probe("p", nullptr, &p);
+    t.probe("q", nullptr, &q);
+    p->invoke("Hit", 0.5);
+    q->invoke("Hit", 0.5);
+    t.engine.world().destroy(o);
+    t.engine.clock().setTimeScale(0);
+    t.seconds(2);
+    EXPECT_EQ(q->hits, 0) << "game time stands still at time scale 0";
+    t.engine.clock().setTimeScale(1);
+    t.seconds(0.6);
+    EXPECT_EQ(q->hits, 1);
+    EXPECT_EQ(only("p:Hit").size(), 0u);
+}
+
+TEST(DelayedCalls, AnUnknownOperationIsAContentError) {
+    bwtest::TestEngine t;
+    bwtest::Probe* p;
+    t.probe("p", nullptr, &p);
+    p->invoke("NoSuchThing", 0.1);
+    t.seconds(0.2);
+    EXPECT_EQ(bwtest::logCount("Content error: Probe.NoSuchThing on /p: no operation named \"NoSuchThing\""), 1);
+}
+
+namespace {
+struct Walker : bwtest::Probe {
+    int step = 0;
+    bool flag = false;
+    Routine walk() {
+        step = 1;
+        co_await WaitSeconds{1.0};
+        step = 2;
+        co_await NextFrame{};
+        step = 3;
+        co_await WaitUntil{[this] { return flag; }};
+        step = 4;
+    }
+};
+} // namespace
+
+TEST(Routines, EachWaitResumesWhenItShould) {
+    bwtest::TestEngine t;
+    if (!Registry::global().find("Walker")) Registry::global().add<Walker>("Walker");
+    GameObject& o = t.engine.world().create("w", nullptr, t.scene);
+    auto& w = o.addComponent<Walker>();
+    t.engine.world().activate(o);
+    w.startRoutine(w.walk());
+    EXPECT_EQ(w.step, 1) << "runs at once up to its first wait";
+    int frames = 0;
+    while (w.step == 1 && frames < 200) {
+        t.frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 60) << "one second of 1/60 s frames";
+    EXPECT_EQ(w.step, 2);
+    t.frames(1);
+    EXPECT_EQ(w.step, 3);
+    t.frames(5);
+    EXPECT_EQ(w.step, 3);
+    w.flag = true;
+    t.frames(1);
+    EXPECT_EQ(w.step, 4);
+    EXPECT_EQ(t.engine.scheduler().liveRoutines(), 0u);
+}
+
+TEST(Routines, EndWithTheirOwnerMidWait) {
+    bwtest::TestEngine t;
+    if (!Registry::global().find("Walker")) Registry::global().add<Walker>("Walker");
+    GameObject& o = t.engine.world().create("w", nullptr, t.scene);
+    auto& w = o.addComponent<Walker>();
+    t.engine.world().activate(o);
+    w.startRoutine(w.walk());
+    t.seconds(0.5);
+    t.engine.world().destroy(o);
+    t.seconds(2);
+    EXPECT_EQ(t.engine.scheduler().liveRoutines(), 0u) << "the routine's frame is freed, not resumed";
+}
+
+TEST(Routines, WaitsHoldWhilePaused) {
+    bwtest::TestEngine t;
+    if (!Registry::global().find("Walker")) Registry::global().add<Walker>("Walker");
+    GameObject& o = t.engine.world().create("w", nullptr, t.scene);
+    auto& w = o.addComponent<Walker>();
+    t.engine.world().activate(o);
+    w.startRoutine(w.walk());
+    t.engine.clock().setTimeScale(0);
+    t.seconds(3);
+    EXPECT_EQ(w.step, 1);
+    t.engine.clock().setTimeScale(1);
+    t.seconds(0.9);
+    EXPECT_EQ(w.step, 1);
+    t.seconds(0.2);
+    EXPECT_GE(w.step, 2);
+}
