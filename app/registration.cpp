@@ -1,9 +1,13 @@
 #include "app/registration.h"
 
+#include "core/register.h"
 #include "engine/register.h"
 
 namespace bw {
 
-void registerAllTypes() { registerPlatformTypes(); }
+void registerAllTypes() {
+    registerPlatformTypes();
+    registerCoreTypes();
+}
 
 } // namespace bw

@@ -53,7 +53,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     content_ = std::make_unique<Content>(options.contentDir.empty() ? BULWARK_CONTENT_DIR : options.contentDir);
     content_->load();
     scenes_ = std::make_unique<SceneManager>(*world_, *content_);
-    scenes_->objectsPerFrame = size_t(std::max(1, app_->setting<int>("loadObjectsPerFrame", 400)));
+    scenes_->objectsPerFrame = std::max(0.01, app_->setting<double>("loadObjectsPerFrame", 400));
     if (const auto it = content_->assets().find("tweening"); it != content_->assets().end() && it->is_object()) {
         std::string ease = it->value("defaultEase", std::string("OutQuad"));
         if (ease == "Linear") tweens_->defaultEase = Ease::Linear;

@@ -44,12 +44,16 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
     asyncScene_ = world_.createScene(name, false);
     asyncBuild_ = content_.buildScene(name, asyncScene_);
     async_ = op;
+    budget_ = 0;
     return op;
 }
 
 void SceneManager::endOfFrame() {
     if (asyncBuild_) {
-        bool built = asyncBuild_->step(objectsPerFrame);
+        budget_ += objectsPerFrame;
+        size_t now = size_t(budget_);
+        budget_ -= double(now);
+        bool built = asyncBuild_->step(now);
         async_->progress_ = 0.9f * asyncBuild_->progress();
         if (built) {
             async_->progress_ = 0.9f;

@@ -42,8 +42,8 @@ public:
 
     /// The name of the scene loaded last ("" before any).
     std::string activeSceneName() const;
-    /// Objects a background load builds per frame.
-    size_t objectsPerFrame = 400;
+    /// Objects a background load builds per frame (a fraction builds one every few frames).
+    double objectsPerFrame = 400;
 
 private:
     bool replaceWith(int sceneId);
@@ -54,6 +54,7 @@ private:
     int asyncScene_ = -1;
     std::unique_ptr<SceneBuild> asyncBuild_;
     std::shared_ptr<AsyncLoad> async_;
+    double budget_ = 0;
 };
 
 } // namespace bw

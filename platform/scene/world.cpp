@@ -3,6 +3,7 @@
 #include "app/log.h"
 
 #include <algorithm>
+#include <cassert>
 #include <stdexcept>
 
 namespace bw {
@@ -389,6 +390,7 @@ GameObject* World::findByPath(std::string_view path) const {
 }
 
 void World::rebuildLists() {
+    assert(!walking_ && "the per-frame lists were rebuilt while one of them was walked");
     updateList_.clear();
     lateList_.clear();
     fixedList_.clear();
@@ -413,12 +415,18 @@ void World::rebuildLists() {
 
 void World::runList(std::vector<Component*>& list, void (Component::*hook)()) {
     if (listsDirty_) rebuildLists();
-    // Walk a copy: a call may switch objects on or off, which marks the lists for a rebuild.
-    std::vector<Component*> snapshot = list;
-    for (Component* c : snapshot) {
-        if (c->removed_ || !c->started_ || !c->isActiveAndEnabled()) continue;
+    // A call may switch objects on or off: that only marks the lists, which are rebuilt before the
+    // next step, so this walk sees a list that does not change under it. Components freed during
+    // the walk cannot be in it, because freeing waits for the end of the frame.
+    walking_ = true;
+    const size_t n = list.size();
+    Component* const* items = list.data();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = items[i];
+        if (c->removed_ || !c->started_ || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
         dispatch(c, [&] { (c->*hook)(); });
     }
+    walking_ = false;
 }
 
 void World::runStarts() {

@@ -145,6 +145,7 @@ private:
     std::vector<Timed> timedDestroys_;
     std::vector<Component*> updateList_, lateList_, fixedList_;
     bool listsDirty_ = true;
+    bool walking_ = false;
     Component* current_ = nullptr;
 };
 

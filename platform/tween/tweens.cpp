@@ -144,9 +144,9 @@ void writeValue(GameObject& o, TweenProperty p, const glm::vec3& v) {
 
 } // namespace
 
-bool Tweens::step(Data& d, double dt) {
-    World* w = World::current();
-    GameObject* o = w ? w->get(d.target) : nullptr;
+bool Tweens::step(World& world, Data& d, double dt) {
+    World* w = &world;
+    GameObject* o = w->get(d.target);
     if (!o) return false; // the target is gone: end quietly
     Component* owner = nullptr;
     if (d.hasOwner) {
@@ -189,10 +189,12 @@ void Tweens::update(double gameSeconds, double realSeconds) {
         live_.reserve(live_.size() + fresh.size());
         for (auto& d : fresh) live_.push_back(std::move(d));
     }
+    World* world = World::current();
+    if (!world) return;
     size_t keep = 0;
     for (size_t i = 0; i < live_.size(); ++i) {
         Data& d = live_[i];
-        if (step(d, d.realTime ? realSeconds : gameSeconds)) {
+        if (step(*world, d, d.realTime ? realSeconds : gameSeconds)) {
             if (keep != i) live_[keep] = std::move(d);
             ++keep;
         }

@@ -8,6 +8,7 @@
 namespace bw {
 
 class GameObject;
+class World;
 
 /// Easing curves (Penner's equations), pure functions of t in [0, 1].
 enum class Ease { Linear, OutQuad, OutExpo, OutBounce };
@@ -98,7 +99,7 @@ private:
     friend class Tween;
     using Data = TweenData;
     Tween add(GameObject& target, TweenProperty p, const glm::vec3& to, double duration);
-    bool step(Data& d, double dt); // false when finished or gone
+    bool step(World& world, Data& d, double dt); // false when finished or gone
 
     std::vector<Data> live_;
     std::vector<Data> added_;

@@ -1,0 +1,173 @@
+// Engine throughput: per-frame calls, delayed calls, routines and tweens, each beside a plain loop
+// doing the same arithmetic on a flat array, so the ratio shows what the engine's bookkeeping costs.
+#include "app/registration.h"
+#include "engine/engine.h"
+#include "scene/object.h"
+#include "scene/world.h"
+#include "time/routine.h"
+#include "time/scheduler.h"
+#include "tween/tweens.h"
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+using namespace bw;
+
+namespace {
+
+struct Mover : Component {
+    float x = 0, speed = 1;
+    void update() override { x += speed * 0.016f; }
+};
+struct Counter : Component {
+    int calls = 0;
+    void Tick() { ++calls; }
+    static void reflect(TypeBuilder<Counter>& t) { t.op("Tick", &Counter::Tick); }
+    Routine loop() {
+        for (;;) {
+            ++calls;
+            co_await NextFrame{};
+        }
+    }
+};
+
+void registerBenchTypes() {
+    registerAllTypes();
+    if (!Registry::global().find("BenchMover")) Registry::global().add<Mover>("BenchMover");
+    if (!Registry::global().find("BenchCounter")) Registry::global().add<Counter>("BenchCounter");
+}
+
+struct BenchWorld {
+    std::unique_ptr<Engine> engine;
+    int scene;
+    BenchWorld() {
+        registerBenchTypes();
+        engine = std::make_unique<Engine>();
+        scene = engine->world().createScene("Bench", true);
+    }
+    GameObject& object() {
+        GameObject& o = engine->world().create("o", nullptr, scene);
+        return o;
+    }
+};
+
+constexpr int kCalls = 10000;
+constexpr int kTweens = 64000;
+
+void BM_PerFrameCalls(benchmark::State& state) {
+    BenchWorld b;
+    for (int i = 0; i < kCalls; ++i) {
+        GameObject& o = b.object();
+        o.addComponent<Mover>();
+        b.engine->world().activate(o);
+    }
+    b.engine->world().runStarts();
+    b.engine->world().runUpdates(); // builds the update list once
+    for (auto _ : state) b.engine->world().runUpdates();
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_PerFrameCalls);
+
+void BM_PerFrameCalls_PlainLoop(benchmark::State& state) {
+    std::vector<float> x(kCalls, 0), speed(kCalls, 1);
+    for (auto _ : state) {
+        for (int i = 0; i < kCalls; ++i) x[size_t(i)] += speed[size_t(i)] * 0.016f;
+        benchmark::DoNotOptimize(x.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_PerFrameCalls_PlainLoop);
+
+void BM_DelayedCalls(benchmark::State& state) {
+    BenchWorld b;
+    GameObject& o = b.object();
+    auto& c = o.addComponent<Counter>();
+    b.engine->world().activate(o);
+    Scheduler& s = b.engine->scheduler();
+    double now = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kCalls; ++i) s.invoke(c.id(), "Tick", now + 0.001 * (i % 97));
+        now += 1.0;
+        s.run(now);
+    }
+    benchmark::DoNotOptimize(c.calls);
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_DelayedCalls);
+
+void BM_DelayedCalls_PlainLoop(benchmark::State& state) {
+    std::vector<double> due(kCalls);
+    int calls = 0;
+    double now = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kCalls; ++i) due[size_t(i)] = now + 0.001 * (i % 97);
+        now += 1.0;
+        for (int i = 0; i < kCalls; ++i) calls += due[size_t(i)] <= now;
+        benchmark::DoNotOptimize(calls);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_DelayedCalls_PlainLoop);
+
+void BM_ResumeRoutines(benchmark::State& state) {
+    BenchWorld b;
+    GameObject& o = b.object();
+    auto& c = o.addComponent<Counter>();
+    b.engine->world().activate(o);
+    for (int i = 0; i < kCalls; ++i) c.startRoutine(c.loop());
+    double now = 0;
+    for (auto _ : state) b.engine->scheduler().run(now += 0.016);
+    benchmark::DoNotOptimize(c.calls);
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_ResumeRoutines);
+
+void BM_ResumeRoutines_PlainLoop(benchmark::State& state) {
+    std::vector<int> counters(kCalls, 0);
+    for (auto _ : state) {
+        for (int i = 0; i < kCalls; ++i) ++counters[size_t(i)];
+        benchmark::DoNotOptimize(counters.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_ResumeRoutines_PlainLoop);
+
+void BM_PositionTweens(benchmark::State& state) {
+    BenchWorld b;
+    Tweens& tw = b.engine->tweens();
+    for (int i = 0; i < kTweens; ++i) {
+        GameObject& o = b.object();
+        b.engine->world().activate(o);
+        tw.localMove(o, {float(i), 1, 2}, 1e9).ease(Ease::OutQuad);
+    }
+    tw.update(0.016, 0.016); // starts them
+    for (auto _ : state) tw.update(0.016, 0.016);
+    state.SetItemsProcessed(state.iterations() * kTweens);
+}
+BENCHMARK(BM_PositionTweens);
+
+void BM_PositionTweens_PlainLoop(benchmark::State& state) {
+    struct T {
+        float from[3], to[3];
+        double elapsed, duration;
+    };
+    std::vector<T> ts(kTweens, T{{0, 0, 0}, {1, 1, 2}, 0, 1e9});
+    std::vector<float> pos(size_t(kTweens) * 3);
+    for (auto _ : state) {
+        for (size_t i = 0; i < ts.size(); ++i) {
+            T& t = ts[i];
+            t.elapsed += 0.016;
+            float k = applyEase(Ease::OutQuad, float(t.elapsed / t.duration));
+            for (int a = 0; a < 3; ++a) pos[i * 3 + size_t(a)] = t.from[a] + (t.to[a] - t.from[a]) * k;
+        }
+        benchmark::DoNotOptimize(pos.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kTweens);
+}
+BENCHMARK(BM_PositionTweens_PlainLoop);
+
+} // namespace
