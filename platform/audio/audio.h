@@ -25,11 +25,15 @@ public:
     /// The global pause: every voice holds while paused.
     virtual void setPaused(bool paused) { paused_ = paused; }
     bool paused() const { return paused_; }
+    /// The device-level pause while the window is out of focus, apart from the game's own pause.
+    virtual void setFocusPaused(bool paused) { focusPaused_ = paused; }
+    bool focusPaused() const { return focusPaused_; }
     /// Every play request of the run, in order.
     const std::vector<Played>& played() const { return played_; }
 
 protected:
     bool paused_ = false;
+    bool focusPaused_ = false;
     std::vector<Played> played_;
 };
 
