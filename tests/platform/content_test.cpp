@@ -1,0 +1,143 @@
+#include "support.h"
+
+#include "app/log.h"
+#include "app/scenario.h"
+#include "content/content.h"
+#include "scene/scene_manager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace bw;
+namespace fs = std::filesystem;
+
+namespace {
+struct Folder {
+    fs::path dir;
+    Folder() {
+        static int n = 0;
+        dir = fs::temp_directory_path() / ("bw-check-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        fs::create_directories(dir / "scenes");
+        fs::create_directories(dir / "templates");
+        write("assets.json", R"({"materials": {"red": {"color": "#ff0000"}}})");
+    }
+    ~Folder() { fs::remove_all(dir); }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+    EngineOptions options() const {
+        EngineOptions o;
+        o.contentDir = dir.string();
+        return o;
+    }
+};
+
+bool has(const std::vector<ContentProblem>& ps, const std::string& file, const std::string& object,
+         const std::string& field, const std::string& messagePart) {
+    for (auto& p : ps)
+        if (p.file == file && p.object == object && p.field == field && p.message.find(messagePart) != std::string::npos)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(ContentCheck, NamesTheFileTheObjectAndTheField) {
+    Folder f;
+    f.write("scenes/Broken.json", R"({"objects": [ {"name": "A", )");
+    f.write("scenes/Bad.json", R"({"objects": [
+        {"name": "Root", "children": [
+            {"name": "Kid", "components": [
+                {"type": "NoSuchType"},
+                {"type": "Probe", "label": 5, "nope": 1},
+                {"type": "Image", "color": [1, 0]},
+                {"type": "GameManager", "pnPause": "/Root/Missing"},
+                {"type": "MeshRenderer", "material": "blue", "mesh": "Torus"}
+            ]}]},
+        {"name": "Copy", "template": "absent"}
+    ]})");
+    f.write("templates/thing.json", R"({"name": "Thing", "components": [{"type": "Button", "onClick":
+        [{"target": ".", "type": "GameManager", "op": "btn_Nope"}]}]})");
+    bwtest::registerTestTypes();
+    Engine engine(f.options());
+    auto ps = engine.content().check(engine.world());
+    EXPECT_TRUE(has(ps, "scenes/Broken.json", "", "", "malformed JSON"));
+    EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "type", "unknown component type \"NoSuchType\""));
+    EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "Probe.label", "expected a text"));
+    EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "Probe.nope", "unknown field"));
+    EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "Image.color", "colour"));
+    EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "GameManager.pnPause", "no object at \"/Root/Missing\""));
+    EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "MeshRenderer.material", "no such asset \"blue\""));
+    EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "MeshRenderer.mesh", "unknown Mesh value \"Torus\""));
+    EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Copy", "template", "no template \"absent\""));
+    EXPECT_TRUE(has(ps, "templates/thing.json", "/Thing", "Button.onClick", "unknown operation GameManager.btn_Nope"));
+    EXPECT_EQ(engine.world().validate(), "");
+    EXPECT_TRUE(engine.world().loadedScenes().empty()) << "checking runs nothing and leaves nothing behind";
+}
+
+TEST(ContentCheck, TheGameLogsTheSameAndRunsWithWhatLoaded) {
+    Folder f;
+    f.write("scenes/Half.json", R"({"objects": [
+        {"name": "Good", "components": [{"type": "Probe", "label": "good"}]},
+        {"name": "Odd", "components": [{"type": "Probe", "label": "odd", "typo": true}]}]})");
+    bwtest::registerTestTypes();
+    Engine engine(f.options());
+    Log::clearTrace();
+    ASSERT_TRUE(engine.scenes().loadNow("Half"));
+    EXPECT_EQ(bwtest::logCount("content error: scenes/Half.json: /Odd: Probe.typo: unknown field"), 1);
+    engine.frame(1.0 / 60);
+    EXPECT_NE(engine.world().findByPath("/Good"), nullptr);
+    EXPECT_NE(engine.world().findByPath("/Odd")->getComponent<bwtest::Probe>(), nullptr);
+}
+
+TEST(ContentCheck, TheShippedContentIsClean) {
+    bwtest::TestEngine t;
+    auto ps = t.engine.content().check(t.engine.world());
+    for (auto& p : ps) ADD_FAILURE() << p.line();
+}
+
+namespace {
+int runScript(const std::string& text, std::string& out) {
+    Folder f;
+    f.write("scenes/S.json", R"({"objects": [{"name": "Thing", "components": [{"type": "Probe", "label": "t"}]}]})");
+    f.write("script.scn", text);
+    bwtest::registerTestTypes();
+    Engine engine(f.options());
+    ScenarioRunner runner(engine, (f.dir / "script.scn").string());
+    testing::internal::CaptureStdout();
+    int rc = runner.run();
+    out = testing::internal::GetCapturedStdout();
+    return rc;
+}
+} // namespace
+
+TEST(Scenarios, BadLinesEndTheRunWithTheirLineNumber) {
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"scene S\nfly away\n", ":2: unknown command \"fly\""},
+        {"scene S\nexpect text \"unclosed\n", ":2: unterminated quote"},
+        {"scene S\nwait soon\n", ":2: \"wait\" needs a number"},
+        {"scene S\n\nclick /Nowhere\n", ":3: no object at \"/Nowhere\""},
+        {"scene S\ncall Nothing Hit\n", ":2: unknown component type \"Nothing\""},
+        {"scene S\ncall Probe Fly\n", ":2: Probe has no operation \"Fly\""},
+        {"scene S\ncall Probe HitWith many\n", ":2: HitWith takes a whole number"},
+        {"scene S\nset-field Probe wings 2\n", ":2: Probe has no field \"wings\""},
+        {"scene Nope\n", ":1: no scene \"Nope\""},
+        {"scene S\nkey f12\n", ":2: unknown key \"f12\""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_NE(runScript(c.script, out), 0) << c.script;
+        EXPECT_NE(out.find(c.message), std::string::npos) << "for\n" << c.script << "got\n" << out;
+    }
+}
+
+TEST(Scenarios, ExpectationsCountAndTheLastLineSumsUp) {
+    std::string out;
+    int rc = runScript("scene S\ncall Probe HitWith 3\nexpect field Probe hits 3\nexpect field Probe hits 4\n"
+                       "expect active /Thing\n",
+                       out);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(out.find(":4: expectation failed: Probe.hits is 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 passed, 1 failed\n"), std::string::npos) << out;
+}
