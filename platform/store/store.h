@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace bw {
 
@@ -8,21 +9,32 @@ namespace bw {
 /// Writes are buffered until flush(), which commits them in one synchronous transaction, so a
 /// kill at any moment leaves either the old or the new values.
 class Store {
-public:
+  public:
+    /// The database file's name inside the store folder.
+    static constexpr std::string_view fileName = "progress.db";
+
+    /// Closing commits writes that were not flushed yet.
     virtual ~Store() = default;
 
-    /// Opens (or creates) the store in `dir`. A file that cannot be opened or read is moved aside
-    /// under a new name and replaced by a fresh store, with one log line. Never fails.
+    /// Opens (or creates) the store in `dir`, creating the folder. A file that cannot be opened or
+    /// read is moved aside under a new name and replaced by a fresh store, with one log line. Never
+    /// fails: when no file can be used at all, the store keeps its values for this run only.
     static std::unique_ptr<Store> open(const std::string& dir);
     /// A store that lives in memory only (tests, runs without a store folder).
     static std::unique_ptr<Store> inMemory();
 
+    /// The integer under `key`, or `defaultValue` when the key is missing or holds a text.
     virtual int getInt(const std::string& key, int defaultValue) const = 0;
+    /// The text under `key`, or `defaultValue` when the key is missing or holds an integer.
     virtual std::string getString(const std::string& key, const std::string& defaultValue) const = 0;
+    /// Whether the key holds a value of either kind.
     virtual bool hasKey(const std::string& key) const = 0;
+    /// Sets the value at once for every reader; it reaches the disk with the next flush().
     virtual void setInt(const std::string& key, int value) = 0;
+    /// Sets the value at once for every reader; it reaches the disk with the next flush().
     virtual void setString(const std::string& key, const std::string& value) = 0;
-    /// Commits every write since the last flush to disk before returning.
+    /// Commits every write since the last flush to disk before returning. A failure is logged and
+    /// the writes stay pending for the next flush; the values in memory are kept either way.
     virtual void flush() = 0;
 };
 

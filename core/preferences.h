@@ -1,0 +1,99 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace bw {
+
+/// The player's progress: one record over the progress store of the running engine. Every set
+/// writes the whole record and flushes, so the record never holds unsaved changes.
+class Preferences {
+  public:
+    /// The record, read again from the store on every call so that it shows what the store holds.
+    static Preferences& Instance();
+
+    /// Reads the fourteen keys from the store; a missing key reads as its default.
+    void Load();
+    /// Writes the fourteen fields under their keys, then flushes the store.
+    void Save();
+
+    /// The level (mission) to play, from 1.
+    int Level() const { return _level; }
+    /// Sets the level to play and saves.
+    void setLevel(int value);
+    /// The highest unlocked level, from 1.
+    int LevelUnlock() const { return _levelUnlock; }
+    /// Sets the highest unlocked level and saves.
+    void setLevelUnlock(int value);
+    /// Carried from save to save; nothing reads it.
+    int Score() const { return _score; }
+    /// Sets the value and saves.
+    void setScore(int value);
+    /// Carried from save to save; nothing reads it.
+    int RateUs() const { return _rateUs; }
+    /// Sets the value and saves.
+    void setRateUs(int value);
+    /// Carried from save to save; nothing reads it.
+    int Control() const { return _control; }
+    /// Sets the value and saves.
+    void setControl(int value);
+    /// Carried from save to save; nothing reads it.
+    int SwordSelected() const { return _SwordSelected; }
+    /// Sets the value and saves.
+    void setSwordSelected(int value);
+    /// Carried from save to save; nothing reads it.
+    int Sword1Unlock() const { return _Sword1Unlock; }
+    /// Sets the value and saves.
+    void setSword1Unlock(int value);
+    /// Carried from save to save; nothing reads it.
+    int Sword2Unlock() const { return _Sword2Unlock; }
+    /// Sets the value and saves.
+    void setSword2Unlock(int value);
+    /// Carried from save to save; nothing reads it.
+    int ShowOnce() const { return _showOnce; }
+    /// Sets the value and saves.
+    void setShowOnce(int value);
+    /// The age gate's counter: 0 until the gate has been shown once.
+    int Splash() const { return _splash; }
+    /// Sets the age gate's counter and saves.
+    void setSplash(int value);
+    /// Carried from save to save; nothing reads it.
+    std::string Pattern1() const { return _patteren1; }
+    /// Sets the value and saves.
+    void setPattern1(const std::string& value);
+    /// Carried from save to save; nothing reads it.
+    std::string Pattern2() const { return _patterne2; }
+    /// Sets the value and saves.
+    void setPattern2(const std::string& value);
+    /// Carried from save to save; nothing reads it.
+    std::string Pattern3() const { return _patterne3; }
+    /// Sets the value and saves.
+    void setPattern3(const std::string& value);
+    /// Carried from save to save; nothing reads it.
+    std::string Pattern4() const { return _patterne4; }
+    /// Sets the value and saves.
+    void setPattern4(const std::string& value);
+
+  private:
+    Preferences() = default;
+    template <class T> void set(T Preferences::*field, T value);
+
+    static std::unique_ptr<Preferences> _instance;
+
+    // The defaults of a store that has never been saved.
+    int _level = 1;
+    int _levelUnlock = 1;
+    int _score = 0;
+    int _rateUs = 1;
+    int _control = 1;
+    int _SwordSelected = 1;
+    int _Sword1Unlock = 0;
+    int _Sword2Unlock = 0;
+    int _showOnce = 0;
+    int _splash = 0;
+    std::string _patteren1 = "mat";
+    std::string _patterne2 = "mat";
+    std::string _patterne3 = "mat";
+    std::string _patterne4 = "mat";
+};
+
+} // namespace bw
