@@ -141,7 +141,6 @@ TEST(Routines, EachWaitResumesWhenItShould) {
 TEST(Routines, EndWithTheirOwnerMidWait) {
     bwtest::TestEngine t;
     GameObject& o = walking(t);
-    auto& w = *o.getComponent<Walker>();
     t.seconds(0.5);
     t.engine.world().destroy(o);
     t.seconds(2);
