@@ -96,6 +96,25 @@ void RectTransform::reflect(TypeBuilder<RectTransform>& t) {
 
 // ---- Canvas, groups, graphics ----------------------------------------------------------------------
 
+void Canvas::awake() {
+    // Layouts are written for the reference canvas: start from it, then fit the real screen.
+    if (!gameObject().parent())
+        if (auto* r = gameObject().getComponent<RectTransform>()) {
+            r->anchorMin = r->anchorMax = r->pivot = {0.5f, 0.5f};
+            r->size = {kReferenceWidth, kReferenceHeight};
+        }
+    fitToScreen();
+}
+
+namespace {
+void collectRects(GameObject& o, std::vector<std::pair<RectTransform*, glm::vec2>>& out) {
+    for (GameObject* c : o.children()) {
+        if (auto* r = c->getComponent<RectTransform>()) out.push_back({r, r->anchoredPosition()});
+        collectRects(*c, out);
+    }
+}
+} // namespace
+
 void Canvas::fitToScreen() {
     GameObject& o = gameObject();
     if (o.parent()) return; // nested canvases only sort; the root one fits the screen
@@ -103,10 +122,16 @@ void Canvas::fitToScreen() {
     o.transform().setLocalPosition({Screen::width() * 0.5f, Screen::height() * 0.5f, 0});
     o.transform().setLocalRotation(glm::quat(1, 0, 0, 0));
     o.transform().setLocalScale({scale, scale, 1});
-    if (auto* r = o.getComponent<RectTransform>()) {
-        r->anchorMin = r->anchorMax = r->pivot = {0.5f, 0.5f};
-        r->size = {Screen::width() / scale, kReferenceHeight};
-    }
+    auto* r = o.getComponent<RectTransform>();
+    if (!r) return;
+    glm::vec2 size{Screen::width() / scale, kReferenceHeight};
+    if (r->size == size) return;
+    // A narrower or wider screen: what is anchored to an edge keeps its distance from that edge.
+    std::vector<std::pair<RectTransform*, glm::vec2>> anchored;
+    collectRects(o, anchored);
+    r->anchorMin = r->anchorMax = r->pivot = {0.5f, 0.5f};
+    r->size = size;
+    for (auto& [rect, position] : anchored) rect->setAnchoredPosition(position);
 }
 
 void Canvas::reflect(TypeBuilder<Canvas>& t) { t.field("sortingOrder", &Canvas::sortingOrder); }

@@ -55,6 +55,7 @@ public:
     int sortingOrder = 0;
     /// Lays the canvas over the current screen (called by the event system every frame).
     void fitToScreen();
+    void awake() override;
     static void reflect(TypeBuilder<Canvas>& t);
 };
 
