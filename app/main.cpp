@@ -3,6 +3,7 @@
 #include "app/options.h"
 #include "app/registration.h"
 #include "app/scenario.h"
+#include "app/windowed.h"
 #include "content/content.h"
 #include "engine/engine.h"
 #include "scene/scene_manager.h"
@@ -46,6 +47,7 @@ int runHeadless(const Options& o) {
     if (!o.scenario.empty()) {
         if (!o.scene.empty()) engine.scenes().loadNow(o.scene);
         ScenarioRunner runner(engine, o.scenario);
+        runner.screenshot = offscreenScreenshots();
         int rc = runner.run();
         Log::openTraceFile("");
         return rc;
@@ -85,10 +87,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bulwark: --autoplay is not built yet\n");
         return 2;
     }
-    if (!o.screenshot.empty()) {
-        std::fprintf(stderr, "bulwark: --screenshot is not built yet\n");
-        return 2;
+    if (!o.screenshot.empty()) return runScreenshot(o);
+    if (!o.headless) {
+        int rc = runWindowed(o);
+        if (rc != kNoWindow) return rc;
     }
-    if (!o.headless) std::printf("bulwark: the window is not built yet; running headless\n");
     return runHeadless(o);
 }

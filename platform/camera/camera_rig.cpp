@@ -1,6 +1,74 @@
 #include "camera/camera_rig.h"
 
+#include "engine/engine.h"
+#include "render/components.h"
+#include "render/mesh_gen.h"
+#include "scene/world.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace bw {
+namespace {
+
+bool isWithin(const GameObject* o, const GameObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+/// The first object below `o` (depth first, `o` itself excluded) with a Camera.
+GameObject* cameraBelow(GameObject& o) {
+    for (GameObject* c : o.children()) {
+        if (c->getComponent<Camera>()) return c;
+        if (GameObject* deeper = cameraBelow(*c)) return deeper;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void FreeLookRig::lateUpdate() {
+    GameObject* t = target.get();
+    if (!t) return;
+    Transform& rig = transform();
+    glm::vec3 pivot = t->transform().position() + glm::vec3(0, height, 0);
+    glm::quat turn = quatFromEuler({tiltAngle, lookAngle, 0});
+    float dt = Engine::exists() ? float(Engine::current().clock().deltaTime()) : 0.0f;
+    // Frame-rate independent easing: the same share of the gap closes per second at any frame rate.
+    float k = (!placed_ || followSpeed <= 0) ? 1.0f : 1.0f - std::exp(-followSpeed * dt);
+    placed_ = true;
+    rig.setPosition(glm::mix(rig.position(), pivot, k));
+    rig.setRotation(glm::slerp(rig.rotation(), turn, k));
+
+    GameObject* camera = cameraBelow(gameObject());
+    if (!camera) return;
+    glm::vec3 back = -rig.forward();
+    float d = distance;
+    if (auto* guard = gameObject().getComponentInChildren<WallClipGuard>(); guard && guard->enabled())
+        d = guard->allowedDistance(rig.position(), back, distance, t, &gameObject());
+    camera->transform().setPosition(rig.position() + back * d);
+    camera->transform().setRotation(rig.rotation());
+}
+
+float WallClipGuard::allowedDistance(const glm::vec3& pivot, const glm::vec3& back, float wanted,
+                                     const GameObject* target, const GameObject* rig) const {
+    float d = wanted;
+    for (Component* c : gameObject().world().componentsOfType(Registry::global().of<MeshRenderer>())) {
+        auto* r = static_cast<const MeshRenderer*>(c);
+        if (r->markedForRemoval() || !r->isActiveAndEnabled() || !r->gameObject().live()) continue;
+        const GameObject* o = &r->gameObject();
+        if (isWithin(o, target) || isWithin(o, rig)) continue;
+        Aabb box = transformAabb(meshBounds(r->mesh), o->transform().localToWorld());
+        // Something the pivot is inside (the ground under a low pivot, a roof over it) cannot be
+        // got in front of; it does not pull the camera in.
+        if (glm::all(glm::greaterThanEqual(pivot, box.min)) && glm::all(glm::lessThanEqual(pivot, box.max)))
+            continue;
+        float hit = 0;
+        if (rayHitsAabb(pivot, back, box, d + clipRadius, hit)) d = std::min(d, hit - clipRadius);
+    }
+    return std::max(d, closestDistance);
+}
 
 void FreeLookRig::reflect(TypeBuilder<FreeLookRig>& t) {
     t.field("target", &FreeLookRig::target)
@@ -12,7 +80,8 @@ void FreeLookRig::reflect(TypeBuilder<FreeLookRig>& t) {
 }
 
 void WallClipGuard::reflect(TypeBuilder<WallClipGuard>& t) {
-    t.field("closestDistance", &WallClipGuard::closestDistance).field("clipRadius", &WallClipGuard::clipRadius);
+    t.field("closestDistance", &WallClipGuard::closestDistance)
+        .field("clipRadius", &WallClipGuard::clipRadius);
 }
 
 } // namespace bw

@@ -3,28 +3,50 @@
 #include "scene/component.h"
 #include "scene/refs.h"
 
+#include <glm/glm.hpp>
+
 namespace bw {
 
+class GameObject;
+
 /// The player camera rig: follows its target at a look angle (degrees about the vertical axis).
+///
+/// Expected structure:
+///   Rig            FreeLookRig (+ WallClipGuard, here or on any object below the rig)
+///     ...          any objects in between
+///       Camera     the first object below the rig (depth first) with a Camera
+/// In its late per-frame call the rig moves its own object to the pivot, `height` above the target,
+/// turned by lookAngle about +Y and tilted down by tiltAngle, easing there at followSpeed (it jumps
+/// there on its first frame). The camera is then placed `distance` behind the pivot along the rig's
+/// forward axis, looking along it; the guard may bring it closer.
 class FreeLookRig : public Component {
 public:
     ObjRef target;
     float lookAngle = 0;
-    float tiltAngle = 20;    ///< degrees the camera looks down
-    float distance = 12;     ///< preferred distance behind the target
-    float height = 2;        ///< pivot height above the target
-    float followSpeed = 5;   ///< how fast the rig catches up, per second
+    float tiltAngle = 20;  ///< degrees the camera looks down
+    float distance = 12;   ///< preferred distance behind the target
+    float height = 2;      ///< pivot height above the target
+    float followSpeed = 5; ///< how fast the rig catches up, per second (0: at once)
 
     /// Points the rig at a new target.
     void setTarget(GameObject* t) { target = ObjRef(t); }
+    void lateUpdate() override;
     static void reflect(TypeBuilder<FreeLookRig>& t);
+
+private:
+    bool placed_ = false;
 };
 
 /// Keeps the rig's camera in front of obstacles, never closer to the target than closestDistance.
+/// Obstacles are the world boxes of active MeshRenderers, except those of the target and the rig.
 class WallClipGuard : public Component {
 public:
     float closestDistance = 0.5f;
-    float clipRadius = 0.3f;
+    float clipRadius = 0.3f; ///< room kept between the camera and what it would hit
+
+    /// How far behind `pivot` (along the unit vector `back`) the camera may go, up to `wanted`.
+    float allowedDistance(const glm::vec3& pivot, const glm::vec3& back, float wanted,
+                          const GameObject* target, const GameObject* rig) const;
     static void reflect(TypeBuilder<WallClipGuard>& t);
 };
 

@@ -287,21 +287,7 @@ private:
         field_.clear();
     }
 
-    void create(size_t i) {
-        Item& it = items_[i];
-        const Json& n = *it.node;
-        currentItem_ = i;
-        file_ = it.file;
-        object_ = it.path;
-        GameObject* parent = it.parent >= 0 ? items_[it.parent].object : parent_;
-        std::string name = n.value("name", std::string("Object"));
-        if (it.instance && it.instance->contains("name") && (*it.instance)["name"].is_string()) {
-            name = (*it.instance)["name"].get<std::string>();
-        }
-        GameObject& o = world_.create(name, parent, sceneId_);
-        it.object = &o;
-        if (!parent) roots_.push_back(&o);
-        applyObjectKeys(o, n, it.file, it.path);
+    void addComponents(GameObject& o, const Json& n, const Item& it) {
         if (auto comps = n.find("components"); comps != n.end()) {
             if (!comps->is_array()) {
                 problems_.push_back({it.file, it.path, "components", "expected an array"});
@@ -322,9 +308,28 @@ private:
                 }
             }
         }
+    }
+
+    void create(size_t i) {
+        Item& it = items_[i];
+        const Json& n = *it.node;
+        currentItem_ = i;
+        file_ = it.file;
+        object_ = it.path;
+        GameObject* parent = it.parent >= 0 ? items_[it.parent].object : parent_;
+        std::string name = n.value("name", std::string("Object"));
+        if (it.instance && it.instance->contains("name") && (*it.instance)["name"].is_string()) {
+            name = (*it.instance)["name"].get<std::string>();
+        }
+        GameObject& o = world_.create(name, parent, sceneId_);
+        it.object = &o;
+        if (!parent) roots_.push_back(&o);
+        applyObjectKeys(o, n, it.file, it.path);
+        addComponents(o, n, it);
         if (it.instance) {
-            // The scene's copy may rename, move, switch and retune the template's root.
+            // The scene's copy may rename, move, switch and retune the template's root, and add to it.
             applyObjectKeys(o, *it.instance, it.file, it.path);
+            addComponents(o, *it.instance, it);
             if (auto ov = it.instance->find("override"); ov != it.instance->end()) {
                 if (!ov->is_object()) {
                     problems_.push_back({it.file, it.path, "override", "expected {\"Type\": {fields}}"});

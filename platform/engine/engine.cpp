@@ -12,6 +12,8 @@
 #include "tween/tweens.h"
 #include "ui/event_system.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -113,6 +115,13 @@ void Engine::frame(double realSeconds) {
     world_->flushDestroyed(clock_.time());
     scenes_->endOfFrame();
     input_->endFrame();
+#ifndef NDEBUG
+    // Debug builds (the sanitizer CI build among them) check the object tree after every frame.
+    if (std::string broken = world_->validate(); !broken.empty()) {
+        std::fprintf(stderr, "world invariant broken: %s\n", broken.c_str());
+        std::abort();
+    }
+#endif
 }
 
 } // namespace bw

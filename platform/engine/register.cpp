@@ -6,6 +6,7 @@
 #include "scene/scene_loader.h"
 #include "camera/camera_rig.h"
 #include "content/registry.h"
+#include "ui/key_shortcut.h"
 #include "ui/ui.h"
 #include "vehicle/car_controller.h"
 
@@ -26,6 +27,7 @@ void registerPlatformTypes() {
     r.add<EventTrigger>("EventTrigger");
     r.add<Slider>("Slider");
     r.add<Toggle>("Toggle");
+    r.add<KeyShortcut>("KeyShortcut");
     r.add<AudioSource>("AudioSource");
     r.add<FreeLookRig>("FreeLookRig");
     r.add<WallClipGuard>("WallClipGuard");

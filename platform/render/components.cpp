@@ -25,6 +25,7 @@ void Light::reflect(TypeBuilder<Light>& t) {
 void Environment::reflect(TypeBuilder<Environment>& t) {
     t.field("skyTop", &Environment::skyTop)
         .field("skyHorizon", &Environment::skyHorizon)
+        .field("ground", &Environment::ground)
         .field("ambient", &Environment::ambient)
         .field("fogColor", &Environment::fogColor)
         .field("fogStart", &Environment::fogStart)

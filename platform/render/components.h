@@ -39,11 +39,12 @@ public:
     static void reflect(TypeBuilder<Light>& t);
 };
 
-/// The scene's sky, ground, ambient light and fog.
+/// The scene's sky, ground, ambient light and fog (a scene without one gets these defaults).
 class Environment : public Component {
 public:
     Color skyTop{0.35f, 0.6f, 0.95f, 1};
     Color skyHorizon{0.75f, 0.88f, 1.0f, 1};
+    Color ground{0.48f, 0.74f, 0.36f, 1}; ///< the far ground below the horizon
     Color ambient{0.45f, 0.48f, 0.55f, 1};
     Color fogColor{0.75f, 0.88f, 1.0f, 1};
     float fogStart = 60, fogEnd = 300;

@@ -11,7 +11,7 @@ Transform& Component::transform() const { return object_->transform(); }
 
 ComponentId Component::id() const { return ComponentId{object_->id(), serial_}; }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && !removed_ && object_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const { return enabled_ && !removed_ && objectActive_; }
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;

@@ -85,6 +85,7 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool removed_ = false;
+    bool objectActive_ = false; ///< its object's active-in-hierarchy flag, kept here for the frame loop
 };
 
 } // namespace bw

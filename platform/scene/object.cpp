@@ -91,6 +91,7 @@ Component& GameObject::addComponent(const TypeInfo& type) {
     Component& ref = *c;
     ref.object_ = this;
     ref.type_ = &type;
+    ref.objectActive_ = activeInHierarchy_;
     components_.push_back(std::move(c));
     world_->registerComponent(ref);
     if (live_ && activeInHierarchy_) {

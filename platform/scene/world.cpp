@@ -133,6 +133,7 @@ void World::propagateActive(GameObject& o, bool parentActive) {
     }
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
+    for (auto& c : o.components_) c->objectActive_ = now;
     listsDirty_ = true;
     // Index loops: a creation call may add components or children.
     for (size_t i = 0; i < o.components_.size(); ++i) {
@@ -423,7 +424,7 @@ void World::runList(std::vector<Component*>& list, void (Component::*hook)()) {
     Component* const* items = list.data();
     for (size_t i = 0; i < n; ++i) {
         Component* c = items[i];
-        if (c->removed_ || !c->started_ || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+        if (c->removed_ || !c->started_ || !c->enabled_ || !c->objectActive_) continue;
         dispatch(c, [&] { (c->*hook)(); });
     }
     walking_ = false;

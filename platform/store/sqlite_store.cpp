@@ -1,4 +1,4 @@
-#include "store/store.h"
+#include "store/cached_store.h"
 
 #include "app/log.h"
 
@@ -15,7 +15,7 @@ namespace bw {
 namespace {
 namespace fs = std::filesystem;
 
-using Value = std::variant<int, std::string>;
+using Value = CachedStore::Value;
 
 // Files SQLite keeps beside the database. They belong to it: a journal or WAL left next to a
 // fresh database under the old name would be replayed into it.
@@ -37,7 +37,7 @@ bool isTransient(int rc) {
 
 struct OpenResult;
 
-class SqliteStore final : public Store {
+class SqliteStore final : public CachedStore {
   public:
     static OpenResult tryOpen(const fs::path& file);
 
@@ -48,19 +48,6 @@ class SqliteStore final : public Store {
         sqlite3_close_v2(db_);
     }
 
-    int getInt(const std::string& key, int d) const override {
-        auto it = values_.find(key);
-        if (it == values_.end()) return d;
-        if (auto* i = std::get_if<int>(&it->second)) return *i;
-        return d;
-    }
-    std::string getString(const std::string& key, const std::string& d) const override {
-        auto it = values_.find(key);
-        if (it == values_.end()) return d;
-        if (auto* s = std::get_if<std::string>(&it->second)) return *s;
-        return d;
-    }
-    bool hasKey(const std::string& key) const override { return values_.count(key) != 0; }
     void setInt(const std::string& key, int v) override { set(key, v); }
     void setString(const std::string& key, const std::string& v) override { set(key, v); }
 
@@ -117,7 +104,6 @@ class SqliteStore final : public Store {
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
-    std::map<std::string, Value> values_;
     std::set<std::string> dirty_;
 };
 

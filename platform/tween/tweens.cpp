@@ -49,11 +49,17 @@ Tween& Tween::realTime(bool on) {
     return *this;
 }
 Tween& Tween::onComplete(std::function<void()> fn) {
-    if (TweenData* d = data()) d->onComplete = std::move(fn);
+    if (TweenData* d = data()) {
+        if (!d->callbacks) d->callbacks = std::make_unique<TweenCallbacks>();
+        d->callbacks->onComplete = std::move(fn);
+    }
     return *this;
 }
 Tween& Tween::onUpdate(std::function<void()> fn) {
-    if (TweenData* d = data()) d->onUpdate = std::move(fn);
+    if (TweenData* d = data()) {
+        if (!d->callbacks) d->callbacks = std::make_unique<TweenCallbacks>();
+        d->callbacks->onUpdate = std::move(fn);
+    }
     return *this;
 }
 
@@ -172,10 +178,11 @@ bool Tweens::step(World& world, Data& d, double dt) {
         float k = applyEase(d.ease, float(run / d.duration));
         writeValue(*o, d.property, d.from + (d.to - d.from) * k);
     }
-    if (d.onUpdate) w->dispatch(owner, d.onUpdate);
-    if (done && d.onComplete) {
-        // The update callback may have destroyed the target; the completion still belongs to the owner.
-        w->dispatch(owner, d.onComplete);
+    if (d.callbacks) {
+        // Callbacks may add tweens; they go to added_, so `d` stays where it is.
+        TweenCallbacks& cb = *d.callbacks;
+        if (cb.onUpdate) w->dispatch(owner, cb.onUpdate);
+        if (done && cb.onComplete) w->dispatch(owner, cb.onComplete);
     }
     return !done;
 }

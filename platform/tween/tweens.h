@@ -2,6 +2,7 @@
 #include "scene/handle.h"
 
 #include <functional>
+#include <memory>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -30,6 +31,11 @@ enum class TweenProperty {
 
 class Tweens;
 
+/// A tween's callbacks, kept apart so the per-frame walk over tweens stays compact.
+struct TweenCallbacks {
+    std::function<void()> onComplete, onUpdate;
+};
+
 /// One running tween (internal to Tweens).
 struct TweenData {
     uint64_t id;
@@ -37,10 +43,10 @@ struct TweenData {
     ComponentId owner; ///< empty when started outside a component
     TweenProperty property;
     Ease ease;
+    bool realTime = false, started = false, hasOwner = false;
     glm::vec3 from{0.0f}, to{0.0f};
     double duration, delay = 0, elapsed = 0;
-    bool realTime = false, started = false, hasOwner = false;
-    std::function<void()> onComplete, onUpdate;
+    std::unique_ptr<TweenCallbacks> callbacks; ///< null when the tween has none
 };
 
 /// Configures a tween right after it was created (the returned value is meant to be used at once).

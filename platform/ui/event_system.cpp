@@ -59,6 +59,13 @@ ObjectId idOf(GameObject* o) { return o ? o->id() : ObjectId{}; }
 
 } // namespace
 
+void EventSystem::send(GameObject& target, unsigned kind) {
+    glm::vec2 centre{0.0f};
+    if (auto* r = target.getComponent<RectTransform>()) centre = r->screenCentre();
+    PointerEvent ev{centre, centre, {0, 0}, target.id(), {}, target.id()};
+    deliver(world_, target.id(), kind, ev);
+}
+
 GameObject* EventSystem::hitTest(const glm::vec2& p) const {
     // Front to back: higher sorting order first; within a canvas, what is drawn later is in front.
     GameObject* best = nullptr;

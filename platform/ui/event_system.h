@@ -26,6 +26,10 @@ public:
     /// The front-most object under a screen point whose graphic receives pointer hits, or nullptr.
     GameObject* hitTest(const glm::vec2& screen) const;
 
+    /// Delivers one event of `kind` to the components of `target` (keyboard shortcuts for buttons).
+    /// A switched-off object gets nothing.
+    void send(GameObject& target, unsigned kind);
+
     /// The object currently pressed (between pointer down and up), if any.
     ObjectId pressed() const { return pressed_; }
     ObjectId dragging() const { return dragging_; }

@@ -105,15 +105,21 @@ struct Walker : bwtest::Probe {
         step = 4;
     }
 };
-} // namespace
-
-TEST(Routines, EachWaitResumesWhenItShould) {
-    bwtest::TestEngine t;
+/// An object whose Walker has just started its routine.
+GameObject& walking(bwtest::TestEngine& t) {
     if (!Registry::global().find("Walker")) Registry::global().add<Walker>("Walker");
     GameObject& o = t.engine.world().create("w", nullptr, t.scene);
     auto& w = o.addComponent<Walker>();
     t.engine.world().activate(o);
     w.startRoutine(w.walk());
+    return o;
+}
+} // namespace
+
+TEST(Routines, EachWaitResumesWhenItShould) {
+    bwtest::TestEngine t;
+    GameObject& o = walking(t);
+    auto& w = *o.getComponent<Walker>();
     EXPECT_EQ(w.step, 1) << "runs at once up to its first wait";
     int frames = 0;
     while (w.step == 1 && frames < 200) {
@@ -134,11 +140,7 @@ TEST(Routines, EachWaitResumesWhenItShould) {
 
 TEST(Routines, EndWithTheirOwnerMidWait) {
     bwtest::TestEngine t;
-    if (!Registry::global().find("Walker")) Registry::global().add<Walker>("Walker");
-    GameObject& o = t.engine.world().create("w", nullptr, t.scene);
-    auto& w = o.addComponent<Walker>();
-    t.engine.world().activate(o);
-    w.startRoutine(w.walk());
+    GameObject& o = walking(t);
     t.seconds(0.5);
     t.engine.world().destroy(o);
     t.seconds(2);
@@ -147,11 +149,8 @@ TEST(Routines, EndWithTheirOwnerMidWait) {
 
 TEST(Routines, WaitsHoldWhilePaused) {
     bwtest::TestEngine t;
-    if (!Registry::global().find("Walker")) Registry::global().add<Walker>("Walker");
-    GameObject& o = t.engine.world().create("w", nullptr, t.scene);
-    auto& w = o.addComponent<Walker>();
-    t.engine.world().activate(o);
-    w.startRoutine(w.walk());
+    GameObject& o = walking(t);
+    auto& w = *o.getComponent<Walker>();
     t.engine.clock().setTimeScale(0);
     t.seconds(3);
     EXPECT_EQ(w.step, 1);

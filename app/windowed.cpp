@@ -1,0 +1,194 @@
+#include "app/windowed.h"
+
+#include "app/app.h"
+#include "app/log.h"
+#include "app/scenario.h"
+#include "audio/audio.h"
+#include "audio/device_audio.h"
+#include "engine/engine.h"
+#include "render/renderer.h"
+#include "scene/scene_manager.h"
+#include "ui/ui.h"
+#include "window/offscreen_context.h"
+#include "window/window.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace bw {
+namespace {
+
+constexpr double kScriptFrame = 1.0 / 60.0;
+constexpr int kOffscreenWidth = 1280, kOffscreenHeight = 720;
+
+EngineOptions engineOptions(const Options& o) {
+    EngineOptions eo;
+    eo.contentDir = o.content;
+    eo.storeDir = resolveStoreDir(o.store);
+    eo.settingsFile = o.settings;
+    eo.headless = false;
+    return eo;
+}
+
+void setScreen(glm::ivec2 size) {
+    Screen::setSize(size.x, size.y);
+}
+
+/// The services a windowed run adds to the engine. Scripted runs and screenshots stay silent.
+void attachDevices(Engine& engine, Window& window, bool sound) {
+    engine.app().setOpener([](const std::string& url) { spawnOpener("xdg-open", url); });
+    // Sound goes to the audio device when there is one; without, the recording base class stays.
+    if (sound)
+        if (std::unique_ptr<Audio> device = openDeviceAudio()) engine.setAudio(std::move(device));
+    // Sound holds while the window is in the background, apart from any pause the game made itself.
+    window.onFocusChanged = [&engine](bool focused) { engine.audio().setFocusPaused(!focused); };
+}
+
+/// Runs the script; every frame is drawn and shown (or drawn only, without a window).
+int runScript(Engine& engine, const Options& o, Window* window, Renderer& renderer) {
+    if (!o.scene.empty()) engine.scenes().loadNow(o.scene);
+    ScenarioRunner runner(engine, o.scenario);
+    runner.runFrame = [&] {
+        // Scripted runs take no input from the desk, so they repeat exactly.
+        if (window) {
+            window->pollEvents(nullptr);
+            setScreen(window->drawableSize());
+        }
+        engine.frame(kScriptFrame);
+        if (window) window->swap();
+    };
+    runner.screenshot = [&](const std::string& file) { return renderer.writePng(file); };
+    return runner.run();
+}
+
+bool openTrace(const Options& o) {
+    if (o.trace.empty() || Log::openTraceFile(o.trace)) return true;
+    std::fprintf(stderr, "bulwark: cannot write the trace file %s\n", o.trace.c_str());
+    return false;
+}
+
+} // namespace
+
+int runWindowed(const Options& o) {
+    std::string why;
+    std::unique_ptr<Window> window = Window::open({}, why);
+    if (!window) {
+        std::printf("bulwark: %s; running headless\n", why.c_str());
+        std::fflush(stdout); // a headless run may be stopped by a signal; the reason must be out by then
+        return kNoWindow;
+    }
+    std::unique_ptr<Renderer> renderer = Renderer::create({4, true}, why);
+    if (!renderer) {
+        std::printf("bulwark: the renderer cannot start (%s); running headless\n", why.c_str());
+        std::fflush(stdout);
+        return kNoWindow;
+    }
+    setScreen(window->drawableSize());
+    Engine engine(engineOptions(o));
+    engine.setRenderer(renderer.get());
+    attachDevices(engine, *window, o.scenario.empty());
+    if (!openTrace(o)) return 2;
+
+    int rc = 0;
+    if (!o.scenario.empty()) {
+        rc = runScript(engine, o, window.get(), *renderer);
+    } else {
+        engine.scenes().loadNow(o.scene.empty() ? "Splash" : o.scene);
+        using Clock = std::chrono::steady_clock;
+        auto last = Clock::now();
+        while (!engine.app().quitRequested() && window->pollEvents(&engine.input())) {
+            window->allowScreenSaver(engine.app().sleepTimeout() != App::kNeverSleep);
+            setScreen(window->drawableSize());
+            auto now = Clock::now();
+            double dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+            engine.frame(dt);
+            window->swap();
+            // Without vsync (or while nobody can see the window) pace the loop instead of spinning.
+            if (!window->vsync() || !window->visible()) {
+                auto next = now + std::chrono::microseconds(16667);
+                std::this_thread::sleep_until(next);
+            }
+        }
+    }
+    engine.setRenderer(nullptr);
+    Log::openTraceFile("");
+    return rc;
+}
+
+int runScreenshot(const Options& o) {
+    std::string why;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<OffscreenContext> offscreen;
+    if (!o.headless) window = Window::open({1280, 720, "Bulwark", false, false}, why);
+    if (!window) {
+        std::string offscreenWhy;
+        offscreen = OffscreenContext::create(offscreenWhy);
+        if (!offscreen) {
+            std::fprintf(stderr, "bulwark: cannot render a screenshot: %s%s%s\n",
+                         why.empty() ? "" : why.c_str(),
+                         why.empty() ? "" : "; offscreen: ", offscreenWhy.c_str());
+            return 1;
+        }
+    }
+    std::unique_ptr<Renderer> renderer = Renderer::create({4, window != nullptr}, why);
+    if (!renderer) {
+        std::fprintf(stderr, "bulwark: the renderer cannot start (%s)\n", why.c_str());
+        return 1;
+    }
+    setScreen(window ? window->drawableSize() : glm::ivec2(kOffscreenWidth, kOffscreenHeight));
+    int rc = 0;
+    {
+        Engine engine(engineOptions(o));
+        engine.setRenderer(renderer.get());
+        if (window) attachDevices(engine, *window, false);
+        if (!openTrace(o)) return 2;
+        if (!o.scenario.empty()) {
+            rc = runScript(engine, o, window.get(), *renderer);
+        } else {
+            engine.scenes().loadNow(o.scene.empty() ? "Splash" : o.scene);
+            const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
+            for (long i = 0; i < frames; ++i) {
+                if (window) {
+                    window->pollEvents(nullptr);
+                    setScreen(window->drawableSize());
+                }
+                engine.frame(kScriptFrame);
+                if (window) window->swap();
+            }
+        }
+        if (!renderer->writePng(o.screenshot)) {
+            std::fprintf(stderr, "bulwark: cannot write the screenshot %s\n", o.screenshot.c_str());
+            rc = 1;
+        }
+        engine.setRenderer(nullptr);
+        Log::openTraceFile("");
+    }
+    return rc;
+}
+
+std::function<bool(const std::string&)> offscreenScreenshots() {
+    struct State {
+        std::unique_ptr<OffscreenContext> context;
+        std::unique_ptr<Renderer> renderer; // after the context, so it goes first
+        bool tried = false;
+    };
+    auto state = std::make_shared<State>();
+    return [state](const std::string& file) {
+        if (!state->tried) {
+            state->tried = true;
+            std::string why;
+            state->context = OffscreenContext::create(why);
+            if (state->context) state->renderer = Renderer::create({4, false}, why);
+            if (!state->renderer) Log::write("Screenshots cannot be drawn here: " + why);
+        }
+        if (!state->renderer) return false;
+        // The running engine's world as the last frame left it.
+        state->renderer->render();
+        return state->renderer->writePng(file);
+    };
+}
+
+} // namespace bw

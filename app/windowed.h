@@ -1,0 +1,25 @@
+#pragma once
+#include "app/options.h"
+
+#include <functional>
+#include <string>
+
+namespace bw {
+
+/// What runWindowed returns when no window could be opened (the reason has been printed): the
+/// caller runs the game headless instead.
+constexpr int kNoWindow = -1;
+
+/// The game in a window: real frame times until the window closes or the game quits. With --scenario
+/// the script runs rendered, in fixed 1/60 s frames, and its `screenshot` lines work.
+int runWindowed(const Options& options);
+
+/// --screenshot: runs the game (in a window when there is a display and --headless is not given,
+/// else offscreen) for --after seconds of 1/60 s frames, or through --scenario, then writes the PNG.
+int runScreenshot(const Options& options);
+
+/// For scripted headless runs: a screenshot hook that draws the current frame offscreen on demand
+/// (no window is opened). The context is made on first use; the hook fails if it cannot be.
+std::function<bool(const std::string& file)> offscreenScreenshots();
+
+} // namespace bw

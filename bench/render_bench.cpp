@@ -1,0 +1,124 @@
+// Rendering: the CPU time to gather and submit one frame of a busy scene (3,000 boxes in six
+// materials, or 3,000 boxes, cylinders and spheres, and a screen of UI), and the draw calls it takes.
+// Needs an OpenGL ES 3.0 context (surfaceless EGL, or a display such as xvfb-run's); without one the
+// benchmarks say so. On a software rasteriser (llvmpipe) the submit time is mostly the driver's vertex
+// work, which runs on the calling thread.
+#include "app/registration.h"
+#include "engine/engine.h"
+#include "render/components.h"
+#include "render/renderer.h"
+#include "scene/world.h"
+#include "ui/ui.h"
+#include "window/offscreen_context.h"
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <string>
+
+using namespace bw;
+
+namespace {
+
+struct BusyScene {
+    std::unique_ptr<OffscreenContext> context;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Engine> engine;
+    std::string why;
+
+    bool mixed = false; ///< cylinders and spheres among the boxes
+
+    bool open() {
+        context = OffscreenContext::create(why);
+        if (!context) return false;
+        renderer = Renderer::create({}, why);
+        if (!renderer) return false;
+        registerAllTypes();
+        engine = std::make_unique<Engine>();
+        engine->setRenderer(renderer.get());
+        Screen::setSize(1280, 720);
+        build();
+        return true;
+    }
+    ~BusyScene() {
+        engine.reset();
+        renderer.reset();
+        context.reset();
+        Screen::setSize(1920, 1080);
+    }
+
+    void build() {
+        World& w = engine->world();
+        int scene = w.createScene("Bench", true);
+        GameObject& cam = w.create("Camera", nullptr, scene);
+        cam.addComponent<Camera>();
+        cam.transform().setLocalPosition({0, 25, -40});
+        cam.transform().setLocalEulerAngles({30, 0, 0});
+        w.activate(cam);
+        const char* materials[] = {"stone", "wood", "leaf", "grass", "dirt", "sand"};
+        const Mesh meshes[] = {Mesh::Box, mixed ? Mesh::Cylinder : Mesh::Box,
+                               mixed ? Mesh::Sphere : Mesh::Box};
+        for (int i = 0; i < 3000; ++i) {
+            GameObject& o = w.create("Piece", nullptr, scene);
+            auto& r = o.addComponent<MeshRenderer>();
+            r.mesh = meshes[i % 3];
+            r.material.name = materials[(i / 3) % 6];
+            o.transform().setLocalPosition({float(i % 60) - 30, 0.5f, float(i / 60)});
+            o.transform().setLocalEulerAngles({0, float(i * 7 % 360), 0});
+            w.activate(o);
+        }
+        GameObject& canvas = w.create("Canvas", nullptr, scene);
+        canvas.addComponent<RectTransform>();
+        canvas.addComponent<Canvas>();
+        for (int i = 0; i < 40; ++i) {
+            GameObject& p = w.create("Panel", &canvas);
+            p.addComponent<RectTransform>().size = {180, 90};
+            auto& img = p.addComponent<Image>();
+            img.color = {1, 1, 1, 0.9f};
+            img.cornerRadius = 20;
+            p.transform().setLocalPosition({float(i % 8) * 220 - 770, float(i / 8) * 120 - 240, 0});
+            GameObject& l = w.create("Label", &p);
+            l.addComponent<RectTransform>().size = {180, 90};
+            auto& text = l.addComponent<Text>();
+            text.text = "Level " + std::to_string(i + 1);
+            text.color = {0.2f, 0.15f, 0.1f, 1};
+        }
+        w.activate(canvas);
+        engine->frame(1.0 / 60); // labels rasterised, canvases laid out
+        renderer->finish();
+    }
+};
+
+void report(benchmark::State& state, const Renderer& r) {
+    state.counters["draw_calls"] = r.stats().drawCalls;
+    state.counters["instances"] = r.stats().meshInstances;
+    state.counters["ui_quads"] = r.stats().uiQuads;
+}
+
+// What the main thread spends on a frame: gathering, instancing, UI geometry and GL calls.
+void BM_RenderSubmit(benchmark::State& state) {
+    BusyScene s;
+    s.mixed = state.range(0) != 0;
+    if (!s.open()) return state.SkipWithError(("no OpenGL ES 3.0 context: " + s.why).c_str());
+    for (auto _ : state) {
+        s.renderer->render();
+        state.PauseTiming();
+        s.renderer->finish(); // keep frames from queueing up behind the GPU
+        state.ResumeTiming();
+    }
+    report(state, *s.renderer);
+}
+BENCHMARK(BM_RenderSubmit)->ArgName("mixed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The whole frame until its pixels exist (on llvmpipe this is mostly the software rasteriser).
+void BM_RenderFinished(benchmark::State& state) {
+    BusyScene s;
+    if (!s.open()) return state.SkipWithError(("no OpenGL ES 3.0 context: " + s.why).c_str());
+    for (auto _ : state) {
+        s.renderer->render();
+        s.renderer->finish();
+    }
+    report(state, *s.renderer);
+}
+BENCHMARK(BM_RenderFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "render/gl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace bw::gl {
+namespace {
+
+GLuint compile(GLenum kind, const char* source, std::string& error) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (ok) return s;
+    GLint len = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> log(size_t(std::max(len, 1)));
+    glGetShaderInfoLog(s, GLsizei(log.size()), nullptr, log.data());
+    error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
+    glDeleteShader(s);
+    return 0;
+}
+
+} // namespace
+
+GLuint buildProgram(const char* vertexSource, const char* fragmentSource, std::string& error) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, error);
+    if (!vs) return 0;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (ok) return p;
+    GLint len = 0;
+    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> log(size_t(std::max(len, 1)));
+    glGetProgramInfoLog(p, GLsizei(log.size()), nullptr, log.data());
+    error = std::string("link: ") + log.data();
+    glDeleteProgram(p);
+    return 0;
+}
+
+std::string takeError() {
+    GLenum e = glGetError();
+    if (e == GL_NO_ERROR) return {};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "GL error 0x%04x", unsigned(e));
+    return buf;
+}
+
+} // namespace bw::gl

@@ -1,0 +1,14 @@
+#pragma once
+// OpenGL ES 3.0 only (GLSL ES 3.00), so that a WebGL2 build stays possible.
+#include <GLES3/gl3.h>
+
+#include <string>
+
+namespace bw::gl {
+
+/// Compiles and links a program from GLSL ES 3.00 sources; 0 (with `error` set) on failure.
+GLuint buildProgram(const char* vertexSource, const char* fragmentSource, std::string& error);
+/// The first pending GL error as text, or empty.
+std::string takeError();
+
+} // namespace bw::gl

@@ -1,0 +1,85 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace bw {
+
+class World;
+class Content;
+class GameObject;
+class TextCache;
+struct RenderStats;
+
+/// The pixel size a label is rasterised at: the font size on the reference canvas times the canvas
+/// scale (screen height / 1080), so text stays as sharp as the screen allows.
+int labelPixelSize(float fontSize, float canvasScale);
+
+/// The UI part of the frame: every enabled canvas in sorting order (then hierarchy order, the order
+/// the event system hit-tests in), then the busy indicator over everything.
+class UiPass {
+public:
+    UiPass() = default;
+    ~UiPass();
+    UiPass(const UiPass&) = delete;
+    UiPass& operator=(const UiPass&) = delete;
+
+    bool init(std::string& error);
+    /// Draws into the bound framebuffer, `width` x `height` pixels.
+    void draw(World& world, Content& content, TextCache& text, bool busy, int busyStyle, double realTime,
+              uint64_t frame, int width, int height, RenderStats& stats);
+
+    /// How a subtree looks: inherited from canvases, groups and controls above it.
+    struct Look {
+        int sorting = 0;
+        float alpha = 1;
+        float canvasScale = 1;
+        bool groupBlocks = false; ///< a canvas group above switched interaction off
+        bool dim = false;         ///< a disabled control (or one below a non-interactable group)
+        bool pressed = false;     ///< a pressed button: its subtree shrinks a little about its centre
+        glm::vec2 pressCentre{0.0f};
+    };
+
+private:
+    struct Vertex {
+        glm::vec2 pos, local, tex;
+        glm::vec4 color, shape, fill;
+    };
+    struct Batch {
+        unsigned atlas = 0, picture = 0;
+        size_t first = 0, count = 0;
+    };
+    struct Node {
+        GameObject* object;
+        Look look;
+    };
+    struct Picture {
+        unsigned texture = 0;
+        uint64_t revision = 0;
+        uint64_t lastFrame = 0;
+    };
+    using Corners = std::array<glm::vec2, 4>; // bottom left, top left, top right, bottom right
+
+    void collect(GameObject& o, Look look, bool underCanvas);
+    void emit(const Node& n, Content& content, TextCache& text, uint64_t frame);
+    void quad(Corners c, const glm::vec4& color, int kind, float radius, const glm::vec4& fill,
+              const glm::vec4& uv = {0, 0, 1, 1}, unsigned atlas = 0, unsigned picture = 0);
+    int spriteShape(Content& content, const std::string& sprite, const GameObject& o);
+    unsigned pictureTexture(uint64_t serial, const std::vector<unsigned char>& pixels, int w, int h,
+                            uint64_t revision, uint64_t frame);
+
+    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
+    std::vector<Node> nodes_;
+    std::vector<Vertex> vertices_;
+    std::vector<uint32_t> indices_;
+    std::vector<Batch> batches_;
+    std::unordered_map<std::string, int> shapes_;
+    std::unordered_set<std::string> reported_;
+    std::unordered_map<uint64_t, Picture> pictures_;
+};
+
+} // namespace bw

@@ -1,0 +1,27 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace bw {
+
+/// An OpenGL ES 3.0 context without a window (EGL, surfaceless where the driver allows it, else a
+/// small pbuffer), for tests, benchmarks and screenshots of runs that open no window. The renderer
+/// draws into its own framebuffer, so no surface of the frame's size is needed.
+class OffscreenContext {
+public:
+    /// Creates the context and makes it current; nullptr with `why` set when EGL cannot.
+    static std::unique_ptr<OffscreenContext> create(std::string& why);
+    ~OffscreenContext();
+    OffscreenContext(const OffscreenContext&) = delete;
+    OffscreenContext& operator=(const OffscreenContext&) = delete;
+
+    void makeCurrent();
+
+private:
+    OffscreenContext() = default;
+    void* display_ = nullptr;
+    void* surface_ = nullptr;
+    void* context_ = nullptr;
+};
+
+} // namespace bw

@@ -1,0 +1,209 @@
+#include "window/window.h"
+
+#include "input/input.h"
+
+#include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
+#include <cstdlib>
+#include <cstring>
+
+namespace bw {
+
+std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
+    // The pointer is ours to track: no mouse events made up from touches, nor the other way round.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // EGL on X11 as well: the same GL libraries as offscreen rendering, not a second stack through GLX.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // Only the drivers of a display that is there: SDL would otherwise go on to drivers that show
+    // nothing (and probe Wayland noisily on an X display). A driver asked for by name wins.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!(asked && *asked)) {
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
+        if (!hasX11 && !hasWayland) {
+            why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            return nullptr;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? (hasX11 ? "wayland,x11" : "wayland") : "x11");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = std::string("no display (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    // Closing the last GL window would unload the GL library and its driver; keep them for the run.
+    static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)pinned;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // the renderer draws into its own buffers
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    std::unique_ptr<Window> w(new Window());
+    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                  o.height, flags);
+    if (!w->window_) {
+        why = std::string("the window could not be created (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(w->window_, 320, 180);
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (!w->context_) {
+        why = std::string("no OpenGL ES 3.0 context could be created (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || std::strncmp(version, "OpenGL ES ", 10) != 0 || version[10] < '3') {
+        why = std::string("the GL context is not OpenGL ES 3 (") + (version ? version : "unknown") + ")";
+        return nullptr;
+    }
+    w->vsync_ = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!o.vsync) SDL_GL_SetSwapInterval(0);
+    w->visible_ = !o.hidden;
+    w->allowScreenSaver(true);
+    return w;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    // SDL's video stays up for the rest of the run, and so does the GL driver (see open): unloading a
+    // driver mid-run leaves the leak checker with dangling thread-local storage and unknown modules.
+}
+
+glm::ivec2 Window::drawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {std::max(w, 1), std::max(h, 1)};
+}
+
+glm::ivec2 Window::windowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {std::max(w, 1), std::max(h, 1)};
+}
+
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+}
+
+void Window::toggleFullscreen() {
+    if (SDL_SetWindowFullscreen(window_, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
+        fullscreen_ = !fullscreen_;
+}
+
+void Window::allowScreenSaver(bool allowed) {
+    if (allowed == screenSaverAllowed_) return;
+    screenSaverAllowed_ = allowed;
+    if (allowed)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
+void Window::releaseEverything(Input* input) {
+    // Keys and presses that were down when the focus went would otherwise stay down for good.
+    auto up = pointer_.cancel();
+    if (input) {
+        if (up) input->pushPointer(*up);
+        for (int k : held_)
+            input->releaseKey(k);
+    }
+    held_.clear();
+}
+
+bool Window::pollEvents(Input* input) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        auto push = [&](std::optional<PointerInput> p) {
+            if (p && input) input->pushPointer(*p);
+        };
+        switch (e.type) {
+        case SDL_QUIT:
+            closed_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                closed_ = true;
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                visible_ = false;
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+                visible_ = true;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST: {
+                bool now = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                if (now == focused_) break;
+                focused_ = now;
+                if (!now) releaseEverything(input);
+                if (onFocusChanged) onFocusChanged(now);
+                break;
+            }
+            default:
+                break;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_F11) {
+                toggleFullscreen();
+                break;
+            }
+            int code = keyCodeFromSdl(e.key.keysym.sym);
+            if (code < 0) break;
+            held_.insert(code);
+            if (input) input->pressKey(code);
+            break;
+        }
+        case SDL_KEYUP: {
+            int code = keyCodeFromSdl(e.key.keysym.sym);
+            if (code < 0 || !held_.erase(code)) break;
+            if (input) input->releaseKey(code);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            {
+                glm::vec2 p =
+                    windowToScreen({float(e.button.x), float(e.button.y)}, windowSize(), drawableSize());
+                push(e.type == SDL_MOUSEBUTTONDOWN ? pointer_.down(PointerTracker::kMouse, p)
+                                                   : pointer_.up(PointerTracker::kMouse, p));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            push(pointer_.move(PointerTracker::kMouse, windowToScreen({float(e.motion.x), float(e.motion.y)},
+                                                                      windowSize(), drawableSize())));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            glm::vec2 p = fingerToScreen({e.tfinger.x, e.tfinger.y}, drawableSize());
+            int64_t id = int64_t(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN)
+                push(pointer_.down(id, p));
+            else if (e.type == SDL_FINGERMOTION)
+                push(pointer_.move(id, p));
+            else
+                push(pointer_.up(id, p));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return !closed_;
+}
+
+} // namespace bw

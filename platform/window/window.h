@@ -1,0 +1,68 @@
+#pragma once
+#include "window/input_mapping.h"
+
+#include <functional>
+#include <glm/glm.hpp>
+#include <memory>
+#include <set>
+#include <string>
+
+struct SDL_Window;
+
+namespace bw {
+
+class Input;
+
+/// How the game window opens.
+struct WindowOptions {
+    int width = 1280, height = 720;
+    std::string title = "Bulwark";
+    bool hidden = false;
+    bool vsync = true;
+};
+
+/// The game window (SDL2) with its OpenGL ES 3.0 context, current on the main thread. It turns mouse,
+/// touch and keyboard events into the engine's input; F11 switches full screen.
+class Window {
+public:
+    /// Opens the window; nullptr with `why` set when there is no display, or the window or its GL
+    /// context cannot be created.
+    static std::unique_ptr<Window> open(const WindowOptions& options, std::string& why);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    /// Handles every pending event; input goes to `input` (nullptr drops it, for scripted runs).
+    /// Returns false once the window has been closed.
+    bool pollEvents(Input* input);
+    /// The size of the frame in pixels (larger than the window size on high-DPI screens).
+    glm::ivec2 drawableSize() const;
+    glm::ivec2 windowSize() const;
+    /// Shows the frame drawn since the last call.
+    void swap();
+    void toggleFullscreen();
+    bool fullscreen() const { return fullscreen_; }
+    /// False while minimised or hidden: the caller may sleep instead of drawing at full speed.
+    bool visible() const { return visible_; }
+    bool focused() const { return focused_; }
+    /// True when swaps wait for the display's refresh.
+    bool vsync() const { return vsync_; }
+    /// Lets the screen saver (and screen blanking) run, or holds it off.
+    void allowScreenSaver(bool allowed);
+
+    /// Called when the window gains (true) or loses (false) the keyboard focus, so sound can pause.
+    std::function<void(bool focused)> onFocusChanged;
+
+private:
+    Window() = default;
+    void releaseEverything(Input* input);
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool fullscreen_ = false, visible_ = true, focused_ = true, vsync_ = false, closed_ = false;
+    bool screenSaverAllowed_ = true;
+    PointerTracker pointer_;
+    std::set<int> held_;
+};
+
+} // namespace bw

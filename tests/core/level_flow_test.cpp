@@ -1,0 +1,85 @@
+#include "support.h"
+
+#include "app/log.h"
+#include "core/game_manager.h"
+#include "core/preferences.h"
+#include "scene/scene_manager.h"
+#include "store/store.h"
+#include "time/clock.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace bw;
+
+namespace {
+struct GamePlay {
+    std::filesystem::path store =
+        std::filesystem::temp_directory_path() / ("bw-flow-" + std::to_string(::getpid()));
+    bwtest::TestEngine t{[this] {
+        bwtest::registerTestTypes();
+        EngineOptions o;
+        o.contentDir = std::string(BULWARK_SOURCE_DIR) + "/content";
+        o.storeDir = store.string();
+        return o;
+    }()};
+    GameManager* gm = nullptr;
+    GamePlay(int level) {
+        t.engine.store().setInt("level", level);
+        t.engine.store().flush();
+        t.engine.scenes().loadNow("GamePlay");
+        t.frames(1);
+        gm = t.engine.world().findObjectOfType<GameManager>();
+    }
+    ~GamePlay() { std::filesystem::remove_all(store); }
+    GameObject& bar() { return *gm->progressBar; }
+    /// Calls an operation the way a button does, so its content errors are logged, not thrown.
+    void press(void (GameManager::*op)()) {
+        t.engine.world().dispatch(gm, [&] { (gm->*op)(); });
+    }
+};
+} // namespace
+
+// The progress bar is switched on by the task bar of levels with a task count; here the test shows it.
+TEST(LevelFlow, PauseRemembersTheProgressBarForEveryLaterResume) {
+    GamePlay g(2);
+    ASSERT_NE(g.gm, nullptr);
+    g.bar().setActive(true);
+    g.press(&GameManager::btn_pause);
+    EXPECT_FALSE(g.bar().activeSelf());
+    EXPECT_TRUE(g.gm->isProgress);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    g.press(&GameManager::btn_resume);
+    EXPECT_TRUE(g.bar().activeSelf());
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+
+    // Hidden by something else, then paused and resumed: the flag stays set, so the bar comes back.
+    g.bar().setActive(false);
+    g.press(&GameManager::btn_pause);
+    g.press(&GameManager::btn_resume);
+    EXPECT_TRUE(g.bar().activeSelf());
+}
+
+TEST(LevelFlow, ABlinkingCoverShownBeforeAPauseStaysUntilItsFiveSecondsOfGameTime) {
+    GamePlay g(3);
+    g.press(&GameManager::BlinkingScreen);
+    g.t.seconds(2);
+    g.press(&GameManager::btn_pause);
+    g.t.seconds(10);
+    EXPECT_TRUE(g.gm->fadinOutScreen->activeSelf());
+    g.press(&GameManager::btn_resume);
+    g.t.seconds(2.9);
+    EXPECT_TRUE(g.gm->fadinOutScreen->activeSelf());
+    g.t.seconds(0.2);
+    EXPECT_FALSE(g.gm->fadinOutScreen->activeSelf());
+}
+
+TEST(LevelFlow, TheLogGoesOffBeforeTheFirstFrameAndStaysOff) {
+    GamePlay g(1);
+    EXPECT_FALSE(Log::enabled());
+    EXPECT_EQ(bwtest::logCount("level 1"), 1) << "the trace still has the line the log did not write";
+    g.t.engine.scenes().loadNow("MainMenu");
+    g.t.frames(2);
+    EXPECT_FALSE(Log::enabled());
+    Log::setEnabled(true);
+}

@@ -1,0 +1,238 @@
+#include "render/render_fixture.h"
+
+#include "app/app.h"
+#include "app/log.h"
+#include "input/input.h"
+#include "render/scene_pass.h"
+
+using namespace bw;
+using bwtest::Rgb;
+
+namespace {
+
+const Color kSky{0.2f, 0.4f, 0.8f, 1};
+const Rgb kSkyRgb{51, 102, 204};
+
+/// Where a world point lands on a width x height screen, seen from the scene's camera.
+glm::vec2 project(const World& world, glm::vec3 p, int width, int height) {
+    View v = makeView(activeCamera(world), float(width) / float(height));
+    glm::vec4 clip = v.projection * v.view * glm::vec4(p, 1);
+    glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {(ndc.x * 0.5f + 0.5f) * float(width), (ndc.y * 0.5f + 0.5f) * float(height)};
+}
+
+class SceneRender : public bwtest::RenderTest {
+protected:
+    /// A level camera at the origin, one colour for sky and far ground, no fog, and nothing else.
+    void SetUp() override {
+        RenderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        GameObject& env = make("Environment");
+        auto& e = env.addComponent<Environment>();
+        e.skyTop = e.skyHorizon = e.fogColor = e.ground = kSky;
+        e.fogStart = e.fogEnd = 5000;
+        live(env);
+        GameObject& cam = make("Camera");
+        cam.addComponent<Camera>();
+        live(cam);
+    }
+    GameObject& box(const std::string& name, glm::vec3 at, const std::string& material,
+                    Mesh mesh = Mesh::Box) {
+        GameObject& b = make(name);
+        auto& r = b.addComponent<MeshRenderer>();
+        r.mesh = mesh;
+        r.material.name = material;
+        b.transform().setLocalPosition(at);
+        live(b);
+        return b;
+    }
+};
+
+} // namespace
+
+TEST_F(SceneRender, SkyBoxAndUiLandWhereTheyShould) {
+    box("Wall", {0, 0, 5}, "redCloth").transform().setLocalScale(glm::vec3(2));
+    GameObject& ui = canvas("Canvas");
+    GameObject& card = panel(ui, "Card", {-500, 250}, {400, 200}, {1, 1, 1, 1});
+    card.getComponent<Image>()->cornerRadius = 40;
+    GameObject& label = make("Label", &card);
+    label.addComponent<RectTransform>().size = {400, 200};
+    auto& text = label.addComponent<Text>();
+    text.text = "Hello";
+    text.fontSize = 120;
+    text.color = {0, 0, 0, 1};
+    GameObject& bar = panel(ui, "Bar", {500, 250}, {400, 60}, {0, 1, 0, 1});
+    bar.getComponent<Image>()->fillMethod = FillMethod::Horizontal;
+    bar.getComponent<Image>()->fillAmount = 0.5f;
+    GameObject& faded = panel(ui, "Faded", {0, -400}, {300, 100}, {1, 1, 1, 1});
+    faded.addComponent<CanvasGroup>().alpha = 0.5f;
+    live(ui);
+    draw();
+
+    EXPECT_TRUE(bwtest::near(at(10, 710), kSkyRgb)) << at(10, 710);
+    Rgb wall = at(project(t->engine.world(), {0, 0, 5}, 1280, 720));
+    EXPECT_GT(wall.r, 150) << wall;
+    EXPECT_LT(wall.g, 110) << wall;
+    EXPECT_LT(wall.b, 110) << wall;
+
+    auto* cardRect = card.getComponent<RectTransform>();
+    glm::vec2 c = cardRect->screenCentre();
+    float halfH = 100 * 720.0f / 1080.0f;
+    EXPECT_TRUE(bwtest::near(at(c + glm::vec2(0, halfH - 4)), {255, 255, 255})) << "the card, above the text";
+    EXPECT_TRUE(bwtest::near(at(cardRect->screenCorners()[2] + glm::vec2(-3, -3)), kSkyRgb))
+        << "the rounded corner";
+    int dark = 0;
+    for (int y = -40; y <= 40; ++y)
+        for (int x = -120; x <= 120; ++x) {
+            Rgb p = at(c + glm::vec2(x, y));
+            dark += p.r < 60 && p.g < 60 && p.b < 60;
+        }
+    EXPECT_GT(dark, 300) << "the text's strokes";
+
+    auto barCorners = bar.getComponent<RectTransform>()->screenCorners();
+    glm::vec2 left = glm::mix(barCorners[0], barCorners[2], 0.25f),
+              right = glm::mix(barCorners[0], barCorners[2], 0.75f);
+    EXPECT_TRUE(bwtest::near(at(left), {0, 255, 0})) << at(left);
+    EXPECT_TRUE(bwtest::near(at(right), kSkyRgb)) << "beyond the fill: " << at(right);
+
+    EXPECT_TRUE(bwtest::near(at(faded.getComponent<RectTransform>()->screenCentre()), {153, 179, 230}))
+        << "half of white over the sky: " << at(faded.getComponent<RectTransform>()->screenCentre());
+}
+
+TEST_F(SceneRender, SortingOrderBeatsHierarchyOrderAcrossCanvasesButNotWithinOne) {
+    GameObject& front = canvas("Front", 2);
+    panel(front, "Blue", {0, 0}, {300, 200}, {0, 0, 1, 1});
+    live(front);
+    GameObject& back = canvas("Back", 0);
+    panel(back, "Red", {0, 0}, {300, 200}, {1, 0, 0, 1});
+    panel(back, "Yellow", {600, 0}, {300, 200}, {1, 1, 0, 1});
+    panel(back, "Black", {600, 0}, {300, 200}, {0, 0, 0, 1});
+    live(back);
+    draw();
+    EXPECT_TRUE(bwtest::near(at(640, 360), {0, 0, 255})) << at(640, 360);
+    glm::vec2 later = {640 + 600 * 720.0f / 1080.0f, 360};
+    EXPECT_TRUE(bwtest::near(at(later), {0, 0, 0})) << at(later);
+
+    // A switched-off canvas hides its tree; a switched-off group object hides it as well.
+    front.getComponent<Canvas>()->setEnabled(false);
+    draw();
+    EXPECT_TRUE(bwtest::near(at(640, 360), {255, 0, 0})) << at(640, 360);
+}
+
+TEST_F(SceneRender, ButtonsShowPressedAndDisabled) {
+    GameObject& ui = canvas("Canvas");
+    GameObject& ok = panel(ui, "Ok", {-300, 0}, {300, 200}, {0.2f, 0.8f, 0.2f, 1});
+    ok.addComponent<Button>();
+    GameObject& off = panel(ui, "Off", {300, 0}, {300, 200}, {0.2f, 0.8f, 0.2f, 1});
+    off.addComponent<Button>().interactable = false;
+    live(ui);
+    draw();
+    glm::vec2 okAt = ok.getComponent<RectTransform>()->screenCentre();
+    glm::vec2 offAt = off.getComponent<RectTransform>()->screenCentre();
+    Rgb normal = at(okAt), disabled = at(offAt);
+    EXPECT_TRUE(bwtest::near(normal, {51, 204, 51})) << normal;
+    EXPECT_LT(disabled.g - disabled.r, normal.g - normal.r) << "greyed: " << disabled;
+
+    t->engine.input().pushPointer({PointerAction::Down, okAt});
+    draw();
+    Rgb pressed = at(okAt);
+    EXPECT_LT(pressed.g, normal.g - 20) << pressed;
+    t->engine.input().pushPointer({PointerAction::Up, okAt});
+    draw();
+    EXPECT_TRUE(bwtest::near(at(okAt), normal));
+}
+
+TEST_F(SceneRender, RawImagesShowTheirPixelsTopRowFirstAndFollowNewOnes) {
+    GameObject& ui = canvas("Canvas");
+    GameObject& picture = make("Picture", &ui);
+    picture.addComponent<RectTransform>().size = {400, 400};
+    auto& raw = picture.addComponent<RawImage>();
+    const std::vector<unsigned char> redOverGreen = {255, 0,   0, 255, 255, 0,   0, 255,
+                                                     0,   255, 0, 255, 0,   255, 0, 255};
+    raw.setTexture(redOverGreen, 2, 2);
+    live(ui);
+    draw();
+    auto c = picture.getComponent<RectTransform>()->screenCorners();
+    glm::vec2 upper = glm::mix(c[0], c[2], glm::vec2(0.5f, 0.8f)),
+              lower = glm::mix(c[0], c[2], glm::vec2(0.5f, 0.2f));
+    EXPECT_TRUE(bwtest::near(at(upper), {255, 0, 0})) << at(upper);
+    EXPECT_TRUE(bwtest::near(at(lower), {0, 255, 0})) << at(lower);
+
+    raw.setTexture(std::vector<unsigned char>(16, 255), 2, 2);
+    draw();
+    EXPECT_TRUE(bwtest::near(at(upper), {255, 255, 255})) << "a new revision is uploaded again";
+}
+
+TEST_F(SceneRender, MissingMaterialDrawsMagentaAndSaysSoOnce) {
+    box("Broken", {0, 0, 5}, "noSuchMaterial");
+    draw();
+    draw();
+    Rgb p = at(640, 360);
+    EXPECT_GT(p.r, 150) << p;
+    EXPECT_GT(p.b, 150) << p;
+    EXPECT_LT(p.g, 60) << p;
+    EXPECT_EQ(
+        bwtest::logCount("MeshRenderer on /Broken names the material \"noSuchMaterial\", which does not "
+                         "exist; drawn magenta"),
+        1);
+}
+
+TEST_F(SceneRender, RepeatedMeshesShareOneDrawCallPerMeshAndMaterial) {
+    for (int i = 0; i < 200; ++i)
+        box("Stone", {float(i % 20) - 10, float(i / 20) - 5, 30}, "stone");
+    for (int i = 0; i < 100; ++i)
+        box("Wood", {float(i % 10) - 5, float(i / 10) - 5, 25}, "wood");
+    for (int i = 0; i < 50; ++i)
+        box("Leaf", {float(i % 10) - 5, float(i / 10), 20}, "leaf", Mesh::Sphere);
+    box("Behind", {0, 0, -10}, "stone");
+    draw();
+    const RenderStats& s = renderer->stats();
+    EXPECT_EQ(s.drawCalls, 1 + 3) << "the sky, then one call per (mesh, material)";
+    EXPECT_EQ(s.meshInstances, 350);
+    EXPECT_EQ(s.meshCulled, 1);
+}
+
+TEST_F(SceneRender, BusyIndicatorSpinsOverEverything) {
+    GameObject& ui = canvas("Canvas", 100);
+    panel(ui, "Cover", {0, 0}, {1920, 1080}, {1, 1, 1, 1});
+    live(ui);
+    draw();
+    EXPECT_TRUE(bwtest::near(at(640, 360), {255, 255, 255}));
+    t->engine.app().startBusyIndicator(0);
+    draw();
+    Rgb centre = at(640, 360);
+    EXPECT_LT(centre.r, 200) << "the spinner's backdrop darkens the middle: " << centre;
+    t->engine.app().stopBusyIndicator();
+    draw();
+    EXPECT_TRUE(bwtest::near(at(640, 360), {255, 255, 255}));
+}
+
+// The UI is laid out on the reference canvas and scaled by height: a centred button keeps its relative
+// place and its height share at any window size, and a bar stretched across the top stays across it.
+TEST_F(SceneRender, UiKeepsItsPlaceAcrossWindowSizes) {
+    GameObject& ui = canvas("Canvas");
+    GameObject& button = panel(ui, "Button", {0, 0}, {300, 120}, {0, 0.8f, 0, 1});
+    button.addComponent<Button>();
+    GameObject& bar = panel(ui, "TopBar", {0, 490}, {0, 100}, {0, 0, 1, 1});
+    auto* barRect = bar.getComponent<RectTransform>();
+    barRect->anchorMin = {0, 1};
+    barRect->anchorMax = {1, 1};
+    live(ui);
+    struct Size {
+        int w, h;
+    };
+    for (Size s : {Size{1280, 720}, Size{800, 800}, Size{2560, 1440}, Size{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        draw(s.w, s.h);
+        float scale = float(s.h) / 1080;
+        glm::vec2 centre = button.getComponent<RectTransform>()->screenCentre();
+        EXPECT_NEAR(centre.x / float(s.w), 0.5f, 1e-4f);
+        EXPECT_NEAR(centre.y / float(s.h), 0.5f, 1e-4f);
+        EXPECT_TRUE(bwtest::near(at(centre + glm::vec2(140 * scale, 0)), {0, 204, 0}));
+        EXPECT_TRUE(bwtest::near(at(centre + glm::vec2(160 * scale, 0)), kSkyRgb))
+            << "the button is 300 wide";
+        EXPECT_TRUE(bwtest::near(at(3, s.h - int(45 * scale)), {0, 0, 255})) << "the bar's left end";
+        EXPECT_TRUE(bwtest::near(at(s.w - 3, s.h - int(45 * scale)), {0, 0, 255})) << "the bar's right end";
+        EXPECT_TRUE(bwtest::near(at(s.w / 2, s.h - int(115 * scale)), kSkyRgb)) << "below the bar";
+    }
+}

@@ -1,0 +1,74 @@
+#include "input/input.h"
+#include "window/window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+using namespace bw;
+
+namespace {
+void push(SDL_Event e) {
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+SDL_Event key(Uint32 type, SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = k;
+    return e;
+}
+SDL_Event mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+} // namespace
+
+// What the window hands the engine: presses in drawable pixels from the bottom, key codes of the game,
+// and nothing left held down once the focus goes.
+TEST(Window, EventsBecomeGameInputAndFocusLossLetsGo) {
+    std::string why;
+    std::unique_ptr<Window> w = Window::open({640, 360, "bw_tests", true, false}, why);
+    if (!w) GTEST_SKIP() << "no window can be opened here: " << why;
+    w->pollEvents(nullptr); // whatever SDL said on opening
+    Input in;
+    std::vector<bool> focus;
+    w->onFocusChanged = [&](bool f) { focus.push_back(f); };
+
+    push(mouse(SDL_MOUSEBUTTONDOWN, 100, 50));
+    push(key(SDL_KEYDOWN, SDLK_a));
+    push(key(SDL_KEYDOWN, SDLK_UP));
+    push(key(SDL_KEYUP, SDLK_UP));
+    push(key(SDL_KEYDOWN, SDLK_F1)); // not a game key
+    ASSERT_TRUE(w->pollEvents(&in));
+    auto pointer = in.takePointerEvents();
+    ASSERT_EQ(pointer.size(), 1u);
+    EXPECT_EQ(pointer[0].action, PointerAction::Down);
+    EXPECT_EQ(pointer[0].position, windowToScreen({100, 50}, w->windowSize(), w->drawableSize()));
+    EXPECT_TRUE(in.getKey('a'));
+    EXPECT_TRUE(in.getKeyDown(Key::Up));
+    EXPECT_FALSE(in.getKey(Key::Up));
+
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    ASSERT_TRUE(w->pollEvents(&in));
+    EXPECT_EQ(focus, std::vector<bool>{false});
+    EXPECT_FALSE(in.getKey('a')) << "a key held when the focus went";
+    pointer = in.takePointerEvents();
+    ASSERT_EQ(pointer.size(), 1u);
+    EXPECT_EQ(pointer[0].action, PointerAction::Up) << "the press is lifted where it was";
+
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    EXPECT_FALSE(w->pollEvents(&in)) << "closed";
+    EXPECT_EQ(focus, (std::vector<bool>{false, true}));
+}
