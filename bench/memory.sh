@@ -21,11 +21,12 @@ wait 5
 SCN
 
 measure() { # label mode script
-  local label="$1" mode="$2" script="$3" run=()
-  if [ "$mode" = headless ]; then run=("$game" --headless); else run=(xvfb-run -a -s "-screen 0 1920x1080x24" "$game"); fi
+  local label="$1" mode="$2" script="$3" wrap=() flags=()
+  # Only the game is measured: the virtual display server runs outside the timed command.
+  if [ "$mode" = headless ]; then flags=(--headless); else wrap=(xvfb-run -a -s "-screen 0 1920x1080x24"); fi
   local kb
-  kb=$(/usr/bin/time -v "${run[@]}" --store "$scratch/store-$label-$mode" --scenario "$script" 2>&1 >/dev/null \
-    | awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}')
+  kb=$("${wrap[@]}" /usr/bin/time -v "$game" "${flags[@]}" --store "$scratch/store-$label-$mode" --scenario "$script" \
+    2>&1 >/dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}')
   printf '%-10s %-9s peak RSS %6.1f MB\n' "$label" "$mode" "$(echo "$kb / 1024" | bc -l)"
 }
 

@@ -7,7 +7,9 @@
 #include "engine/engine.h"
 #include "render/components.h"
 #include "render/renderer.h"
+#include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "store/store.h"
 #include "ui/ui.h"
 #include "window/offscreen_context.h"
 
@@ -120,5 +122,40 @@ void BM_RenderFinished(benchmark::State& state) {
     report(state, *s.renderer);
 }
 BENCHMARK(BM_RenderFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// Every mission's world as the game shows it (the gameplay scene with its panels, 1 s in), so the
+// busiest one can be found: CPU time to submit a frame, and its draw calls.
+void BM_RenderMission(benchmark::State& state) {
+    std::string why;
+    auto context = OffscreenContext::create(why);
+    if (!context) return state.SkipWithError(("no OpenGL ES 3.0 context: " + why).c_str());
+    auto renderer = Renderer::create({}, why);
+    if (!renderer) return state.SkipWithError(why.c_str());
+    registerAllTypes();
+    {
+        Engine engine;
+        engine.setRenderer(renderer.get());
+        Screen::setSize(1280, 720);
+        engine.store().setInt("level", int(state.range(0)));
+        engine.scenes().loadNow("GamePlay");
+        for (int i = 0; i < 70; ++i) engine.frame(1.0 / 60);
+        renderer->finish();
+        for (auto _ : state) {
+            renderer->render();
+            state.PauseTiming();
+            renderer->finish();
+            state.ResumeTiming();
+        }
+        report(state, *renderer);
+        state.counters["objects"] = double(engine.world().objectCount());
+    }
+    renderer.reset();
+    Screen::setSize(1920, 1080);
+}
+BENCHMARK(BM_RenderMission)->ArgName("level")->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
 
 } // namespace
