@@ -34,12 +34,7 @@ int checkContent(const Options& o) {
 }
 
 int runHeadless(const Options& o) {
-    EngineOptions eo;
-    eo.contentDir = o.content;
-    eo.storeDir = resolveStoreDir(o.store);
-    eo.settingsFile = o.settings;
-    eo.headless = true;
-    Engine engine(eo);
+    Engine engine(engineOptions(o, true));
     if (!o.trace.empty() && !Log::openTraceFile(o.trace)) {
         std::fprintf(stderr, "bulwark: cannot write the trace file %s\n", o.trace.c_str());
         return 2;

@@ -65,6 +65,15 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
+EngineOptions engineOptions(const Options& o, bool headless) {
+    EngineOptions eo;
+    eo.contentDir = o.content;
+    eo.storeDir = resolveStoreDir(o.store);
+    eo.settingsFile = o.settings;
+    eo.headless = headless;
+    return eo;
+}
+
 std::string resolveStoreDir(const std::string& flag) {
     if (!flag.empty()) return flag;
     const char* xdg = std::getenv("XDG_DATA_HOME");

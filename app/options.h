@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/engine.h"
+
 #include <string>
 
 namespace bw {
@@ -17,6 +19,9 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error);
 /// Where the progress store lives: --store, else $XDG_DATA_HOME/bulwark, where an unset, empty or
 /// relative XDG_DATA_HOME means $HOME/.local/share.
 std::string resolveStoreDir(const std::string& flag);
+
+/// The engine options of a run of the game with these flags.
+EngineOptions engineOptions(const Options& o, bool headless);
 
 /// The text of --help.
 const char* usageText();

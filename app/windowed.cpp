@@ -23,15 +23,6 @@ namespace {
 constexpr double kScriptFrame = 1.0 / 60.0;
 constexpr int kOffscreenWidth = 1280, kOffscreenHeight = 720;
 
-EngineOptions engineOptions(const Options& o) {
-    EngineOptions eo;
-    eo.contentDir = o.content;
-    eo.storeDir = resolveStoreDir(o.store);
-    eo.settingsFile = o.settings;
-    eo.headless = false;
-    return eo;
-}
-
 void setScreen(glm::ivec2 size) {
     Screen::setSize(size.x, size.y);
 }
@@ -86,7 +77,7 @@ int runWindowed(const Options& o) {
         return kNoWindow;
     }
     setScreen(window->drawableSize());
-    Engine engine(engineOptions(o));
+    Engine engine(engineOptions(o, false));
     engine.setRenderer(renderer.get());
     attachDevices(engine, *window, o.scenario.empty());
     if (!openTrace(o)) return 2;
@@ -141,7 +132,7 @@ int runScreenshot(const Options& o) {
     setScreen(window ? window->drawableSize() : glm::ivec2(kOffscreenWidth, kOffscreenHeight));
     int rc = 0;
     {
-        Engine engine(engineOptions(o));
+        Engine engine(engineOptions(o, false));
         engine.setRenderer(renderer.get());
         if (window) attachDevices(engine, *window, false);
         if (!openTrace(o)) return 2;
