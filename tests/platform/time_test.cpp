@@ -1,8 +1,11 @@
 #include "support.h"
 
+#include "app/log.h"
+#include "time/clock.h"
 #include "time/routine.h"
 #include "time/scheduler.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace bw;
@@ -159,4 +162,39 @@ TEST(Routines, WaitsHoldWhilePaused) {
     EXPECT_EQ(w.step, 1);
     t.seconds(0.2);
     EXPECT_GE(w.step, 2);
+}
+
+TEST(Clock, GameTimeIsRealTimeScaledAndFramesAreCapped) {
+    Clock c;
+    EXPECT_EQ(c.advance(0.1), 5) << "0.1 s of game time holds five 0.02 s physics steps";
+    c.setTimeScale(0.5f);
+    c.advance(1.0); // a stall: capped at a third of a second
+    EXPECT_NEAR(c.unscaledDeltaTime(), Clock::kMaxFrame, 1e-12);
+    EXPECT_NEAR(c.deltaTime(), Clock::kMaxFrame * 0.5, 1e-12);
+    EXPECT_NEAR(c.realTime(), 0.1 + Clock::kMaxFrame, 1e-12);
+    EXPECT_NEAR(c.time(), 0.1 + Clock::kMaxFrame * 0.5, 1e-12);
+    c.setTimeScale(0);
+    EXPECT_EQ(c.advance(0.1), 0) << "no physics while paused";
+    EXPECT_EQ(c.deltaTime(), 0);
+    c.setTimeScale(-2);
+    EXPECT_EQ(c.timeScale(), 0.0f);
+}
+
+TEST(Trace, SeesWhatTheSwitchedOffLogSwallowsWithItsGameTime) {
+    bwtest::TestEngine t;
+    std::string file = testing::TempDir() + "bw-trace.txt";
+    ASSERT_TRUE(Log::openTraceFile(file));
+    t.seconds(0.5);
+    Log::setEnabled(false);
+    Log::write("quiet line");
+    Log::setEnabled(true);
+    Log::openTraceFile("");
+    const TraceLine& last = Log::trace().back();
+    EXPECT_EQ(last.text, "quiet line");
+    EXPECT_FALSE(last.logWasOn);
+    EXPECT_NEAR(last.gameTime, 0.5, 1e-6);
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "0.5000 off quiet line");
 }
