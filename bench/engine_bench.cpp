@@ -16,9 +16,10 @@ using namespace bw;
 
 namespace {
 
+// What the game's walkers do every frame: step along their own forward axis.
 struct Mover : Component {
-    float x = 0, speed = 1;
-    void update() override { x += speed * 0.016f; }
+    float speed = 1;
+    void update() override { transform().translateSelf({0, 0, speed * 0.016f}); }
 };
 struct Counter : Component {
     int calls = 0;
@@ -60,6 +61,7 @@ void BM_PerFrameCalls(benchmark::State& state) {
     for (int i = 0; i < kCalls; ++i) {
         GameObject& o = b.object();
         o.addComponent<Mover>();
+        o.transform().setLocalRotation(glm::angleAxis(0.3f, glm::vec3(0, 1, 0)));
         b.engine->world().activate(o);
     }
     b.engine->world().runStarts();
@@ -70,10 +72,12 @@ void BM_PerFrameCalls(benchmark::State& state) {
 BENCHMARK(BM_PerFrameCalls);
 
 void BM_PerFrameCalls_PlainLoop(benchmark::State& state) {
-    std::vector<float> x(kCalls, 0), speed(kCalls, 1);
+    std::vector<glm::vec3> position(kCalls, glm::vec3(0));
+    std::vector<glm::quat> rotation(kCalls, glm::angleAxis(0.3f, glm::vec3(0, 1, 0)));
+    std::vector<float> speed(kCalls, 1);
     for (auto _ : state) {
-        for (int i = 0; i < kCalls; ++i) x[size_t(i)] += speed[size_t(i)] * 0.016f;
-        benchmark::DoNotOptimize(x.data());
+        for (size_t i = 0; i < size_t(kCalls); ++i) position[i] += rotation[i] * glm::vec3(0, 0, speed[i] * 0.016f);
+        benchmark::DoNotOptimize(position.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCalls);

@@ -7,8 +7,6 @@
 
 namespace bw {
 
-Transform& Component::transform() const { return object_->transform(); }
-
 ComponentId Component::id() const { return ComponentId{object_->id(), serial_}; }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && !removed_ && objectActive_; }

@@ -24,7 +24,7 @@ public:
     virtual ~Component() = default;
 
     GameObject& gameObject() const { return *object_; }
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }
     ComponentId id() const;
     const TypeInfo& type() const { return *type_; }
 
@@ -78,6 +78,7 @@ private:
     friend class World;
     friend class GameObject;
     GameObject* object_ = nullptr;
+    Transform* transform_ = nullptr; ///< its object's transform, reached without a call
     const TypeInfo* type_ = nullptr;
     uint64_t serial_ = 0;
     bool enabled_ = true;

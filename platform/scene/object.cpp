@@ -7,7 +7,7 @@
 namespace bw {
 
 GameObject::GameObject(World& world, ObjectId id, std::string name, int sceneId)
-    : world_(&world), id_(id), name_(std::move(name)), sceneId_(sceneId), transform_(*this) {}
+    : transform_(*this), world_(&world), id_(id), name_(std::move(name)), sceneId_(sceneId) {}
 
 GameObject::~GameObject() = default;
 
@@ -90,6 +90,7 @@ Component& GameObject::addComponent(const TypeInfo& type) {
     std::unique_ptr<Component> c = type.create();
     Component& ref = *c;
     ref.object_ = this;
+    ref.transform_ = &transform_;
     ref.type_ = &type;
     ref.objectActive_ = activeInHierarchy_;
     components_.push_back(std::move(c));

@@ -91,6 +91,8 @@ private:
     template <class T> static const TypeInfo& typeOf();
     void updateActiveInHierarchy(bool parentActive);
 
+    // The transform first: the frame's movers touch it every frame, so it gets the object's first line.
+    Transform transform_;
     World* world_;
     ObjectId id_;
     std::string name_;
@@ -100,7 +102,6 @@ private:
     bool destroyed_ = false;
     bool live_ = false;
     int sceneId_;
-    Transform transform_;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -66,8 +66,8 @@ GameObject& World::create(std::string name, GameObject* parent, int sceneId) {
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
-    } else {
-        setRootOf(o, sid, true);
+    } else if (Scene* s = sceneMut(sid)) {
+        s->roots.push_back(&o); // a new object: no need to look for it among the roots first
     }
     return o;
 }
@@ -414,7 +414,7 @@ void World::rebuildLists() {
     listsDirty_ = false;
 }
 
-void World::runList(std::vector<Component*>& list, void (Component::*hook)()) {
+template <void (Component::*Hook)()> void World::runList(std::vector<Component*>& list) {
     if (listsDirty_) rebuildLists();
     // A call may switch objects on or off: that only marks the lists, which are rebuilt before the
     // next step, so this walk sees a list that does not change under it. Components freed during
@@ -425,7 +425,7 @@ void World::runList(std::vector<Component*>& list, void (Component::*hook)()) {
     for (size_t i = 0; i < n; ++i) {
         Component* c = items[i];
         if (c->removed_ || !c->started_ || !c->enabled_ || !c->objectActive_) continue;
-        dispatch(c, [&] { (c->*hook)(); });
+        dispatch(c, [c] { (c->*Hook)(); });
     }
     walking_ = false;
 }
@@ -453,9 +453,9 @@ void World::runStarts() {
     }
 }
 
-void World::runFixedUpdates() { runList(fixedList_, &Component::fixedUpdate); }
-void World::runUpdates() { runList(updateList_, &Component::update); }
-void World::runLateUpdates() { runList(lateList_, &Component::lateUpdate); }
+void World::runFixedUpdates() { runList<&Component::fixedUpdate>(fixedList_); }
+void World::runUpdates() { runList<&Component::update>(updateList_); }
+void World::runLateUpdates() { runList<&Component::lateUpdate>(lateList_); }
 
 void World::reportContentError(const Component* c, const ContentError& e) {
     std::string field = e.field();

@@ -128,7 +128,7 @@ private:
     };
     void free(GameObject& object);
     void rebuildLists();
-    void runList(std::vector<Component*>& list, void (Component::*hook)());
+    template <void (Component::*Hook)()> void runList(std::vector<Component*>& list);
     bool visit(GameObject& o, const std::function<bool(GameObject&)>& fn) const;
     Scene* sceneMut(int id);
 

@@ -7,29 +7,6 @@
 
 namespace bw {
 
-float applyEase(Ease ease, float t) {
-    if (t <= 0) return 0;
-    if (t >= 1) return 1;
-    switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::OutQuad: return -t * (t - 2);
-    case Ease::OutExpo: return 1 - std::pow(2.0f, -10 * t); // t = 1 is caught above: exactly 1
-    case Ease::OutBounce:
-        if (t < 1 / 2.75f) return 7.5625f * t * t;
-        if (t < 2 / 2.75f) {
-            t -= 1.5f / 2.75f;
-            return 7.5625f * t * t + 0.75f;
-        }
-        if (t < 2.5f / 2.75f) {
-            t -= 2.25f / 2.75f;
-            return 7.5625f * t * t + 0.9375f;
-        }
-        t -= 2.625f / 2.75f;
-        return 7.5625f * t * t + 0.984375f;
-    }
-    return t;
-}
-
 TweenData* Tween::data() {
     auto& added = owner_->added_;
     if (index_ < added.size() && added[index_].id == id_) return &added[index_];
@@ -127,7 +104,7 @@ glm::vec3 readValue(GameObject& o, TweenProperty p) {
     return {};
 }
 
-void writeValue(GameObject& o, TweenProperty p, const glm::vec3& v) {
+inline void writeValue(GameObject& o, TweenProperty p, const glm::vec3& v) {
     Transform& t = o.transform();
     glm::vec3 lp = t.localPosition();
     switch (p) {

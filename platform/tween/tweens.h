@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <glm/glm.hpp>
+#include <cmath>
 #include <vector>
 
 namespace bw {
@@ -13,7 +14,29 @@ class World;
 
 /// Easing curves (Penner's equations), pure functions of t in [0, 1].
 enum class Ease { Linear, OutQuad, OutExpo, OutBounce };
-float applyEase(Ease ease, float t);
+inline float applyEase(Ease ease, float t) {
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
+    switch (ease) {
+    case Ease::Linear: return t;
+    case Ease::OutQuad: return -t * (t - 2);
+    case Ease::OutExpo: return 1 - std::pow(2.0f, -10 * t); // t = 1 is caught above: exactly 1
+    case Ease::OutBounce:
+        if (t < 1 / 2.75f) return 7.5625f * t * t;
+        if (t < 2 / 2.75f) {
+            t -= 1.5f / 2.75f;
+            return 7.5625f * t * t + 0.75f;
+        }
+        if (t < 2.5f / 2.75f) {
+            t -= 2.25f / 2.75f;
+            return 7.5625f * t * t + 0.9375f;
+        }
+        t -= 2.625f / 2.75f;
+        return 7.5625f * t * t + 0.984375f;
+    }
+    return t;
+}
+
 
 /// The property a tween animates.
 enum class TweenProperty {
