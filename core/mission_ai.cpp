@@ -21,7 +21,10 @@ void MissionAI::setClosestDistance(float d) { rigPart<WallClipGuard>(*freeRegCam
 void MissionAI::firstChildOn() { freeRegCam->childAt(0).setActive(true); }
 
 void MissionAI::showTask(int number) {
-    txtStory->text = missions.at(size_t(number - 1));
+    if (number < 1 || size_t(number) > missions.size()) {
+        throw ContentError("no task text for mission " + std::to_string(number), "missions");
+    }
+    txtStory->text = missions[size_t(number - 1)];
     ShowBriefening();
 }
 

@@ -109,6 +109,12 @@ std::vector<std::string> Content::templateNames() const {
 
 namespace {
 
+/// An object's "name", or `fallback` when it has none (or not a text; the checker reports that).
+std::string nameOf(const Json& node, const std::string& fallback) {
+    auto it = node.find("name");
+    return (it != node.end() && it->is_string()) ? it->get<std::string>() : fallback;
+}
+
 const std::set<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
                                            "components", "children", "template", "override", "comment"};
 
@@ -161,6 +167,7 @@ private:
         std::string file;
         const Json* instance; ///< for a template root: the scene's instance node (overrides)
         std::string path;     ///< path within the file, for messages
+        std::string instanceFile; ///< the file that holds `instance`
         GameObject* object = nullptr;
     };
     struct Override {
@@ -191,7 +198,7 @@ private:
             problems_.push_back({file, parentPath, "", "expected an object"});
             return;
         }
-        std::string name = node.value("name", std::string("Object"));
+        std::string name = nameOf(node, "Object");
         if (!node.contains("name") || !node["name"].is_string()) {
             if (!node.contains("template")) problems_.push_back({file, parentPath + "/?", "name", "every object needs a name"});
         }
@@ -208,6 +215,7 @@ private:
             const Json* tj = content_.parsed(content_.dir() + "/" + tfile, &problems_);
             if (!tj || !tj->is_object()) return;
             int idx = int(items_.size());
+            instanceFile_ = file;
             flatten(*tj, parent, idx, tfile, &node, parentPath, depth + 1);
             for (auto& [k, v] : node.items())
                 if (!kObjectKeys.count(k)) problems_.push_back({file, parentPath + "/" + name, k, "unknown key"});
@@ -216,10 +224,11 @@ private:
             }
             return;
         }
-        std::string shown = instance ? instance->value("name", name) : name;
+        std::string shown = instance ? nameOf(*instance, name) : name;
         std::string path = parentPath + "/" + shown;
         int idx = int(items_.size());
-        items_.push_back({&node, parent, instance ? idx : templateRoot, file, instance, path});
+        items_.push_back({&node, parent, instance ? idx : templateRoot, file, instance, path,
+                          instance ? instanceFile_ : std::string()});
         for (auto& [k, v] : node.items())
             if (!kObjectKeys.count(k)) problems_.push_back({file, path, k, "unknown key"});
         if (auto ch = node.find("children"); ch != node.end()) {
@@ -317,7 +326,7 @@ private:
         file_ = it.file;
         object_ = it.path;
         GameObject* parent = it.parent >= 0 ? items_[it.parent].object : parent_;
-        std::string name = n.value("name", std::string("Object"));
+        std::string name = nameOf(n, "Object");
         if (it.instance && it.instance->contains("name") && (*it.instance)["name"].is_string()) {
             name = (*it.instance)["name"].get<std::string>();
         }
@@ -328,11 +337,14 @@ private:
         addComponents(o, n, it);
         if (it.instance) {
             // The scene's copy may rename, move, switch and retune the template's root, and add to it.
-            applyObjectKeys(o, *it.instance, it.file, it.path);
-            addComponents(o, *it.instance, it);
+            file_ = it.instanceFile;
+            applyObjectKeys(o, *it.instance, it.instanceFile, it.path);
+            Item asScene = it;
+            asScene.file = it.instanceFile;
+            addComponents(o, *it.instance, asScene);
             if (auto ov = it.instance->find("override"); ov != it.instance->end()) {
                 if (!ov->is_object()) {
-                    problems_.push_back({it.file, it.path, "override", "expected {\"Type\": {fields}}"});
+                    problems_.push_back({it.instanceFile, it.path, "override", "expected {\"Type\": {fields}}"});
                 } else {
                     for (auto& [key, fields] : ov->items()) overrides_.push_back({i, key, &fields});
                 }
@@ -380,7 +392,7 @@ private:
     void applyOverrides() {
         for (auto& ov : overrides_) {
             Item& it = items_[ov.item];
-            file_ = it.file;
+            file_ = it.instanceFile;
             object_ = it.path;
             std::string path, tname = ov.key;
             if (size_t colon = ov.key.rfind(':'); colon != std::string::npos) {
@@ -400,11 +412,11 @@ private:
             const TypeInfo* type = Registry::global().find(tname);
             Component* c = (type && target) ? target->getComponent(*type) : nullptr;
             if (!c) {
-                problems_.push_back({it.file, it.path, "override", "the template has no " + ov.key});
+                problems_.push_back({it.instanceFile, it.path, "override", "the template has no " + ov.key});
                 continue;
             }
             if (!ov.fields->is_object()) {
-                problems_.push_back({it.file, it.path, "override", "expected {fields} for " + ov.key});
+                problems_.push_back({it.instanceFile, it.path, "override", "expected {fields} for " + ov.key});
                 continue;
             }
             loadComponentFields(*c, *ov.fields, false);
@@ -439,6 +451,7 @@ private:
     std::vector<GameObject*> roots_;
     size_t currentItem_ = 0;
     std::string file_, object_, field_;
+    std::string instanceFile_;
 };
 
 } // namespace

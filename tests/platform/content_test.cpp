@@ -141,3 +141,33 @@ TEST(Scenarios, ExpectationsCountAndTheLastLineSumsUp) {
     EXPECT_NE(out.find(":4: expectation failed: Probe.hits is 3"), std::string::npos) << out;
     EXPECT_NE(out.find("2 passed, 1 failed\n"), std::string::npos) << out;
 }
+
+TEST(ContentCheck, OddlyShapedObjectsAreReportedNotFatal) {
+    const char* scenes[] = {
+        R"({"objects": [{"name": 5}]})",
+        R"({"objects": [{"name": "A", "components": {"type": "Probe"}}]})",
+        R"({"objects": [{"name": "A", "children": "B"}]})",
+        R"({"objects": [{"name": "A", "template": 3}]})",
+        R"({"objects": [{"name": "A", "template": "t", "override": [1]}]})",
+        R"({"objects": [{"name": "A", "template": "t", "override": {"Probe": 4, "Nope:Image": {}}}]})",
+        R"({"objects": [{"name": "A", "position": "here", "rotation": [1], "scale": true, "active": 1, "tag": 2}]})",
+        R"({"objects": [{"name": "A", "components": [{"type": 7}, 5, {"type": "Probe", "enabled": "yes"}]}]})",
+        R"({"objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"target": 1}, 2]}]}]})",
+        R"({"objects": 4})",
+        R"([1, 2])",
+        R"({"objects": [{"name": "Self", "template": "loop"}]})",
+    };
+    for (const char* scene : scenes) {
+        Folder f;
+        f.write("templates/t.json", R"({"name": "T", "components": [{"type": "Probe"}]})");
+        f.write("templates/loop.json", R"({"name": "L", "children": [{"name": "Again", "template": "loop"}]})");
+        f.write("scenes/S.json", scene);
+        bwtest::registerTestTypes();
+        Engine engine(f.options());
+        auto ps = engine.content().check(engine.world());
+        bool aboutS = false;
+        for (auto& p : ps) aboutS |= p.file == "scenes/S.json" || p.file == "templates/loop.json";
+        EXPECT_TRUE(aboutS) << scene;
+        EXPECT_EQ(engine.world().validate(), "") << scene;
+    }
+}
