@@ -51,6 +51,13 @@ GLuint buildProgram(const char* vertexSource, const char* fragmentSource, std::s
     return 0;
 }
 
+void linearClamp() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 std::string takeError() {
     GLenum e = glGetError();
     if (e == GL_NO_ERROR) return {};

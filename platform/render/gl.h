@@ -10,5 +10,7 @@ namespace bw::gl {
 GLuint buildProgram(const char* vertexSource, const char* fragmentSource, std::string& error);
 /// The first pending GL error as text, or empty.
 std::string takeError();
+/// Linear filtering, clamped at the edges, for the texture bound to GL_TEXTURE_2D.
+void linearClamp();
 
 } // namespace bw::gl
