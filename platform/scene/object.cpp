@@ -6,8 +6,10 @@
 
 namespace bw {
 
-GameObject::GameObject(World& world, ObjectId id, std::string name, int sceneId)
-    : transform_(*this), world_(&world), id_(id), name_(std::move(name)), sceneId_(sceneId) {}
+GameObject::GameObject(World& world, ObjectId id, std::string name, int sceneId, Transform& transform)
+    : transform_(&transform), world_(&world), id_(id), name_(std::move(name)), sceneId_(sceneId) {
+    transform.reset(*this);
+}
 
 GameObject::~GameObject() = default;
 
@@ -28,9 +30,9 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
     for (GameObject* p = newParent; p; p = p->parent_) {
         if (p == this) throw std::logic_error("setParent would make " + path() + " its own ancestor");
     }
-    glm::vec3 pos = transform_.position();
-    glm::quat rot = transform_.rotation();
-    glm::vec3 scale = transform_.lossyScale();
+    glm::vec3 pos = transform_->position();
+    glm::quat rot = transform_->rotation();
+    glm::vec3 scale = transform_->lossyScale();
 
     if (parent_) {
         auto& siblings = parent_->children_;
@@ -56,10 +58,10 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
     }
 
     if (keepWorldPose) {
-        transform_.setPosition(pos);
-        transform_.setRotation(rot);
-        glm::vec3 parentScale = newParent ? newParent->transform_.lossyScale() : glm::vec3(1.0f);
-        transform_.setLocalScale(glm::vec3(parentScale.x != 0 ? scale.x / parentScale.x : scale.x,
+        transform_->setPosition(pos);
+        transform_->setRotation(rot);
+        glm::vec3 parentScale = newParent ? newParent->transform_->lossyScale() : glm::vec3(1.0f);
+        transform_->setLocalScale(glm::vec3(parentScale.x != 0 ? scale.x / parentScale.x : scale.x,
                                            parentScale.y != 0 ? scale.y / parentScale.y : scale.y,
                                            parentScale.z != 0 ? scale.z / parentScale.z : scale.z));
     }
@@ -90,7 +92,7 @@ Component& GameObject::addComponent(const TypeInfo& type) {
     std::unique_ptr<Component> c = type.create();
     Component& ref = *c;
     ref.object_ = this;
-    ref.transform_ = &transform_;
+    ref.transform_ = transform_;
     ref.type_ = &type;
     ref.objectActive_ = activeInHierarchy_;
     components_.push_back(std::move(c));

@@ -35,8 +35,8 @@ public:
     /// that become active in the hierarchy; switching off runs their disable calls.
     void setActive(bool on);
 
-    Transform& transform() { return transform_; }
-    const Transform& transform() const { return transform_; }
+    Transform& transform() { return *transform_; }
+    const Transform& transform() const { return *transform_; }
 
     GameObject* parent() const { return parent_; }
     size_t childCount() const { return children_.size(); }
@@ -87,12 +87,13 @@ public:
 
 private:
     friend class World;
-    GameObject(World& world, ObjectId id, std::string name, int sceneId);
+    GameObject(World& world, ObjectId id, std::string name, int sceneId, Transform& transform);
     template <class T> static const TypeInfo& typeOf();
     void updateActiveInHierarchy(bool parentActive);
 
-    // The transform first: the frame's movers touch it every frame, so it gets the object's first line.
-    Transform transform_;
+    // Transforms live in the world's transform store, next to each other: what moves every frame
+    // (tweens, movers) walks them without touching the rest of the object.
+    Transform* transform_;
     World* world_;
     ObjectId id_;
     std::string name_;

@@ -19,7 +19,10 @@ glm::quat lookRotation(const glm::vec3& direction, const glm::vec3& up = {0, 1, 
 /// +X right; a positive turn about +Y takes forward towards right (clockwise seen from above).
 class Transform {
 public:
+    Transform() = default;
     explicit Transform(GameObject& owner) : owner_(&owner) {}
+    /// Gives a stored transform to a new owner, with no offset, rotation or scaling.
+    void reset(GameObject& owner) { *this = Transform(owner); }
 
     GameObject& gameObject() const { return *owner_; }
 
@@ -60,7 +63,7 @@ public:
     Transform* parent() const;
 
 private:
-    GameObject* owner_;
+    GameObject* owner_ = nullptr;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localScale_{1.0f};

@@ -56,11 +56,13 @@ GameObject& World::create(std::string name, GameObject* parent, int sceneId) {
     } else {
         index = uint32_t(slots_.size());
         slots_.emplace_back();
+        if (index / kTransformChunk >= transforms_.size())
+            transforms_.push_back(std::make_unique<Transform[]>(kTransformChunk));
     }
     Slot& slot = slots_[index];
     int sid = parent ? parent->sceneId_ : (sceneId >= 0 ? sceneId : activeScene());
     if (sid < 0) sid = kPersistentScene;
-    slot.object.reset(new GameObject(*this, ObjectId{index, slot.generation}, std::move(name), sid));
+    slot.object.reset(new GameObject(*this, ObjectId{index, slot.generation}, std::move(name), sid, transformAt(index)));
     GameObject& o = *slot.object;
     ++liveObjects_;
     if (parent) {

@@ -43,6 +43,12 @@ public:
 
     GameObject* get(ObjectId id) const;
     Component* get(ComponentId id) const;
+    /// The transform of a live object, reached without touching the object itself (nullptr when gone).
+    Transform* transformOf(ObjectId id) const {
+        if (id.index >= slots_.size() || slots_[id.index].generation != id.generation || !slots_[id.index].object)
+            return nullptr;
+        return &transformAt(id.index);
+    }
 
     /// Marks an object (and its children) for destruction at the end of this frame, or after
     /// `delay` seconds of game time.
@@ -126,6 +132,8 @@ private:
         double due;
         ObjectId id;
     };
+    static constexpr size_t kTransformChunk = 1024;
+    Transform& transformAt(size_t index) const { return transforms_[index / kTransformChunk][index % kTransformChunk]; }
     void free(GameObject& object);
     void rebuildLists();
     template <void (Component::*Hook)()> void runList(std::vector<Component*>& list);
@@ -133,6 +141,8 @@ private:
     Scene* sceneMut(int id);
 
     std::vector<Slot> slots_;
+    /// Transforms by slot index, in chunks so that their addresses never move.
+    std::vector<std::unique_ptr<Transform[]>> transforms_;
     std::vector<uint32_t> freeSlots_;
     size_t liveObjects_ = 0;
     std::vector<Scene> scenes_;

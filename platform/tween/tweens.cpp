@@ -80,8 +80,8 @@ float shortestDelta(float from, float to) {
     return d;
 }
 
-glm::vec3 readValue(GameObject& o, TweenProperty p) {
-    Transform& t = o.transform();
+glm::vec3 readValue(Transform& t, TweenProperty p) {
+    GameObject& o = t.gameObject();
     switch (p) {
     case TweenProperty::Position: return t.position();
     case TweenProperty::LocalPosition:
@@ -104,8 +104,7 @@ glm::vec3 readValue(GameObject& o, TweenProperty p) {
     return {};
 }
 
-inline void writeValue(GameObject& o, TweenProperty p, const glm::vec3& v) {
-    Transform& t = o.transform();
+[[gnu::always_inline]] inline void writeValue(Transform& t, TweenProperty p, const glm::vec3& v) {
     glm::vec3 lp = t.localPosition();
     switch (p) {
     case TweenProperty::Position: t.setPosition(v); break;
@@ -117,10 +116,10 @@ inline void writeValue(GameObject& o, TweenProperty p, const glm::vec3& v) {
     case TweenProperty::Rotation: t.setEulerAngles(v); break;
     case TweenProperty::Scale: t.setLocalScale(v); break;
     case TweenProperty::Fill:
-        if (Image* img = o.getComponent<Image>()) img->fillAmount = std::clamp(v.x, 0.0f, 1.0f);
+        if (Image* img = t.gameObject().getComponent<Image>()) img->fillAmount = std::clamp(v.x, 0.0f, 1.0f);
         break;
     case TweenProperty::Anchored:
-        if (RectTransform* r = o.getComponent<RectTransform>()) r->setAnchoredPosition({v.x, v.y});
+        if (RectTransform* r = t.gameObject().getComponent<RectTransform>()) r->setAnchoredPosition({v.x, v.y});
         break;
     }
 }
@@ -129,7 +128,7 @@ inline void writeValue(GameObject& o, TweenProperty p, const glm::vec3& v) {
 
 bool Tweens::step(World& world, Data& d, double dt) {
     World* w = &world;
-    GameObject* o = w->get(d.target);
+    Transform* o = w->transformOf(d.target);
     if (!o) return false; // the target is gone: end quietly
     Component* owner = nullptr;
     if (d.hasOwner) {
