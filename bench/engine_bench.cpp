@@ -3,7 +3,9 @@
 #include "app/registration.h"
 #include "engine/engine.h"
 #include "scene/object.h"
+#include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "store/store.h"
 #include "time/routine.h"
 #include "time/scheduler.h"
 #include "tween/tweens.h"
@@ -173,5 +175,31 @@ void BM_PositionTweens_PlainLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTweens);
 }
 BENCHMARK(BM_PositionTweens_PlainLoop);
+
+} // namespace
+
+namespace {
+
+// A whole headless frame of the gameplay scene for each mission (no drawing): what one 1/60 s frame
+// of game logic, events, tweens and bookkeeping costs with all ten worlds loaded.
+void BM_GameFrame(benchmark::State& state) {
+    registerAllTypes();
+    Engine engine;
+    engine.store().setInt("level", int(state.range(0)));
+    engine.scenes().loadNow("GamePlay");
+    for (int i = 0; i < 90; ++i) engine.frame(1.0 / 60); // past the please-wait cover and the briefing drop
+    for (auto _ : state) engine.frame(1.0 / 60);
+    state.counters["objects"] = double(engine.world().objectCount());
+}
+BENCHMARK(BM_GameFrame)->ArgName("level")->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// Loading the gameplay scene at once (all ten levels' worlds built and created).
+void BM_LoadGamePlay(benchmark::State& state) {
+    registerAllTypes();
+    Engine engine;
+    for (auto _ : state) engine.scenes().loadNow("GamePlay");
+    state.counters["objects"] = double(engine.world().objectCount());
+}
+BENCHMARK(BM_LoadGamePlay)->Unit(benchmark::kMillisecond);
 
 } // namespace
