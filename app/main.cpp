@@ -27,7 +27,8 @@ int checkContent(const Options& o) {
     Log::setEnabled(false); // only the checker's own report goes to the terminal
     Engine engine(eo);
     std::vector<ContentProblem> problems = engine.content().check(engine.world());
-    for (auto& p : problems) std::printf("%s\n", p.line().c_str());
+    for (auto& p : problems)
+        std::printf("%s\n", p.line().c_str());
     std::printf("%zu scenes, %zu templates checked: %zu problem%s\n", engine.content().sceneNames().size(),
                 engine.content().templateNames().size(), problems.size(), problems.size() == 1 ? "" : "s");
     return problems.empty() ? 0 : 1;

@@ -32,18 +32,29 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             into = argv[++i];
             return true;
         };
-        if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--version") o.version = true;
-        else if (a == "--check-content") o.checkContent = true;
-        else if (a == "--headless") o.headless = true;
-        else if (a == "--store") { if (!value(o.store)) return false; }
-        else if (a == "--scene") { if (!value(o.scene)) return false; }
-        else if (a == "--scenario") { if (!value(o.scenario)) return false; }
-        else if (a == "--trace") { if (!value(o.trace)) return false; }
-        else if (a == "--settings") { if (!value(o.settings)) return false; }
-        else if (a == "--content") { if (!value(o.content)) return false; }
-        else if (a == "--screenshot") { if (!value(o.screenshot)) return false; }
-        else if (a == "--after") {
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--check-content")
+            o.checkContent = true;
+        else if (a == "--headless")
+            o.headless = true;
+        else if (a == "--store") {
+            if (!value(o.store)) return false;
+        } else if (a == "--scene") {
+            if (!value(o.scene)) return false;
+        } else if (a == "--scenario") {
+            if (!value(o.scenario)) return false;
+        } else if (a == "--trace") {
+            if (!value(o.trace)) return false;
+        } else if (a == "--settings") {
+            if (!value(o.settings)) return false;
+        } else if (a == "--content") {
+            if (!value(o.content)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return false;
+        } else if (a == "--after") {
             std::string v;
             if (!value(v)) return false;
             char* end = nullptr;

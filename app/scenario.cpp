@@ -49,7 +49,8 @@ bool splitScenarioLine(const std::string& line, std::vector<std::string>& words,
                 return false;
             }
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') w += line[i++];
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                w += line[i++];
         }
         words.push_back(w);
     }
@@ -60,19 +61,21 @@ namespace {
 
 // Commands: name -> {least, most} words after the command name.
 const std::map<std::string, std::pair<int, int>> kCommands = {
-    {"scene", {1, 1}},    {"wait", {1, 1}},      {"frames", {1, 1}}, {"click", {1, 1}},
-    {"press", {1, 1}},    {"release", {1, 1}},   {"drag", {2, 3}},   {"key", {1, 1}},
-    {"hold", {2, 2}},     {"call", {2, 4}},      {"set-field", {3, 3}}, {"set-pref", {2, 2}},
+    {"scene", {1, 1}},      {"wait", {1, 1}},    {"frames", {1, 1}},    {"click", {1, 1}},
+    {"press", {1, 1}},      {"release", {1, 1}}, {"drag", {2, 3}},      {"key", {1, 1}},
+    {"hold", {2, 2}},       {"call", {2, 4}},    {"set-field", {3, 3}}, {"set-pref", {2, 2}},
     {"screenshot", {1, 1}}, {"expect", {1, 5}},
 };
 
 const std::map<std::string, std::pair<int, int>> kExpects = {
-    {"active", {1, 1}}, {"inactive", {1, 1}}, {"scene", {1, 1}}, {"pref", {2, 2}},
-    {"text", {2, 2}},   {"field", {3, 3}},    {"prop", {3, 4}},  {"timescale", {1, 1}},
+    {"active", {1, 1}}, {"inactive", {1, 1}},  {"scene", {1, 1}},  {"pref", {2, 2}},
+    {"text", {2, 2}},   {"field", {3, 3}},     {"prop", {3, 4}},   {"timescale", {1, 1}},
     {"log", {1, 1}},    {"log-count", {2, 2}}, {"no-log", {1, 1}},
 };
 
-bool isNumber(const std::string& s, double& v) { return parseNumber(s, v); }
+bool isNumber(const std::string& s, double& v) {
+    return parseNumber(s, v);
+}
 
 /// Resolves paths against the live world (scenario set-field of a reference).
 class WorldContext final : public LoadContext {
@@ -179,7 +182,8 @@ bool ScenarioRunner::execute(const Line& line) {
         return false;
     };
     auto check = [&](bool ok, const std::string& msg) {
-        if (ok) ++passed_;
+        if (ok)
+            ++passed_;
         else {
             ++failed_;
             std::printf("%s:%d: expectation failed: %s\n", file_.c_str(), line.number, msg.c_str());
@@ -203,7 +207,8 @@ bool ScenarioRunner::execute(const Line& line) {
             size_t index = 0;
             if (size_t br = field.find('['); br != std::string::npos) {
                 double v;
-                if (field.back() != ']' || !isNumber(field.substr(br + 1, field.size() - br - 2), v) || v < 0) {
+                if (field.back() != ']' || !isNumber(field.substr(br + 1, field.size() - br - 2), v) ||
+                    v < 0) {
                     return fail("bad index in \"" + name + "\"");
                 }
                 index = size_t(v);
@@ -228,7 +233,8 @@ bool ScenarioRunner::execute(const Line& line) {
         return true;
     };
     auto runFrames = [&](int n) {
-        for (int i = 0; i < n; ++i) runFrame();
+        for (int i = 0; i < n; ++i)
+            runFrame();
     };
     auto framesFor = [](double seconds) { return int(std::lround(seconds * 60.0)); };
     auto argFor = [&](const OpInfo& op, const std::string* text, OpArg& arg) -> bool {
@@ -245,14 +251,17 @@ bool ScenarioRunner::execute(const Line& line) {
             if (!isNumber(*text, v)) return fail(op.name + " takes a number");
             arg.f = float(v);
             return true;
-        case ArgKind::Text: arg.s = *text; return true;
+        case ArgKind::Text:
+            arg.s = *text;
+            return true;
         case ArgKind::Object: {
             GameObject* o;
             if (!object(*text, o)) return false;
             arg.object = o->id();
             return true;
         }
-        default: return true;
+        default:
+            return true;
         }
     };
 
@@ -347,8 +356,10 @@ bool ScenarioRunner::execute(const Line& line) {
     }
     if (cmd == "set-pref") {
         double v;
-        if (isNumber(w[2], v) && v == std::floor(v) && std::abs(v) < 2147483648.0) engine_.store().setInt(w[1], int(v));
-        else engine_.store().setString(w[1], w[2]);
+        if (isNumber(w[2], v) && v == std::floor(v) && std::abs(v) < 2147483648.0)
+            engine_.store().setInt(w[1], int(v));
+        else
+            engine_.store().setString(w[1], w[2]);
         engine_.store().flush();
         return true;
     }
@@ -364,7 +375,8 @@ bool ScenarioRunner::execute(const Line& line) {
         GameObject* o;
         if (!object(w[2], o)) return false;
         bool want = what == "active";
-        return check(o->activeInHierarchy() == want, w[2] + " is " + (o->activeInHierarchy() ? "active" : "inactive"));
+        return check(o->activeInHierarchy() == want,
+                     w[2] + " is " + (o->activeInHierarchy() ? "active" : "inactive"));
     }
     if (what == "scene") {
         std::string s = engine_.scenes().activeSceneName();
@@ -375,8 +387,10 @@ bool ScenarioRunner::execute(const Line& line) {
         if (!store.hasKey(w[2])) return check(false, "the store has no key \"" + w[2] + "\"");
         double v;
         std::string got;
-        if (isNumber(w[3], v)) got = std::to_string(store.getInt(w[2], 0));
-        else got = store.getString(w[2], "");
+        if (isNumber(w[3], v))
+            got = std::to_string(store.getInt(w[2], 0));
+        else
+            got = store.getString(w[2], "");
         double g;
         bool same = isNumber(w[3], v) ? (isNumber(got, g) && g == v) : got == w[3];
         return check(same, "\"" + w[2] + "\" is " + got);
@@ -416,9 +430,12 @@ bool ScenarioRunner::execute(const Line& line) {
         Transform& t = o->transform();
         auto axis = [&](const glm::vec3& v, char a) { return a == 'x' ? v.x : a == 'y' ? v.y : v.z; };
         char ax = prop.size() > 2 ? prop.back() : ' ';
-        if (prop.rfind("local.", 0) == 0) got = axis(t.localPosition(), ax);
-        else if (prop.rfind("world.", 0) == 0) got = axis(t.position(), ax);
-        else if (prop.rfind("scale.", 0) == 0) got = axis(t.localScale(), ax);
+        if (prop.rfind("local.", 0) == 0)
+            got = axis(t.localPosition(), ax);
+        else if (prop.rfind("world.", 0) == 0)
+            got = axis(t.position(), ax);
+        else if (prop.rfind("scale.", 0) == 0)
+            got = axis(t.localScale(), ax);
         else if (prop.rfind("euler.", 0) == 0) {
             got = axis(t.eulerAngles(), ax);
             angle = true;
@@ -432,23 +449,34 @@ bool ScenarioRunner::execute(const Line& line) {
             if (!img) return fail(o->path() + " has no Image");
             got = img->fillAmount;
         } else if (prop == "alpha") {
-            if (auto* g = o->getComponent<CanvasGroup>()) got = g->alpha;
-            else if (auto* img = o->getComponent<Image>()) got = img->color.a;
-            else return fail(o->path() + " has no CanvasGroup or Image");
+            if (auto* g = o->getComponent<CanvasGroup>())
+                got = g->alpha;
+            else if (auto* img = o->getComponent<Image>())
+                got = img->color.a;
+            else
+                return fail(o->path() + " has no CanvasGroup or Image");
         } else if (prop == "interactable") {
-            if (auto* b = o->getComponent<Button>()) got = b->interactable;
-            else if (auto* tg = o->getComponent<Toggle>()) got = tg->interactable;
-            else if (auto* s = o->getComponent<Slider>()) got = s->interactable;
-            else return fail(o->path() + " has no Button, Toggle or Slider");
+            if (auto* b = o->getComponent<Button>())
+                got = b->interactable;
+            else if (auto* tg = o->getComponent<Toggle>())
+                got = tg->interactable;
+            else if (auto* s = o->getComponent<Slider>())
+                got = s->interactable;
+            else
+                return fail(o->path() + " has no Button, Toggle or Slider");
         } else if (prop == "sorting") {
             auto* c = o->getComponent<Canvas>();
             if (!c) return fail(o->path() + " has no Canvas");
             got = c->sortingOrder;
         } else if (prop == "enabled") {
-            if (auto* c = o->getComponent<Canvas>()) got = c->enabled();
-            else if (auto* g = o->getComponent<Image>()) got = g->enabled();
-            else if (!o->components().empty()) got = o->components().front()->enabled();
-            else return fail(o->path() + " has no component");
+            if (auto* c = o->getComponent<Canvas>())
+                got = c->enabled();
+            else if (auto* g = o->getComponent<Image>())
+                got = g->enabled();
+            else if (!o->components().empty())
+                got = o->components().front()->enabled();
+            else
+                return fail(o->path() + " has no component");
         } else {
             return fail("unknown property \"" + prop + "\"");
         }
@@ -466,9 +494,11 @@ bool ScenarioRunner::execute(const Line& line) {
     if (what == "log" || what == "log-count" || what == "no-log") {
         const auto& trace = Log::trace();
         long count = 0;
-        for (size_t i = traceStart_; i < trace.size(); ++i) count += trace[i].text == w[2];
+        for (size_t i = traceStart_; i < trace.size(); ++i)
+            count += trace[i].text == w[2];
         if (what == "log") return check(count > 0, "no log line \"" + w[2] + "\"");
-        if (what == "no-log") return check(count == 0, "the log has \"" + w[2] + "\" " + std::to_string(count) + " times");
+        if (what == "no-log")
+            return check(count == 0, "the log has \"" + w[2] + "\" " + std::to_string(count) + " times");
         double n;
         if (!isNumber(w[3], n)) return fail("expect log-count needs a number");
         return check(count == long(n), "\"" + w[2] + "\" was logged " + std::to_string(count) + " times");

@@ -68,7 +68,8 @@ void BM_PerFrameCalls(benchmark::State& state) {
     }
     b.engine->world().runStarts();
     b.engine->world().runUpdates(); // builds the update list once
-    for (auto _ : state) b.engine->world().runUpdates();
+    for (auto _ : state)
+        b.engine->world().runUpdates();
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_PerFrameCalls);
@@ -78,7 +79,8 @@ void BM_PerFrameCalls_PlainLoop(benchmark::State& state) {
     std::vector<glm::quat> rotation(kCalls, glm::angleAxis(0.3f, glm::vec3(0, 1, 0)));
     std::vector<float> speed(kCalls, 1);
     for (auto _ : state) {
-        for (size_t i = 0; i < size_t(kCalls); ++i) position[i] += rotation[i] * glm::vec3(0, 0, speed[i] * 0.016f);
+        for (size_t i = 0; i < size_t(kCalls); ++i)
+            position[i] += rotation[i] * glm::vec3(0, 0, speed[i] * 0.016f);
         benchmark::DoNotOptimize(position.data());
         benchmark::ClobberMemory();
     }
@@ -94,7 +96,8 @@ void BM_DelayedCalls(benchmark::State& state) {
     Scheduler& s = b.engine->scheduler();
     double now = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kCalls; ++i) s.invoke(c.id(), "Tick", now + 0.001 * (i % 97));
+        for (int i = 0; i < kCalls; ++i)
+            s.invoke(c.id(), "Tick", now + 0.001 * (i % 97));
         now += 1.0;
         s.run(now);
     }
@@ -108,9 +111,11 @@ void BM_DelayedCalls_PlainLoop(benchmark::State& state) {
     int calls = 0;
     double now = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kCalls; ++i) due[size_t(i)] = now + 0.001 * (i % 97);
+        for (int i = 0; i < kCalls; ++i)
+            due[size_t(i)] = now + 0.001 * (i % 97);
         now += 1.0;
-        for (int i = 0; i < kCalls; ++i) calls += due[size_t(i)] <= now;
+        for (int i = 0; i < kCalls; ++i)
+            calls += due[size_t(i)] <= now;
         benchmark::DoNotOptimize(calls);
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
@@ -122,9 +127,11 @@ void BM_ResumeRoutines(benchmark::State& state) {
     GameObject& o = b.object();
     auto& c = o.addComponent<Counter>();
     b.engine->world().activate(o);
-    for (int i = 0; i < kCalls; ++i) c.startRoutine(c.loop());
+    for (int i = 0; i < kCalls; ++i)
+        c.startRoutine(c.loop());
     double now = 0;
-    for (auto _ : state) b.engine->scheduler().run(now += 0.016);
+    for (auto _ : state)
+        b.engine->scheduler().run(now += 0.016);
     benchmark::DoNotOptimize(c.calls);
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
@@ -133,7 +140,8 @@ BENCHMARK(BM_ResumeRoutines);
 void BM_ResumeRoutines_PlainLoop(benchmark::State& state) {
     std::vector<int> counters(kCalls, 0);
     for (auto _ : state) {
-        for (int i = 0; i < kCalls; ++i) ++counters[size_t(i)];
+        for (int i = 0; i < kCalls; ++i)
+            ++counters[size_t(i)];
         benchmark::DoNotOptimize(counters.data());
         benchmark::ClobberMemory();
     }
@@ -150,7 +158,8 @@ void BM_PositionTweens(benchmark::State& state) {
         tw.localMove(o, {float(i), 1, 2}, 1e9).ease(Ease::OutQuad);
     }
     tw.update(0.016, 0.016); // starts them
-    for (auto _ : state) tw.update(0.016, 0.016);
+    for (auto _ : state)
+        tw.update(0.016, 0.016);
     state.SetItemsProcessed(state.iterations() * kTweens);
 }
 BENCHMARK(BM_PositionTweens);
@@ -167,7 +176,8 @@ void BM_PositionTweens_PlainLoop(benchmark::State& state) {
             T& t = ts[i];
             t.elapsed += 0.016;
             float k = applyEase(Ease::OutQuad, float(t.elapsed / t.duration));
-            for (int a = 0; a < 3; ++a) pos[i * 3 + size_t(a)] = t.from[a] + (t.to[a] - t.from[a]) * k;
+            for (int a = 0; a < 3; ++a)
+                pos[i * 3 + size_t(a)] = t.from[a] + (t.to[a] - t.from[a]) * k;
         }
         benchmark::DoNotOptimize(pos.data());
         benchmark::ClobberMemory();
@@ -187,8 +197,10 @@ void BM_GameFrame(benchmark::State& state) {
     Engine engine;
     engine.store().setInt("level", int(state.range(0)));
     engine.scenes().loadNow("GamePlay");
-    for (int i = 0; i < 90; ++i) engine.frame(1.0 / 60); // past the please-wait cover and the briefing drop
-    for (auto _ : state) engine.frame(1.0 / 60);
+    for (int i = 0; i < 90; ++i)
+        engine.frame(1.0 / 60); // past the please-wait cover and the briefing drop
+    for (auto _ : state)
+        engine.frame(1.0 / 60);
     state.counters["objects"] = double(engine.world().objectCount());
 }
 BENCHMARK(BM_GameFrame)->ArgName("level")->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMicrosecond);
@@ -197,7 +209,8 @@ BENCHMARK(BM_GameFrame)->ArgName("level")->Arg(1)->Arg(4)->Arg(10)->Unit(benchma
 void BM_LoadGamePlay(benchmark::State& state) {
     registerAllTypes();
     Engine engine;
-    for (auto _ : state) engine.scenes().loadNow("GamePlay");
+    for (auto _ : state)
+        engine.scenes().loadNow("GamePlay");
     state.counters["objects"] = double(engine.world().objectCount());
 }
 BENCHMARK(BM_LoadGamePlay)->Unit(benchmark::kMillisecond);

@@ -142,7 +142,8 @@ void BM_RenderMission(benchmark::State& state) {
         Screen::setSize(1280, 720);
         engine.store().setInt("level", int(state.range(0)));
         engine.scenes().loadNow("GamePlay");
-        for (int i = 0; i < 70; ++i) engine.frame(1.0 / 60);
+        for (int i = 0; i < 70; ++i)
+            engine.frame(1.0 / 60);
         renderer->finish();
         for (auto _ : state) {
             renderer->render();

@@ -24,7 +24,8 @@ void GameManager::awake() {
 void GameManager::start() {
     Time::setTimeScale(1);
     AudioListener::setPause(false);
-    if (!levelManager) levelManager = CompRef<LevelManager>(gameObject().world().findObjectOfType<LevelManager>());
+    if (!levelManager)
+        levelManager = CompRef<LevelManager>(gameObject().world().findObjectOfType<LevelManager>());
     // The log stays off from here on, in this scene and the ones after it.
     Log::setEnabled(false);
 }
@@ -48,7 +49,8 @@ Routine GameManager::waitlevelComplete() {
     Log::write("Level Complete");
     Preferences& prefs = Preferences::Instance();
     int levels = numberOfLevels();
-    if (prefs.Level() == prefs.LevelUnlock() && prefs.LevelUnlock() < levels) prefs.setLevelUnlock(prefs.LevelUnlock() + 1);
+    if (prefs.Level() == prefs.LevelUnlock() && prefs.LevelUnlock() < levels)
+        prefs.setLevelUnlock(prefs.LevelUnlock() + 1);
     progressBar->setActive(false);
     pnGamePlay->setActive(false);
     pnLevelComplete->setActive(true);
@@ -123,18 +125,26 @@ void GameManager::btn_resume() {
     KolviSdk::Require().HideBanner();
 }
 
-void GameManager::btn_moreFun() { Engine::current().app().openUrl(KolviSdk::Require().MoreFunURL()); }
+void GameManager::btn_moreFun() {
+    Engine::current().app().openUrl(KolviSdk::Require().MoreFunURL());
+}
 
-void GameManager::btn_rateus() { Engine::current().app().openUrl(KolviSdk::Require().RateUsURL()); }
+void GameManager::btn_rateus() {
+    Engine::current().app().openUrl(KolviSdk::Require().RateUsURL());
+}
 
 void GameManager::BlinkingScreen() {
     fadinOutScreen->setActive(true);
     invoke("HideBlackScree", 5.0);
 }
 
-void GameManager::HideBlack() { pnPleaseWait->setActive(false); }
+void GameManager::HideBlack() {
+    pnPleaseWait->setActive(false);
+}
 
-void GameManager::HideBlackScree() { fadinOutScreen->setActive(false); }
+void GameManager::HideBlackScree() {
+    fadinOutScreen->setActive(false);
+}
 
 void GameManager::reflect(TypeBuilder<GameManager>& t) {
     t.field("pnLevelComplete", &GameManager::pnLevelComplete)

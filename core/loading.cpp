@@ -31,6 +31,8 @@ void Loading::_Loading() {
     }
 }
 
-void Loading::reflect(TypeBuilder<Loading>& t) { t.field("fillImage", &Loading::fillImage).op("_Loading", &Loading::_Loading); }
+void Loading::reflect(TypeBuilder<Loading>& t) {
+    t.field("fillImage", &Loading::fillImage).op("_Loading", &Loading::_Loading);
+}
 
 } // namespace bw

@@ -15,10 +15,18 @@ template <class T> T& rigPart(GameObject& rig, const char* what) {
 }
 } // namespace
 
-void MissionAI::setTarget() { rigPart<FreeLookRig>(*freeRegCam, "FreeLookRig").setTarget(camTarget.get()); }
-void MissionAI::setLookAngle(float d) { rigPart<FreeLookRig>(*freeRegCam, "FreeLookRig").lookAngle = d; }
-void MissionAI::setClosestDistance(float d) { rigPart<WallClipGuard>(*freeRegCam, "WallClipGuard").closestDistance = d; }
-void MissionAI::firstChildOn() { freeRegCam->childAt(0).setActive(true); }
+void MissionAI::setTarget() {
+    rigPart<FreeLookRig>(*freeRegCam, "FreeLookRig").setTarget(camTarget.get());
+}
+void MissionAI::setLookAngle(float d) {
+    rigPart<FreeLookRig>(*freeRegCam, "FreeLookRig").lookAngle = d;
+}
+void MissionAI::setClosestDistance(float d) {
+    rigPart<WallClipGuard>(*freeRegCam, "WallClipGuard").closestDistance = d;
+}
+void MissionAI::firstChildOn() {
+    freeRegCam->childAt(0).setActive(true);
+}
 
 void MissionAI::showTask(int number) {
     if (number < 1 || size_t(number) > missions.size()) {

@@ -10,7 +10,18 @@
 namespace bw {
 
 /// The ten missions in play order.
-enum class Mission { Mission1, Mission2, Mission3, Mission4, Mission5, Mission6, Mission7, Mission8, Mission9, Mission10 };
+enum class Mission {
+    Mission1,
+    Mission2,
+    Mission3,
+    Mission4,
+    Mission5,
+    Mission6,
+    Mission7,
+    Mission8,
+    Mission9,
+    Mission10
+};
 
 /// Prepares the active level for its mission: drive controls, camera rig, task text, and the briefing
 /// card that drops onto the screen for three seconds.

@@ -7,7 +7,7 @@ namespace bw {
 /// The player's progress: one record over the progress store of the running engine. Every set
 /// writes the whole record and flushes, so the record never holds unsaved changes.
 class Preferences {
-  public:
+public:
     /// The record, read again from the store on every call so that it shows what the store holds.
     static Preferences& Instance();
 
@@ -73,7 +73,7 @@ class Preferences {
     /// Sets the value and saves.
     void setPattern4(const std::string& value);
 
-  private:
+private:
     Preferences() = default;
     template <class T> void set(T Preferences::*field, T value);
 

@@ -12,8 +12,16 @@ namespace bw {
 void registerCoreTypes() {
     Registry& r = Registry::global();
     if (r.find("GameManager")) return;
-    r.addEnum<Mission>("Mission", {{"Mission1", 0}, {"Mission2", 1}, {"Mission3", 2}, {"Mission4", 3}, {"Mission5", 4},
-                                   {"Mission6", 5}, {"Mission7", 6}, {"Mission8", 7}, {"Mission9", 8}, {"Mission10", 9}});
+    r.addEnum<Mission>("Mission", {{"Mission1", 0},
+                                   {"Mission2", 1},
+                                   {"Mission3", 2},
+                                   {"Mission4", 3},
+                                   {"Mission5", 4},
+                                   {"Mission6", 5},
+                                   {"Mission7", 6},
+                                   {"Mission8", 7},
+                                   {"Mission9", 8},
+                                   {"Mission10", 9}});
     // The level flow sets up before the level it switches on, and that before what counts its tasks.
     r.add<GameManager>("GameManager", -20);
     r.add<LevelManager>("LevelManager", -10);

@@ -48,8 +48,12 @@ void KolviSdk::ShowBanner() {}
 void KolviSdk::HideBanner() {}
 void KolviSdk::ShowNative() {}
 void KolviSdk::HideNative() {}
-std::string KolviSdk::MoreFunURL() { return moreFunURL_; }
-std::string KolviSdk::RateUsURL() { return rateUsURL_; }
+std::string KolviSdk::MoreFunURL() {
+    return moreFunURL_;
+}
+std::string KolviSdk::RateUsURL() {
+    return rateUsURL_;
+}
 
 void KolviSdk::reflect(TypeBuilder<KolviSdk>& t) {
     t.field("gpMoreFunURL", &KolviSdk::gpMoreFunURL)

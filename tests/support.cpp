@@ -10,7 +10,10 @@ std::vector<std::string>& events() {
 }
 
 void Probe::reflect(bw::TypeBuilder<Probe>& t) {
-    t.field("label", &Probe::label).field("hits", &Probe::hits).op("Hit", &Probe::Hit).op("HitWith", &Probe::HitWith);
+    t.field("label", &Probe::label)
+        .field("hits", &Probe::hits)
+        .op("Hit", &Probe::Hit)
+        .op("HitWith", &Probe::HitWith);
 }
 
 void registerTestTypes() {
@@ -44,7 +47,8 @@ bw::GameObject& TestEngine::probe(const std::string& label, bw::GameObject* pare
 
 int logCount(const std::string& text) {
     int n = 0;
-    for (auto& l : bw::Log::trace()) n += l.text == text;
+    for (auto& l : bw::Log::trace())
+        n += l.text == text;
     return n;
 }
 

@@ -51,7 +51,8 @@ struct TestEngine {
     /// A live object with a Probe labelled `label` (under `parent`, or a root of the test scene).
     bw::GameObject& probe(const std::string& label, bw::GameObject* parent = nullptr, Probe** out = nullptr);
     void frames(int n = 1) {
-        for (int i = 0; i < n; ++i) engine.frame(1.0 / 60.0);
+        for (int i = 0; i < n; ++i)
+            engine.frame(1.0 / 60.0);
     }
     void seconds(double s) { frames(int(s * 60 + 0.5)); }
 };

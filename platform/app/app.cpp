@@ -3,11 +3,11 @@
 #include "app/log.h"
 
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-#include <cstdio>
 
 extern char** environ;
 
@@ -36,13 +36,15 @@ bool validPackageName(const std::string& p) {
 
 std::string shortForLog(const std::string& s) {
     std::string out;
-    for (char c : s.substr(0, 120)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    for (char c : s.substr(0, 120))
+        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
     return s.size() > 120 ? out + "..." : out;
 }
 
 } // namespace
 
-App::App(nlohmann::json settings) : settings_(settings.is_object() ? std::move(settings) : nlohmann::json::object()) {
+App::App(nlohmann::json settings)
+    : settings_(settings.is_object() ? std::move(settings) : nlohmann::json::object()) {
     bundleId_ = setting<std::string>("bundleIdentifier", "com.bulwark.wallbuilder");
     developmentBuild_ = setting<bool>("developmentBuild", false);
     storePage_ = setting<std::string>("storePage", "https://play.google.com/store/apps/details?id=");
@@ -69,7 +71,8 @@ std::string App::checkUrl(const std::string& url, std::string* reason) const {
         return storePage_ + pkg;
     }
     const std::string https = "https://";
-    if (url.size() <= https.size() || url.compare(0, https.size(), https) != 0) return refuse("only https links open");
+    if (url.size() <= https.size() || url.compare(0, https.size(), https) != 0)
+        return refuse("only https links open");
     char first = url[https.size()];
     if (first == '/' || first == '@' || first == ':') return refuse("link has no host");
     return url;
@@ -90,7 +93,8 @@ bool App::openUrl(const std::string& url) {
 LocalDate App::localDate() const {
     std::string fixed = setting<std::string>("localDate", "");
     LocalDate d;
-    if (fixed.size() == 10 && std::sscanf(fixed.c_str(), "%d-%d-%d", &d.year, &d.month, &d.day) == 3) return d;
+    if (fixed.size() == 10 && std::sscanf(fixed.c_str(), "%d-%d-%d", &d.year, &d.month, &d.day) == 3)
+        return d;
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);

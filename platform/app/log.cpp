@@ -30,12 +30,24 @@ void Log::write(std::string_view line) {
     }
 }
 
-void Log::setEnabled(bool on) { state().enabled = on; }
-bool Log::enabled() { return state().enabled; }
-const std::vector<TraceLine>& Log::trace() { return state().trace; }
-void Log::clearTrace() { state().trace.clear(); }
-void Log::setTimeSource(std::function<double()> source) { state().time = std::move(source); }
-void Log::setOutput(std::FILE* out) { state().out = out; }
+void Log::setEnabled(bool on) {
+    state().enabled = on;
+}
+bool Log::enabled() {
+    return state().enabled;
+}
+const std::vector<TraceLine>& Log::trace() {
+    return state().trace;
+}
+void Log::clearTrace() {
+    state().trace.clear();
+}
+void Log::setTimeSource(std::function<double()> source) {
+    state().time = std::move(source);
+}
+void Log::setOutput(std::FILE* out) {
+    state().out = out;
+}
 
 bool Log::openTraceFile(const std::string& path) {
     auto& s = state();

@@ -27,7 +27,9 @@ void AudioSource::start() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::onDisable() { Stop(); }
+void AudioSource::onDisable() {
+    Stop();
+}
 
 void AudioSource::reflect(TypeBuilder<AudioSource>& t) {
     t.field("clip", &AudioSource::clip)
@@ -38,7 +40,11 @@ void AudioSource::reflect(TypeBuilder<AudioSource>& t) {
         .op("Stop", &AudioSource::Stop);
 }
 
-void AudioListener::setPause(bool paused) { Engine::current().audio().setPaused(paused); }
-bool AudioListener::pause() { return Engine::current().audio().paused(); }
+void AudioListener::setPause(bool paused) {
+    Engine::current().audio().setPaused(paused);
+}
+bool AudioListener::pause() {
+    return Engine::current().audio().paused();
+}
 
 } // namespace bw

@@ -54,10 +54,14 @@ const Json* Content::parsed(const std::string& path, std::vector<ContentProblem>
 namespace {
 const char* assetSection(AssetKind k) {
     switch (k) {
-    case AssetKind::Material: return "materials";
-    case AssetKind::AudioClip: return "clips";
-    case AssetKind::Sprite: return "sprites";
-    case AssetKind::AnimClip: return "animClips";
+    case AssetKind::Material:
+        return "materials";
+    case AssetKind::AudioClip:
+        return "clips";
+    case AssetKind::Sprite:
+        return "sprites";
+    case AssetKind::AnimClip:
+        return "animClips";
     }
     return "";
 }
@@ -76,12 +80,15 @@ void Content::load() {
     fs::path assets = fs::path(dir_) / "assets.json";
     if (fs::exists(assets, ec)) {
         if (const Json* j = parsed(assets.string(), &loadProblems_)) {
-            if (j->is_object()) assets_ = *j;
-            else loadProblems_.push_back({"assets.json", "", "", "expected an object"});
+            if (j->is_object())
+                assets_ = *j;
+            else
+                loadProblems_.push_back({"assets.json", "", "", "expected an object"});
         }
     }
     if (scenes_.empty()) loadProblems_.push_back({dir_, "", "", "no scenes found"});
-    for (auto& p : loadProblems_) Log::write(p.line());
+    for (auto& p : loadProblems_)
+        Log::write(p.line());
 }
 
 const Json* Content::asset(AssetKind kind, const std::string& name) const {
@@ -91,17 +98,21 @@ const Json* Content::asset(AssetKind kind, const std::string& name) const {
     return it == sec->end() ? nullptr : &*it;
 }
 
-bool Content::hasAsset(AssetKind kind, const std::string& name) const { return asset(kind, name) != nullptr; }
+bool Content::hasAsset(AssetKind kind, const std::string& name) const {
+    return asset(kind, name) != nullptr;
+}
 
 std::vector<std::string> Content::sceneNames() const {
     std::vector<std::string> v;
-    for (auto& [n, f] : scenes_) v.push_back(n);
+    for (auto& [n, f] : scenes_)
+        v.push_back(n);
     return v;
 }
 
 std::vector<std::string> Content::templateNames() const {
     std::vector<std::string> v;
-    for (auto& [n, f] : templates_) v.push_back(n);
+    for (auto& [n, f] : templates_)
+        v.push_back(n);
     return v;
 }
 
@@ -115,8 +126,9 @@ std::string nameOf(const Json& node, const std::string& fallback) {
     return (it != node.end() && it->is_string()) ? it->get<std::string>() : fallback;
 }
 
-const std::set<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
-                                           "components", "children", "template", "override", "comment"};
+const std::set<std::string> kObjectKeys = {"name",     "tag",      "active",     "position",
+                                           "rotation", "scale",    "components", "children",
+                                           "template", "override", "comment"};
 
 class Builder final : public SceneBuild, public LoadContext {
 public:
@@ -135,14 +147,16 @@ public:
             if (!j->is_object() || objs == j->end() || !objs->is_array()) {
                 return fail(rel, "a scene is {\"objects\": [...]}");
             }
-            for (auto& o : *objs) flatten(o, -1, -1, rel, nullptr, "", 0);
+            for (auto& o : *objs)
+                flatten(o, -1, -1, rel, nullptr, "", 0);
         }
         return true;
     }
 
     bool step(size_t budget) override {
         size_t end = std::min(items_.size(), next_ + budget);
-        for (; next_ < end; ++next_) create(next_);
+        for (; next_ < end; ++next_)
+            create(next_);
         if (next_ < items_.size()) return false;
         if (!resolved_) resolve();
         return true;
@@ -157,7 +171,9 @@ public:
     }
     bool hasTemplate(const std::string& name) const override { return content_.hasTemplate(name); }
     bool hasAsset(AssetKind k, const std::string& name) const override { return content_.hasAsset(k, name); }
-    void error(const std::string& message) override { problems_.push_back({file_, object_, field_, message}); }
+    void error(const std::string& message) override {
+        problems_.push_back({file_, object_, field_, message});
+    }
 
 private:
     struct Item {
@@ -165,8 +181,8 @@ private:
         int parent;
         int templateRoot; ///< item that relative paths start from (-1: none)
         std::string file;
-        const Json* instance; ///< for a template root: the scene's instance node (overrides)
-        std::string path;     ///< path within the file, for messages
+        const Json* instance;     ///< for a template root: the scene's instance node (overrides)
+        std::string path;         ///< path within the file, for messages
         std::string instanceFile; ///< the file that holds `instance`
         GameObject* object = nullptr;
     };
@@ -188,10 +204,11 @@ private:
         return false;
     }
 
-    void flatten(const Json& node, int parent, int templateRoot, const std::string& file, const Json* instance,
-                 const std::string& parentPath, int depth) {
+    void flatten(const Json& node, int parent, int templateRoot, const std::string& file,
+                 const Json* instance, const std::string& parentPath, int depth) {
         if (depth > 64) {
-            problems_.push_back({file, parentPath, "", "objects nested too deep (a template that contains itself?)"});
+            problems_.push_back(
+                {file, parentPath, "", "objects nested too deep (a template that contains itself?)"});
             return;
         }
         if (!node.is_object()) {
@@ -200,14 +217,16 @@ private:
         }
         std::string name = nameOf(node, "Object");
         if (!node.contains("name") || !node["name"].is_string()) {
-            if (!node.contains("template")) problems_.push_back({file, parentPath + "/?", "name", "every object needs a name"});
+            if (!node.contains("template"))
+                problems_.push_back({file, parentPath + "/?", "name", "every object needs a name"});
         }
         auto tmpl = node.find("template");
         if (tmpl != node.end() && !instance) {
             // A template copy: the template's object, then the instance's own extra children.
             if (!tmpl->is_string() || !content_.hasTemplate(tmpl->get<std::string>())) {
-                problems_.push_back({file, parentPath + "/" + name, "template",
-                                     "no template \"" + (tmpl->is_string() ? tmpl->get<std::string>() : "?") + "\""});
+                problems_.push_back(
+                    {file, parentPath + "/" + name, "template",
+                     "no template \"" + (tmpl->is_string() ? tmpl->get<std::string>() : "?") + "\""});
                 return;
             }
             std::string tname = tmpl->get<std::string>();
@@ -218,9 +237,11 @@ private:
             instanceFile_ = file;
             flatten(*tj, parent, idx, tfile, &node, parentPath, depth + 1);
             for (auto& [k, v] : node.items())
-                if (!kObjectKeys.count(k)) problems_.push_back({file, parentPath + "/" + name, k, "unknown key"});
+                if (!kObjectKeys.count(k))
+                    problems_.push_back({file, parentPath + "/" + name, k, "unknown key"});
             if (auto ch = node.find("children"); ch != node.end() && ch->is_array()) {
-                for (auto& c : *ch) flatten(c, idx, templateRoot, file, nullptr, parentPath + "/" + name, depth + 1);
+                for (auto& c : *ch)
+                    flatten(c, idx, templateRoot, file, nullptr, parentPath + "/" + name, depth + 1);
             }
             return;
         }
@@ -232,9 +253,11 @@ private:
         for (auto& [k, v] : node.items())
             if (!kObjectKeys.count(k)) problems_.push_back({file, path, k, "unknown key"});
         if (auto ch = node.find("children"); ch != node.end()) {
-            if (!ch->is_array()) problems_.push_back({file, path, "children", "expected an array"});
+            if (!ch->is_array())
+                problems_.push_back({file, path, "children", "expected an array"});
             else
-                for (auto& c : *ch) flatten(c, idx, instance ? idx : templateRoot, file, nullptr, path, depth + 1);
+                for (auto& c : *ch)
+                    flatten(c, idx, instance ? idx : templateRoot, file, nullptr, path, depth + 1);
         }
     }
 
@@ -254,25 +277,35 @@ private:
     void applyObjectKeys(GameObject& o, const Json& n, const std::string& file, const std::string& path) {
         auto bad = [&](const char* key, const char* what) { problems_.push_back({file, path, key, what}); };
         if (auto it = n.find("tag"); it != n.end()) {
-            if (it->is_string()) o.setTag(it->get<std::string>());
-            else bad("tag", "expected a text");
+            if (it->is_string())
+                o.setTag(it->get<std::string>());
+            else
+                bad("tag", "expected a text");
         }
         if (auto it = n.find("active"); it != n.end()) {
-            if (it->is_boolean()) o.setActive(it->get<bool>());
-            else bad("active", "expected true or false");
+            if (it->is_boolean())
+                o.setActive(it->get<bool>());
+            else
+                bad("active", "expected true or false");
         }
         glm::vec3 v;
         if (auto it = n.find("position"); it != n.end()) {
-            if (readVec(*it, v)) o.transform().setLocalPosition(v);
-            else bad("position", "expected [x, y, z]");
+            if (readVec(*it, v))
+                o.transform().setLocalPosition(v);
+            else
+                bad("position", "expected [x, y, z]");
         }
         if (auto it = n.find("rotation"); it != n.end()) {
-            if (readVec(*it, v)) o.transform().setLocalEulerAngles(v);
-            else bad("rotation", "expected Euler angles [x, y, z]");
+            if (readVec(*it, v))
+                o.transform().setLocalEulerAngles(v);
+            else
+                bad("rotation", "expected Euler angles [x, y, z]");
         }
         if (auto it = n.find("scale"); it != n.end()) {
-            if (readVec(*it, v)) o.transform().setLocalScale(v);
-            else bad("scale", "expected [x, y, z] or a number");
+            if (readVec(*it, v))
+                o.transform().setLocalScale(v);
+            else
+                bad("scale", "expected [x, y, z] or a number");
         }
     }
 
@@ -282,8 +315,10 @@ private:
             if (skipType && key == "type") continue;
             field_ = type.name + "." + key;
             if (key == "enabled") {
-                if (value.is_boolean()) c.setEnabled(value.get<bool>());
-                else error("expected true or false");
+                if (value.is_boolean())
+                    c.setEnabled(value.get<bool>());
+                else
+                    error("expected true or false");
                 continue;
             }
             const FieldInfo* f = type.field(key);
@@ -309,7 +344,8 @@ private:
                     std::string tname = cj["type"].get<std::string>();
                     const TypeInfo* type = Registry::global().find(tname);
                     if (!type) {
-                        problems_.push_back({it.file, it.path, "type", "unknown component type \"" + tname + "\""});
+                        problems_.push_back(
+                            {it.file, it.path, "type", "unknown component type \"" + tname + "\""});
                         continue;
                     }
                     Component& c = o.addComponent(*type);
@@ -344,9 +380,11 @@ private:
             addComponents(o, *it.instance, asScene);
             if (auto ov = it.instance->find("override"); ov != it.instance->end()) {
                 if (!ov->is_object()) {
-                    problems_.push_back({it.instanceFile, it.path, "override", "expected {\"Type\": {fields}}"});
+                    problems_.push_back(
+                        {it.instanceFile, it.path, "override", "expected {\"Type\": {fields}}"});
                 } else {
-                    for (auto& [key, fields] : ov->items()) overrides_.push_back({i, key, &fields});
+                    for (auto& [key, fields] : ov->items())
+                        overrides_.push_back({i, key, &fields});
                 }
             }
         }
@@ -376,7 +414,8 @@ private:
             if (parts.empty()) return nullptr;
             if (GameObject* o = findIn(roots_, parts)) return o;
             std::string joined;
-            for (auto& s : parts) joined += "/" + s;
+            for (auto& s : parts)
+                joined += "/" + s;
             return world_.findByPath(joined);
         }
         int root = items_[p.item].templateRoot;
@@ -416,7 +455,8 @@ private:
                 continue;
             }
             if (!ov.fields->is_object()) {
-                problems_.push_back({it.instanceFile, it.path, "override", "expected {fields} for " + ov.key});
+                problems_.push_back(
+                    {it.instanceFile, it.path, "override", "expected {fields} for " + ov.key});
                 continue;
             }
             loadComponentFields(*c, *ov.fields, false);
@@ -464,8 +504,8 @@ std::unique_ptr<SceneBuild> Content::buildScene(const std::string& name, int sce
     return b;
 }
 
-GameObject* Content::instantiate(const std::string& name, const glm::vec3& position, const glm::quat& rotation,
-                                 GameObject* parent) {
+GameObject* Content::instantiate(const std::string& name, const glm::vec3& position,
+                                 const glm::quat& rotation, GameObject* parent) {
     World& world = *World::current();
     auto it = templates_.find(name);
     if (it == templates_.end()) {
@@ -474,11 +514,13 @@ GameObject* Content::instantiate(const std::string& name, const glm::vec3& posit
     }
     Builder b(*this, world, parent ? parent->sceneId() : world.activeScene(), parent);
     if (!b.addFile(it->second, "templates/" + name + ".json", true)) {
-        for (auto& p : b.problems()) Log::write(p.line());
+        for (auto& p : b.problems())
+            Log::write(p.line());
         return nullptr;
     }
     b.step(size_t(-1));
-    for (auto& p : b.problems()) Log::write(p.line());
+    for (auto& p : b.problems())
+        Log::write(p.line());
     if (b.roots().empty()) return nullptr;
     GameObject* root = b.roots().front();
     root->transform().setPosition(position);
@@ -497,8 +539,10 @@ std::vector<ContentProblem> Content::check(World& world) {
         all.insert(all.end(), b.problems().begin(), b.problems().end());
         world.unloadScene(scene);
     };
-    for (auto& [name, file] : scenes_) run(file, "scenes/" + name + ".json", false);
-    for (auto& [name, file] : templates_) run(file, "templates/" + name + ".json", true);
+    for (auto& [name, file] : scenes_)
+        run(file, "scenes/" + name + ".json", false);
+    for (auto& [name, file] : templates_)
+        run(file, "templates/" + name + ".json", true);
     return all;
 }
 

@@ -96,8 +96,9 @@ bool parseNumber(const std::string& s, double& out) {
 }
 
 const std::string& kindName(FieldKind k) {
-    static const std::string names[] = {"bool", "int", "float", "text", "enum", "vec2", "vec3", "colour",
-                                        "object", "component", "template", "asset", "binding", "array", "record"};
+    static const std::string names[] = {"bool",     "int",   "float",   "text",   "enum",
+                                        "vec2",     "vec3",  "colour",  "object", "component",
+                                        "template", "asset", "binding", "array",  "record"};
     return names[int(k)];
 }
 
@@ -122,8 +123,8 @@ void Codec<Color>::load(const Json& j, Color& c, LoadContext& ctx) {
         if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
             unsigned long n = std::strtoul(s.c_str() + 1, nullptr, 16);
             if (s.size() == 7) n = (n << 8) | 0xff;
-            c = {float((n >> 24) & 0xff) / 255.f, float((n >> 16) & 0xff) / 255.f, float((n >> 8) & 0xff) / 255.f,
-                 float(n & 0xff) / 255.f};
+            c = {float((n >> 24) & 0xff) / 255.f, float((n >> 16) & 0xff) / 255.f,
+                 float((n >> 8) & 0xff) / 255.f, float(n & 0xff) / 255.f};
             return;
         }
         return ctx.error("expected a colour \"#rrggbb\" or [r, g, b, a]");
@@ -199,7 +200,9 @@ void Codec<Binding>::load(const Json& j, Binding& b, LoadContext& ctx) {
     if (!op) return ctx.error("binding names unknown operation " + b.type + "." + b.op);
     b.arg.kind = op->arg;
     const Json* arg = j.contains("arg") ? &j["arg"] : nullptr;
-    auto wrongArg = [&] { ctx.error("binding " + b.type + "." + b.op + " has an argument of the wrong kind"); };
+    auto wrongArg = [&] {
+        ctx.error("binding " + b.type + "." + b.op + " has an argument of the wrong kind");
+    };
     switch (op->arg) {
     case ArgKind::None:
         if (arg) wrongArg();
@@ -218,14 +221,16 @@ void Codec<Binding>::load(const Json& j, Binding& b, LoadContext& ctx) {
         break;
     case ArgKind::Object:
         if (!arg || !arg->is_string()) return wrongArg();
-        ctx.resolveObject(arg->get<std::string>(), [&b](GameObject* o) { b.arg.object = o ? o->id() : ObjectId{}; });
+        ctx.resolveObject(arg->get<std::string>(),
+                          [&b](GameObject* o) { b.arg.object = o ? o->id() : ObjectId{}; });
         break;
     }
     std::string typeName = b.type;
     std::string targetPath = j["target"].get<std::string>();
     ctx.resolveObject(targetPath, [&b, &ctx, type, targetPath](GameObject* o) {
         if (!o) return;
-        if (!componentOfType(o, *type)) ctx.error("binding target \"" + targetPath + "\" has no " + type->name);
+        if (!componentOfType(o, *type))
+            ctx.error("binding target \"" + targetPath + "\" has no " + type->name);
         b.target = ObjRef(o);
     });
 }

@@ -30,7 +30,23 @@ public:
     virtual void error(const std::string& message) = 0;
 };
 
-enum class FieldKind { Bool, Int, Float, Text, Enum, Vec2, Vec3, Color, Object, Component, Template, Asset, Binding, Array, Record };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    Text,
+    Enum,
+    Vec2,
+    Vec3,
+    Color,
+    Object,
+    Component,
+    Template,
+    Asset,
+    Binding,
+    Array,
+    Record
+};
 
 /// Kind of argument a named operation takes.
 enum class ArgKind { None, Int, Float, Text, Object };
@@ -83,7 +99,12 @@ template <class V> GameObject* referencedObject(const V& v, size_t index) {
     } else if constexpr (requires { v.get()->gameObject(); }) {
         auto* c = v.get();
         return (index == 0 && c) ? &c->gameObject() : nullptr;
-    } else if constexpr (requires { v.size(); v[0]; typename V::value_type; } && !std::is_same_v<V, std::string>) {
+    } else if constexpr (requires {
+                             v.size();
+                             v[0];
+                             typename V::value_type;
+                         } &&
+                         !std::is_same_v<V, std::string>) {
         return index < v.size() ? referencedObject(v[index], 0) : nullptr;
     } else {
         (void)v;
@@ -125,7 +146,8 @@ public:
     /// Registers T under `name`; T::reflect(TypeBuilder<T>&), when present, declares fields and operations.
     template <class T> TypeInfo& add(const std::string& name, int executionOrder = 0);
     /// Registers an enumeration for content fields.
-    template <class E> void addEnum(const std::string& name, std::vector<std::pair<std::string, int>> values) {
+    template <class E>
+    void addEnum(const std::string& name, std::vector<std::pair<std::string, int>> values) {
         auto info = std::make_unique<EnumInfo>(EnumInfo{name, std::move(values)});
         enums_[typeid(E)] = std::move(info);
     }
@@ -160,9 +182,12 @@ template <> struct Codec<bool> {
     }
     static std::string text(const bool& v) { return v ? "true" : "false"; }
     static bool parse(const std::string& s, bool& v, LoadContext&) {
-        if (s == "true" || s == "1") v = true;
-        else if (s == "false" || s == "0") v = false;
-        else return false;
+        if (s == "true" || s == "1")
+            v = true;
+        else if (s == "false" || s == "0")
+            v = false;
+        else
+            return false;
         return true;
     }
 };
@@ -249,7 +274,8 @@ template <class V, int N> struct VecCodec {
     }
     static std::string text(const V& v) {
         std::string s;
-        for (int i = 0; i < N; ++i) s += (i ? "," : "") + formatNumber(v[i]);
+        for (int i = 0; i < N; ++i)
+            s += (i ? "," : "") + formatNumber(v[i]);
         return s;
     }
     static bool parse(const std::string& s, V& v, LoadContext&);
@@ -350,11 +376,13 @@ template <class E> struct Codec<std::vector<E>> {
         if (!j.is_array()) return ctx.error("expected an array");
         v.clear();
         v.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) Codec<E>::load(j[i], v[i], ctx);
+        for (size_t i = 0; i < j.size(); ++i)
+            Codec<E>::load(j[i], v[i], ctx);
     }
     static std::string text(const std::vector<E>& v) {
         std::string s = "[";
-        for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + Codec<E>::text(v[i]);
+        for (size_t i = 0; i < v.size(); ++i)
+            s += (i ? ", " : "") + Codec<E>::text(v[i]);
         return s + "]";
     }
     static bool parse(const std::string&, std::vector<E>&, LoadContext&) { return false; }
@@ -365,22 +393,35 @@ template <class E> struct Codec<std::vector<E>> {
 namespace detail {
 template <class A> constexpr ArgKind argKindOf() {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, int>) return ArgKind::Int;
-    else if constexpr (std::is_same_v<D, float> || std::is_same_v<D, double>) return ArgKind::Float;
-    else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) return ArgKind::Text;
-    else if constexpr (std::is_same_v<D, GameObject*> || std::is_same_v<D, GameObject>) return ArgKind::Object;
-    else static_assert(sizeof(A) == 0, "an operation called by name takes no argument, or one int, float, text or object");
+    if constexpr (std::is_same_v<D, int>)
+        return ArgKind::Int;
+    else if constexpr (std::is_same_v<D, float> || std::is_same_v<D, double>)
+        return ArgKind::Float;
+    else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>)
+        return ArgKind::Text;
+    else if constexpr (std::is_same_v<D, GameObject*> || std::is_same_v<D, GameObject>)
+        return ArgKind::Object;
+    else
+        static_assert(sizeof(A) == 0,
+                      "an operation called by name takes no argument, or one int, float, text or object");
 }
 GameObject* objectArg(const OpArg& a); // throws ContentError when the object is gone
 template <class A> decltype(auto) argValue(const OpArg& a) {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, int>) return a.i;
-    else if constexpr (std::is_same_v<D, float> || std::is_same_v<D, double>) return D(a.f);
-    else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) return (a.s);
-    else if constexpr (std::is_same_v<D, GameObject*>) return objectArg(a);
-    else return *objectArg(a);
+    if constexpr (std::is_same_v<D, int>)
+        return a.i;
+    else if constexpr (std::is_same_v<D, float> || std::is_same_v<D, double>)
+        return D(a.f);
+    else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>)
+        return (a.s);
+    else if constexpr (std::is_same_v<D, GameObject*>)
+        return objectArg(a);
+    else
+        return *objectArg(a);
 }
-template <class T, class M> constexpr bool overrides(M T::*) { return !std::is_same_v<M Component::*, M T::*>; }
+template <class T, class M> constexpr bool overrides(M T::*) {
+    return !std::is_same_v<M Component::*, M T::*>;
+}
 } // namespace detail
 
 template <class T> class TypeBuilder {
@@ -389,8 +430,7 @@ public:
 
     /// A content field, loaded from JSON by its name.
     template <class V, class B>
-        requires std::is_base_of_v<B, T>
-    TypeBuilder& field(const std::string& name, V B::*member) {
+    requires std::is_base_of_v<B, T> TypeBuilder& field(const std::string& name, V B::*member) {
         FieldInfo f;
         f.name = name;
         f.kind = Codec<V>::kind;
@@ -404,7 +444,12 @@ public:
         f.holds = [member](const Component& c, const void* address) {
             const V& v = static_cast<const T&>(c).*member;
             if (static_cast<const void*>(&v) == address) return true;
-            if constexpr (requires { v.data(); v.size(); typename V::value_type; } && !std::is_same_v<V, std::string>) {
+            if constexpr (requires {
+                              v.data();
+                              v.size();
+                              typename V::value_type;
+                          } &&
+                          !std::is_same_v<V, std::string>) {
                 auto* a = static_cast<const char*>(address);
                 auto* b = reinterpret_cast<const char*>(v.data());
                 return a >= b && a < b + v.size() * sizeof(typename V::value_type);
@@ -420,7 +465,8 @@ public:
 
     /// An operation that buttons, delayed calls and scenarios reach by name.
     template <class R> TypeBuilder& op(const std::string& name, R (T::*fn)()) {
-        info_.ops.push_back({name, ArgKind::None, [fn](Component& c, const OpArg&) { (static_cast<T&>(c).*fn)(); }});
+        info_.ops.push_back(
+            {name, ArgKind::None, [fn](Component& c, const OpArg&) { (static_cast<T&>(c).*fn)(); }});
         return *this;
     }
     template <class R, class A> TypeBuilder& op(const std::string& name, R (T::*fn)(A)) {
@@ -457,7 +503,7 @@ template <class T> TypeInfo& Registry::add(const std::string& name, int executio
     if (detail::overrides(&T::onDrop)) mask |= EvDrop;
     info->eventMask = mask;
     TypeInfo& stored = insert(std::move(info));
-    if constexpr (requires(TypeBuilder<T>& b) { T::reflect(b); }) {
+    if constexpr (requires(TypeBuilder<T> & b) { T::reflect(b); }) {
         TypeBuilder<T> builder(stored);
         T::reflect(builder);
     }

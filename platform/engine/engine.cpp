@@ -52,15 +52,20 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     events_ = std::make_unique<EventSystem>(*world_);
     audio_ = std::make_unique<Audio>();
     app_ = std::make_unique<App>(readSettings(options.settingsFile));
-    content_ = std::make_unique<Content>(options.contentDir.empty() ? BULWARK_CONTENT_DIR : options.contentDir);
+    content_ =
+        std::make_unique<Content>(options.contentDir.empty() ? BULWARK_CONTENT_DIR : options.contentDir);
     content_->load();
     scenes_ = std::make_unique<SceneManager>(*world_, *content_);
     scenes_->objectsPerFrame = std::max(0.01, app_->setting<double>("loadObjectsPerFrame", 400));
-    if (const auto it = content_->assets().find("tweening"); it != content_->assets().end() && it->is_object()) {
+    if (const auto it = content_->assets().find("tweening");
+        it != content_->assets().end() && it->is_object()) {
         std::string ease = it->value("defaultEase", std::string("OutQuad"));
-        if (ease == "Linear") tweens_->defaultEase = Ease::Linear;
-        else if (ease == "OutExpo") tweens_->defaultEase = Ease::OutExpo;
-        else if (ease == "OutBounce") tweens_->defaultEase = Ease::OutBounce;
+        if (ease == "Linear")
+            tweens_->defaultEase = Ease::Linear;
+        else if (ease == "OutExpo")
+            tweens_->defaultEase = Ease::OutExpo;
+        else if (ease == "OutBounce")
+            tweens_->defaultEase = Ease::OutBounce;
     }
 }
 
@@ -79,7 +84,9 @@ Engine& Engine::current() {
     return *g_engine;
 }
 
-bool Engine::exists() { return g_engine != nullptr; }
+bool Engine::exists() {
+    return g_engine != nullptr;
+}
 
 Store& Engine::store() {
     if (!store_) store_ = options_.storeDir.empty() ? Store::inMemory() : Store::open(options_.storeDir);
@@ -99,7 +106,8 @@ void Engine::frame(double realSeconds) {
     // 2. Pointer and key input becomes UI events before anything reads it this frame.
     events_->process(*input_);
     // 3. Fixed steps on game time; none while paused.
-    for (int i = 0; i < fixedSteps; ++i) world_->runFixedUpdates();
+    for (int i = 0; i < fixedSteps; ++i)
+        world_->runFixedUpdates();
     // 4. Per-frame calls.
     world_->runUpdates();
     // 5. Routines and delayed calls that are due, in due-time order.

@@ -2,10 +2,10 @@
 
 #include "anim/animator.h"
 #include "audio/audio.h"
-#include "render/components.h"
-#include "scene/scene_loader.h"
 #include "camera/camera_rig.h"
 #include "content/registry.h"
+#include "render/components.h"
+#include "scene/scene_loader.h"
 #include "ui/key_shortcut.h"
 #include "ui/ui.h"
 #include "vehicle/car_controller.h"
@@ -33,7 +33,8 @@ void registerPlatformTypes() {
     r.add<WallClipGuard>("WallClipGuard");
     r.add<CarController>("CarController");
     r.add<SceneLoader>("SceneLoader");
-    r.addEnum<Mesh>("Mesh", {{"Box", 0}, {"Cylinder", 1}, {"Cone", 2}, {"Sphere", 3}, {"Capsule", 4}, {"Plane", 5}});
+    r.addEnum<Mesh>("Mesh",
+                    {{"Box", 0}, {"Cylinder", 1}, {"Cone", 2}, {"Sphere", 3}, {"Capsule", 4}, {"Plane", 5}});
     r.addEnum<LightKind>("LightKind", {{"Directional", 0}, {"Point", 1}});
     r.addEnum<Rig>("Rig", {{"Humanoid", 0}, {"Quadruped", 1}, {"None", 2}});
     r.add<MeshRenderer>("MeshRenderer");

@@ -26,7 +26,11 @@ std::vector<PointerInput> Input::takePointerEvents() {
     return out;
 }
 
-bool Keyboard::getKeyDown(int code) { return Engine::current().input().getKeyDown(code); }
-bool Keyboard::getKey(int code) { return Engine::current().input().getKey(code); }
+bool Keyboard::getKeyDown(int code) {
+    return Engine::current().input().getKeyDown(code);
+}
+bool Keyboard::getKey(int code) {
+    return Engine::current().input().getKey(code);
+}
 
 } // namespace bw

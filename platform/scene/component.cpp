@@ -7,9 +7,13 @@
 
 namespace bw {
 
-ComponentId Component::id() const { return ComponentId{object_->id(), serial_}; }
+ComponentId Component::id() const {
+    return ComponentId{object_->id(), serial_};
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && !removed_ && objectActive_; }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !removed_ && objectActive_;
+}
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -39,7 +43,9 @@ void Component::invokeRepeating(std::string_view op, double delay, double interv
     e.scheduler().invoke(id(), op, e.clock().time() + delay, interval);
 }
 
-void Component::cancelInvoke(std::string_view op) { Engine::current().scheduler().cancel(id(), op); }
+void Component::cancelInvoke(std::string_view op) {
+    Engine::current().scheduler().cancel(id(), op);
+}
 
 void Component::startRoutine(Routine&& routine) {
     Engine& e = Engine::current();

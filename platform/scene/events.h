@@ -13,9 +13,9 @@ struct PointerEvent {
     glm::vec2 position{0.0f};
     glm::vec2 pressPosition{0.0f};
     glm::vec2 delta{0.0f};
-    ObjectId pressed;  ///< the object that received the pointer down
-    ObjectId dragged;  ///< the object being dragged, if a drag is under way
-    ObjectId hovered;  ///< the front-most object under the pointer
+    ObjectId pressed; ///< the object that received the pointer down
+    ObjectId dragged; ///< the object being dragged, if a drag is under way
+    ObjectId hovered; ///< the front-most object under the pointer
 };
 
 /// The kinds of event a component can handle; a type's mask says which of them it overrides.

@@ -50,7 +50,8 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
                 GameObject* o = stack.back();
                 stack.pop_back();
                 o->sceneId_ = newParent->sceneId_;
-                for (GameObject* c : o->children_) stack.push_back(c);
+                for (GameObject* c : o->children_)
+                    stack.push_back(c);
             }
         }
     } else {
@@ -62,8 +63,8 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
         transform_->setRotation(rot);
         glm::vec3 parentScale = newParent ? newParent->transform_->lossyScale() : glm::vec3(1.0f);
         transform_->setLocalScale(glm::vec3(parentScale.x != 0 ? scale.x / parentScale.x : scale.x,
-                                           parentScale.y != 0 ? scale.y / parentScale.y : scale.y,
-                                           parentScale.z != 0 ? scale.z / parentScale.z : scale.z));
+                                            parentScale.y != 0 ? scale.y / parentScale.y : scale.y,
+                                            parentScale.z != 0 ? scale.z / parentScale.z : scale.z));
     }
     if (live_) world_->propagateActive(*this, newParent ? newParent->activeInHierarchy_ : true);
 }
@@ -78,7 +79,8 @@ GameObject* GameObject::findDescendant(std::string_view n) const {
 
 std::string GameObject::path() const {
     std::string p;
-    for (const GameObject* o = this; o; o = o->parent_) p = "/" + o->name_ + p;
+    for (const GameObject* o = this; o; o = o->parent_)
+        p = "/" + o->name_ + p;
     return p;
 }
 

@@ -112,4 +112,6 @@ private:
 
 #include "content/registry.h"
 
-template <class T> const bw::TypeInfo& bw::GameObject::typeOf() { return bw::Registry::global().of<T>(); }
+template <class T> const bw::TypeInfo& bw::GameObject::typeOf() {
+    return bw::Registry::global().of<T>();
+}

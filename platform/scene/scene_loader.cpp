@@ -5,8 +5,12 @@
 
 namespace bw {
 
-void SceneLoader::Load(const std::string& scene) { Engine::current().scenes().load(scene); }
+void SceneLoader::Load(const std::string& scene) {
+    Engine::current().scenes().load(scene);
+}
 
-void SceneLoader::reflect(TypeBuilder<SceneLoader>& t) { t.op("Load", &SceneLoader::Load); }
+void SceneLoader::reflect(TypeBuilder<SceneLoader>& t) {
+    t.op("Load", &SceneLoader::Load);
+}
 
 } // namespace bw

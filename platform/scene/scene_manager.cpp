@@ -9,9 +9,13 @@ namespace bw {
 SceneManager::SceneManager(World& world, Content& content) : world_(world), content_(content) {}
 SceneManager::~SceneManager() = default;
 
-void SceneManager::load(const std::string& name) { pending_ = name; }
+void SceneManager::load(const std::string& name) {
+    pending_ = name;
+}
 
-std::string SceneManager::activeSceneName() const { return world_.sceneName(world_.activeScene()); }
+std::string SceneManager::activeSceneName() const {
+    return world_.sceneName(world_.activeScene());
+}
 
 bool SceneManager::replaceWith(int sceneId) {
     for (int id : world_.loadedScenes())
@@ -28,7 +32,8 @@ bool SceneManager::loadNow(const std::string& name) {
     int id = world_.createScene(name, false);
     auto build = content_.buildScene(name, id);
     build->step(size_t(-1));
-    for (auto& p : build->problems()) Log::write(p.line());
+    for (auto& p : build->problems())
+        Log::write(p.line());
     return replaceWith(id);
 }
 
@@ -58,7 +63,8 @@ void SceneManager::endOfFrame() {
         if (built) {
             async_->progress_ = 0.9f;
             if (async_->allowSceneActivation) {
-                for (auto& p : asyncBuild_->problems()) Log::write(p.line());
+                for (auto& p : asyncBuild_->problems())
+                    Log::write(p.line());
                 int id = asyncScene_;
                 auto op = async_;
                 asyncBuild_.reset();

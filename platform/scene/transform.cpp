@@ -78,7 +78,8 @@ glm::mat4 Transform::localMatrix() const {
 
 glm::mat4 Transform::localToWorld() const {
     glm::mat4 m = localMatrix();
-    for (Transform* p = parent(); p; p = p->parent()) m = p->localMatrix() * m;
+    for (Transform* p = parent(); p; p = p->parent())
+        m = p->localMatrix() * m;
     return m;
 }
 
@@ -95,7 +96,8 @@ void Transform::setPosition(const glm::vec3& world) {
 
 glm::quat Transform::rotation() const {
     glm::quat q = localRotation_;
-    for (Transform* p = parent(); p; p = p->parent()) q = p->localRotation_ * q;
+    for (Transform* p = parent(); p; p = p->parent())
+        q = p->localRotation_ * q;
     return q;
 }
 
@@ -112,7 +114,8 @@ void Transform::setRotation(const glm::quat& world) {
 
 glm::vec3 Transform::lossyScale() const {
     glm::vec3 s = localScale_;
-    for (Transform* p = parent(); p; p = p->parent()) s *= p->localScale_;
+    for (Transform* p = parent(); p; p = p->parent())
+        s *= p->localScale_;
     return s;
 }
 

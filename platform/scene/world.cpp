@@ -12,8 +12,12 @@ World* g_current = nullptr;
 const std::vector<Component*> kNoComponents;
 } // namespace
 
-GameObject* resolveObject(ObjectId id) { return g_current ? g_current->get(id) : nullptr; }
-Component* resolveComponent(ComponentId id) { return g_current ? g_current->get(id) : nullptr; }
+GameObject* resolveObject(ObjectId id) {
+    return g_current ? g_current->get(id) : nullptr;
+}
+Component* resolveComponent(ComponentId id) {
+    return g_current ? g_current->get(id) : nullptr;
+}
 
 ObjRef::ObjRef(GameObject* object) : id_(object ? object->id() : ObjectId{}) {}
 
@@ -24,11 +28,14 @@ World::World() {
 
 World::~World() {
     // Free everything without lifecycle calls: the run is over.
-    for (auto& s : slots_) s.object.reset();
+    for (auto& s : slots_)
+        s.object.reset();
     if (g_current == this) g_current = nullptr;
 }
 
-World* World::current() { return g_current; }
+World* World::current() {
+    return g_current;
+}
 
 Scene* World::sceneMut(int id) {
     for (auto& s : scenes_)
@@ -62,7 +69,8 @@ GameObject& World::create(std::string name, GameObject* parent, int sceneId) {
     Slot& slot = slots_[index];
     int sid = parent ? parent->sceneId_ : (sceneId >= 0 ? sceneId : activeScene());
     if (sid < 0) sid = kPersistentScene;
-    slot.object.reset(new GameObject(*this, ObjectId{index, slot.generation}, std::move(name), sid, transformAt(index)));
+    slot.object.reset(
+        new GameObject(*this, ObjectId{index, slot.generation}, std::move(name), sid, transformAt(index)));
     GameObject& o = *slot.object;
     ++liveObjects_;
     if (parent) {
@@ -80,7 +88,8 @@ void World::activate(GameObject& root) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->live_ = true;
-        for (GameObject* c : o->children_) stack.push_back(c);
+        for (GameObject* c : o->children_)
+            stack.push_back(c);
     }
     const Scene* s = scene(root.sceneId_);
     if (s && !s->loaded) return; // a staged scene goes live when its load finishes
@@ -135,7 +144,8 @@ void World::propagateActive(GameObject& o, bool parentActive) {
     }
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
-    for (auto& c : o.components_) c->objectActive_ = now;
+    for (auto& c : o.components_)
+        c->objectActive_ = now;
     listsDirty_ = true;
     // Index loops: a creation call may add components or children.
     for (size_t i = 0; i < o.components_.size(); ++i) {
@@ -155,7 +165,8 @@ void World::propagateActive(GameObject& o, bool parentActive) {
             dispatch(c, [c] { c->onDisable(); });
         }
     }
-    for (size_t i = 0; i < o.children_.size(); ++i) propagateActive(*o.children_[i], o.activeInHierarchy_);
+    for (size_t i = 0; i < o.children_.size(); ++i)
+        propagateActive(*o.children_[i], o.activeInHierarchy_);
 }
 
 void World::destroy(GameObject& object, double delay) {
@@ -181,7 +192,8 @@ void World::destroy(Component& component) {
 
 void World::dontDestroyOnLoad(GameObject& object) {
     GameObject* root = &object;
-    while (root->parent_) root = root->parent_;
+    while (root->parent_)
+        root = root->parent_;
     if (root->sceneId_ == kPersistentScene) return;
     setRootOf(*root, root->sceneId_, false);
     std::vector<GameObject*> stack{root};
@@ -189,7 +201,8 @@ void World::dontDestroyOnLoad(GameObject& object) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->sceneId_ = kPersistentScene;
-        for (GameObject* c : o->children_) stack.push_back(c);
+        for (GameObject* c : o->children_)
+            stack.push_back(c);
     }
     setRootOf(*root, kPersistentScene, true);
 }
@@ -205,7 +218,8 @@ void World::free(GameObject& root) {
         GameObject* o = stack.back();
         stack.pop_back();
         order.push_back(o);
-        for (GameObject* c : o->children_) stack.push_back(c);
+        for (GameObject* c : o->children_)
+            stack.push_back(c);
     }
     for (GameObject* o : order)
         for (auto& c : o->components_)
@@ -282,7 +296,8 @@ void World::finishSceneLoad(int sceneId) {
     if (!s || s->loaded) return;
     s->loaded = true;
     std::vector<GameObject*> roots = s->roots;
-    for (GameObject* r : roots) activate(*r);
+    for (GameObject* r : roots)
+        activate(*r);
 }
 
 void World::unloadScene(int sceneId) {
@@ -295,8 +310,9 @@ void World::unloadScene(int sceneId) {
         free(*r);
         s = sceneMut(sceneId);
     }
-    scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(), [&](const Scene& x) { return x.id == sceneId; }),
-                  scenes_.end());
+    scenes_.erase(
+        std::remove_if(scenes_.begin(), scenes_.end(), [&](const Scene& x) { return x.id == sceneId; }),
+        scenes_.end());
 }
 
 std::vector<int> World::loadedScenes() const {
@@ -365,7 +381,8 @@ GameObject* World::findByPath(std::string_view path) const {
     std::vector<std::string_view> parts;
     size_t i = 0;
     while (i < path.size()) {
-        while (i < path.size() && path[i] == '/') ++i;
+        while (i < path.size() && path[i] == '/')
+            ++i;
         size_t j = path.find('/', i);
         if (j == std::string_view::npos) j = path.size();
         if (j > i) parts.push_back(path.substr(i, j - i));
@@ -455,9 +472,15 @@ void World::runStarts() {
     }
 }
 
-void World::runFixedUpdates() { runList<&Component::fixedUpdate>(fixedList_); }
-void World::runUpdates() { runList<&Component::update>(updateList_); }
-void World::runLateUpdates() { runList<&Component::lateUpdate>(lateList_); }
+void World::runFixedUpdates() {
+    runList<&Component::fixedUpdate>(fixedList_);
+}
+void World::runUpdates() {
+    runList<&Component::update>(updateList_);
+}
+void World::runLateUpdates() {
+    runList<&Component::lateUpdate>(lateList_);
+}
 
 void World::reportContentError(const Component* c, const ContentError& e) {
     std::string field = e.field();
@@ -477,10 +500,12 @@ std::string World::validate() const {
     for (size_t i = 0; i < slots_.size(); ++i) {
         const GameObject* o = slots_[i].object.get();
         if (!o) continue;
-        if (o->id_.index != i || o->id_.generation != slots_[i].generation) return o->path() + ": handle mismatch";
+        if (o->id_.index != i || o->id_.generation != slots_[i].generation)
+            return o->path() + ": handle mismatch";
         if (o->parent_) {
             auto& sib = o->parent_->children_;
-            if (std::count(sib.begin(), sib.end(), o) != 1) return o->path() + ": not listed once by its parent";
+            if (std::count(sib.begin(), sib.end(), o) != 1)
+                return o->path() + ": not listed once by its parent";
             if (o->parent_->sceneId_ != o->sceneId_) return o->path() + ": in another scene than its parent";
         } else {
             const Scene* s = scene(o->sceneId_);

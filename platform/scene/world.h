@@ -45,7 +45,8 @@ public:
     Component* get(ComponentId id) const;
     /// The transform of a live object, reached without touching the object itself (nullptr when gone).
     Transform* transformOf(ObjectId id) const {
-        if (id.index >= slots_.size() || slots_[id.index].generation != id.generation || !slots_[id.index].object)
+        if (id.index >= slots_.size() || slots_[id.index].generation != id.generation ||
+            !slots_[id.index].object)
             return nullptr;
         return &transformAt(id.index);
     }
@@ -133,7 +134,9 @@ private:
         ObjectId id;
     };
     static constexpr size_t kTransformChunk = 1024;
-    Transform& transformAt(size_t index) const { return transforms_[index / kTransformChunk][index % kTransformChunk]; }
+    Transform& transformAt(size_t index) const {
+        return transforms_[index / kTransformChunk][index % kTransformChunk];
+    }
     void free(GameObject& object);
     void rebuildLists();
     template <void (Component::*Hook)()> void runList(std::vector<Component*>& list);

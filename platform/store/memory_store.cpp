@@ -11,6 +11,8 @@ public:
 };
 } // namespace
 
-std::unique_ptr<Store> Store::inMemory() { return std::make_unique<MemoryStore>(); }
+std::unique_ptr<Store> Store::inMemory() {
+    return std::make_unique<MemoryStore>();
+}
 
 } // namespace bw

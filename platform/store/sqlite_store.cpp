@@ -38,7 +38,7 @@ bool isTransient(int rc) {
 struct OpenResult;
 
 class SqliteStore final : public CachedStore {
-  public:
+public:
     static OpenResult tryOpen(const fs::path& file);
 
     ~SqliteStore() override {
@@ -82,7 +82,7 @@ class SqliteStore final : public CachedStore {
                    "); the values are kept and the save is tried again with the next one");
     }
 
-  private:
+private:
     template <class T> void set(const std::string& key, T v) {
         auto [it, added] = values_.try_emplace(key, v);
         if (!added) {

@@ -9,7 +9,7 @@ namespace bw {
 /// Writes are buffered until flush(), which commits them in one synchronous transaction, so a
 /// kill at any moment leaves either the old or the new values.
 class Store {
-  public:
+public:
     /// The database file's name inside the store folder.
     static constexpr std::string_view fileName = "progress.db";
 

@@ -23,12 +23,26 @@ int Clock::advance(double realSeconds) {
     return steps;
 }
 
-double Time::time() { return Engine::current().clock().time(); }
-double Time::realtimeSinceStartup() { return Engine::current().clock().realTime(); }
-float Time::deltaTime() { return float(Engine::current().clock().deltaTime()); }
-float Time::unscaledDeltaTime() { return float(Engine::current().clock().unscaledDeltaTime()); }
-float Time::timeScale() { return Engine::current().clock().timeScale(); }
-void Time::setTimeScale(float scale) { Engine::current().clock().setTimeScale(scale); }
-uint64_t Time::frameCount() { return Engine::current().clock().frameCount(); }
+double Time::time() {
+    return Engine::current().clock().time();
+}
+double Time::realtimeSinceStartup() {
+    return Engine::current().clock().realTime();
+}
+float Time::deltaTime() {
+    return float(Engine::current().clock().deltaTime());
+}
+float Time::unscaledDeltaTime() {
+    return float(Engine::current().clock().unscaledDeltaTime());
+}
+float Time::timeScale() {
+    return Engine::current().clock().timeScale();
+}
+void Time::setTimeScale(float scale) {
+    Engine::current().clock().setTimeScale(scale);
+}
+uint64_t Time::frameCount() {
+    return Engine::current().clock().frameCount();
+}
 
 } // namespace bw

@@ -6,8 +6,8 @@ namespace bw {
 /// Game time and real time. Game time advances by the real frame time (capped) times the time scale.
 class Clock {
 public:
-    static constexpr double kMaxFrame = 0.333;  ///< frame time cap, seconds
-    static constexpr double kFixedStep = 0.02;  ///< physics step, seconds of game time
+    static constexpr double kMaxFrame = 0.333; ///< frame time cap, seconds
+    static constexpr double kFixedStep = 0.02; ///< physics step, seconds of game time
 
     /// Starts a new frame that lasted `realSeconds`; returns the number of fixed steps now due.
     int advance(double realSeconds);

@@ -14,9 +14,15 @@ constexpr double kDueTolerance = 1e-7;
 void Routine::promise_type::Awaiter::await_suspend(std::coroutine_handle<promise_type>) noexcept {
     Scheduler& s = *promise->scheduler;
     switch (kind) {
-    case 0: s.wakeAt(promise->slot, seconds); break;
-    case 1: s.wakeNextFrame(promise->slot); break;
-    default: s.wakeWhen(promise->slot, std::move(condition)); break;
+    case 0:
+        s.wakeAt(promise->slot, seconds);
+        break;
+    case 1:
+        s.wakeNextFrame(promise->slot);
+        break;
+    default:
+        s.wakeWhen(promise->slot, std::move(condition));
+        break;
     }
 }
 
@@ -48,7 +54,8 @@ bool Scheduler::isPending(ComponentId target, std::string_view op) const {
 
 size_t Scheduler::pendingCalls() const {
     size_t n = 0;
-    for (auto& e : heap_) n += (e.generation == 0 && !e.cancelled);
+    for (auto& e : heap_)
+        n += (e.generation == 0 && !e.cancelled);
     return n;
 }
 
@@ -77,7 +84,9 @@ void Scheduler::wakeAt(uint32_t slot, double seconds) {
     push(std::move(e));
 }
 
-void Scheduler::wakeNextFrame(uint32_t slot) { nextFrame_.push_back({slot, routines_[slot].generation}); }
+void Scheduler::wakeNextFrame(uint32_t slot) {
+    nextFrame_.push_back({slot, routines_[slot].generation});
+}
 
 void Scheduler::wakeWhen(uint32_t slot, std::function<bool()> condition) {
     polls_.push_back({slot, routines_[slot].generation, std::move(condition)});
@@ -145,8 +154,10 @@ void Scheduler::run(double now) {
         }
         bool ready = false;
         world_.dispatch(owner, [&] { ready = p.condition(); });
-        if (ready) resume(p.slot);
-        else polls_.push_back(std::move(p));
+        if (ready)
+            resume(p.slot);
+        else
+            polls_.push_back(std::move(p));
     }
 
     // Calls and timed waits, in due order; entries added during this pass wait for the next one.

@@ -58,18 +58,36 @@ Tween Tweens::add(GameObject& target, TweenProperty p, const glm::vec3& to, doub
     return Tween(*this, added_.size() - 1, added_.back().id);
 }
 
-Tween Tweens::move(GameObject& t, const glm::vec3& w, double s) { return add(t, TweenProperty::Position, w, s); }
-Tween Tweens::localMove(GameObject& t, const glm::vec3& l, double s) { return add(t, TweenProperty::LocalPosition, l, s); }
-Tween Tweens::localMoveX(GameObject& t, float x, double s) { return add(t, TweenProperty::LocalX, {x, 0, 0}, s); }
-Tween Tweens::localMoveY(GameObject& t, float y, double s) { return add(t, TweenProperty::LocalY, {y, 0, 0}, s); }
-Tween Tweens::localMoveZ(GameObject& t, float z, double s) { return add(t, TweenProperty::LocalZ, {z, 0, 0}, s); }
-Tween Tweens::rotate(GameObject& t, const glm::vec3& e, double s) { return add(t, TweenProperty::Rotation, e, s); }
-Tween Tweens::scale(GameObject& t, const glm::vec3& v, double s) { return add(t, TweenProperty::Scale, v, s); }
-Tween Tweens::fill(GameObject& t, float a, double s) { return add(t, TweenProperty::Fill, {a, 0, 0}, s); }
+Tween Tweens::move(GameObject& t, const glm::vec3& w, double s) {
+    return add(t, TweenProperty::Position, w, s);
+}
+Tween Tweens::localMove(GameObject& t, const glm::vec3& l, double s) {
+    return add(t, TweenProperty::LocalPosition, l, s);
+}
+Tween Tweens::localMoveX(GameObject& t, float x, double s) {
+    return add(t, TweenProperty::LocalX, {x, 0, 0}, s);
+}
+Tween Tweens::localMoveY(GameObject& t, float y, double s) {
+    return add(t, TweenProperty::LocalY, {y, 0, 0}, s);
+}
+Tween Tweens::localMoveZ(GameObject& t, float z, double s) {
+    return add(t, TweenProperty::LocalZ, {z, 0, 0}, s);
+}
+Tween Tweens::rotate(GameObject& t, const glm::vec3& e, double s) {
+    return add(t, TweenProperty::Rotation, e, s);
+}
+Tween Tweens::scale(GameObject& t, const glm::vec3& v, double s) {
+    return add(t, TweenProperty::Scale, v, s);
+}
+Tween Tweens::fill(GameObject& t, float a, double s) {
+    return add(t, TweenProperty::Fill, {a, 0, 0}, s);
+}
 Tween Tweens::anchored(GameObject& t, const glm::vec2& p, double s) {
     return add(t, TweenProperty::Anchored, {p.x, p.y, 0}, s);
 }
-Tween Tweens::moveBy(GameObject& t, const glm::vec3& d, double s) { return add(t, TweenProperty::MoveBy, d, s); }
+Tween Tweens::moveBy(GameObject& t, const glm::vec3& d, double s) {
+    return add(t, TweenProperty::MoveBy, d, s);
+}
 
 namespace {
 
@@ -83,14 +101,21 @@ float shortestDelta(float from, float to) {
 glm::vec3 readValue(Transform& t, TweenProperty p) {
     GameObject& o = t.gameObject();
     switch (p) {
-    case TweenProperty::Position: return t.position();
+    case TweenProperty::Position:
+        return t.position();
     case TweenProperty::LocalPosition:
-    case TweenProperty::MoveBy: return t.localPosition();
-    case TweenProperty::LocalX: return {t.localPosition().x, 0, 0};
-    case TweenProperty::LocalY: return {t.localPosition().y, 0, 0};
-    case TweenProperty::LocalZ: return {t.localPosition().z, 0, 0};
-    case TweenProperty::Rotation: return t.eulerAngles();
-    case TweenProperty::Scale: return t.localScale();
+    case TweenProperty::MoveBy:
+        return t.localPosition();
+    case TweenProperty::LocalX:
+        return {t.localPosition().x, 0, 0};
+    case TweenProperty::LocalY:
+        return {t.localPosition().y, 0, 0};
+    case TweenProperty::LocalZ:
+        return {t.localPosition().z, 0, 0};
+    case TweenProperty::Rotation:
+        return t.eulerAngles();
+    case TweenProperty::Scale:
+        return t.localScale();
     case TweenProperty::Fill: {
         Image* img = o.getComponent<Image>();
         return {img ? img->fillAmount : 0, 0, 0};
@@ -107,19 +132,34 @@ glm::vec3 readValue(Transform& t, TweenProperty p) {
 [[gnu::always_inline]] inline void writeValue(Transform& t, TweenProperty p, const glm::vec3& v) {
     glm::vec3 lp = t.localPosition();
     switch (p) {
-    case TweenProperty::Position: t.setPosition(v); break;
+    case TweenProperty::Position:
+        t.setPosition(v);
+        break;
     case TweenProperty::LocalPosition:
-    case TweenProperty::MoveBy: t.setLocalPosition(v); break;
-    case TweenProperty::LocalX: t.setLocalPosition({v.x, lp.y, lp.z}); break;
-    case TweenProperty::LocalY: t.setLocalPosition({lp.x, v.x, lp.z}); break;
-    case TweenProperty::LocalZ: t.setLocalPosition({lp.x, lp.y, v.x}); break;
-    case TweenProperty::Rotation: t.setEulerAngles(v); break;
-    case TweenProperty::Scale: t.setLocalScale(v); break;
+    case TweenProperty::MoveBy:
+        t.setLocalPosition(v);
+        break;
+    case TweenProperty::LocalX:
+        t.setLocalPosition({v.x, lp.y, lp.z});
+        break;
+    case TweenProperty::LocalY:
+        t.setLocalPosition({lp.x, v.x, lp.z});
+        break;
+    case TweenProperty::LocalZ:
+        t.setLocalPosition({lp.x, lp.y, v.x});
+        break;
+    case TweenProperty::Rotation:
+        t.setEulerAngles(v);
+        break;
+    case TweenProperty::Scale:
+        t.setLocalScale(v);
+        break;
     case TweenProperty::Fill:
         if (Image* img = t.gameObject().getComponent<Image>()) img->fillAmount = std::clamp(v.x, 0.0f, 1.0f);
         break;
     case TweenProperty::Anchored:
-        if (RectTransform* r = t.gameObject().getComponent<RectTransform>()) r->setAnchoredPosition({v.x, v.y});
+        if (RectTransform* r = t.gameObject().getComponent<RectTransform>())
+            r->setAnchoredPosition({v.x, v.y});
         break;
     }
 }
@@ -167,10 +207,12 @@ void Tweens::update(double gameSeconds, double realSeconds) {
     // Tweens added from now on (by callbacks) wait in added_ for the next update.
     std::vector<Data> fresh;
     fresh.swap(added_);
-    if (live_.empty()) live_.swap(fresh);
+    if (live_.empty())
+        live_.swap(fresh);
     else {
         live_.reserve(live_.size() + fresh.size());
-        for (auto& d : fresh) live_.push_back(std::move(d));
+        for (auto& d : fresh)
+            live_.push_back(std::move(d));
     }
     World* world = World::current();
     if (!world) return;

@@ -1,10 +1,10 @@
 #pragma once
 #include "scene/handle.h"
 
-#include <functional>
-#include <memory>
-#include <glm/glm.hpp>
 #include <cmath>
+#include <functional>
+#include <glm/glm.hpp>
+#include <memory>
 #include <vector>
 
 namespace bw {
@@ -18,9 +18,12 @@ inline float applyEase(Ease ease, float t) {
     if (t <= 0) return 0;
     if (t >= 1) return 1;
     switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::OutQuad: return -t * (t - 2);
-    case Ease::OutExpo: return 1 - std::pow(2.0f, -10 * t); // t = 1 is caught above: exactly 1
+    case Ease::Linear:
+        return t;
+    case Ease::OutQuad:
+        return -t * (t - 2);
+    case Ease::OutExpo:
+        return 1 - std::pow(2.0f, -10 * t); // t = 1 is caught above: exactly 1
     case Ease::OutBounce:
         if (t < 1 / 2.75f) return 7.5625f * t * t;
         if (t < 2 / 2.75f) {
@@ -36,7 +39,6 @@ inline float applyEase(Ease ease, float t) {
     }
     return t;
 }
-
 
 /// The property a tween animates.
 enum class TweenProperty {

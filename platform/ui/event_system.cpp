@@ -16,7 +16,8 @@ bool raycastable(const GameObject& o) {
 
 bool blockedByGroup(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
-        if (auto* g = p->getComponent<CanvasGroup>(); g && g->isActiveAndEnabled() && !g->blocksRaycasts) return true;
+        if (auto* g = p->getComponent<CanvasGroup>(); g && g->isActiveAndEnabled() && !g->blocksRaycasts)
+            return true;
     return false;
 }
 
@@ -39,23 +40,44 @@ void deliver(World& world, ObjectId target, unsigned kind, const PointerEvent& e
         if (!(c->type().eventMask & kind) || !c->isActiveAndEnabled()) continue;
         world.dispatch(c, [&] {
             switch (kind) {
-            case EvPointerDown: c->onPointerDown(e); break;
-            case EvPointerUp: c->onPointerUp(e); break;
-            case EvPointerClick: c->onPointerClick(e); break;
-            case EvPointerEnter: c->onPointerEnter(e); break;
-            case EvPointerExit: c->onPointerExit(e); break;
-            case EvBeginDrag: c->onBeginDrag(e); break;
-            case EvDrag: c->onDrag(e); break;
-            case EvEndDrag: c->onEndDrag(e); break;
-            case EvDrop: c->onDrop(e); break;
-            default: break;
+            case EvPointerDown:
+                c->onPointerDown(e);
+                break;
+            case EvPointerUp:
+                c->onPointerUp(e);
+                break;
+            case EvPointerClick:
+                c->onPointerClick(e);
+                break;
+            case EvPointerEnter:
+                c->onPointerEnter(e);
+                break;
+            case EvPointerExit:
+                c->onPointerExit(e);
+                break;
+            case EvBeginDrag:
+                c->onBeginDrag(e);
+                break;
+            case EvDrag:
+                c->onDrag(e);
+                break;
+            case EvEndDrag:
+                c->onEndDrag(e);
+                break;
+            case EvDrop:
+                c->onDrop(e);
+                break;
+            default:
+                break;
             }
         });
         if (!o->activeInHierarchy()) return; // switched off by its own handler
     }
 }
 
-ObjectId idOf(GameObject* o) { return o ? o->id() : ObjectId{}; }
+ObjectId idOf(GameObject* o) {
+    return o ? o->id() : ObjectId{};
+}
 
 } // namespace
 
@@ -99,9 +121,15 @@ void EventSystem::process(Input& input) {
         if (c->isActiveAndEnabled()) static_cast<Canvas*>(c)->fitToScreen();
     for (const PointerInput& e : input.takePointerEvents()) {
         switch (e.action) {
-        case PointerAction::Down: pointerDown(e.position); break;
-        case PointerAction::Move: pointerMove(e.position); break;
-        case PointerAction::Up: pointerUp(e.position); break;
+        case PointerAction::Down:
+            pointerDown(e.position);
+            break;
+        case PointerAction::Move:
+            pointerMove(e.position);
+            break;
+        case PointerAction::Up:
+            pointerUp(e.position);
+            break;
         }
     }
 }

@@ -40,9 +40,9 @@ private:
     void pointerUp(const glm::vec2& p);
 
     World& world_;
-    ObjectId pressed_;    ///< receiver of the pointer down (and up, and click)
-    ObjectId pressHit_;   ///< the object hit at the press
-    ObjectId dragging_;   ///< receiver of the drag events, once a drag has begun
+    ObjectId pressed_;  ///< receiver of the pointer down (and up, and click)
+    ObjectId pressHit_; ///< the object hit at the press
+    ObjectId dragging_; ///< receiver of the drag events, once a drag has begun
     ObjectId dragCandidate_;
     ObjectId hovered_;
     glm::vec2 pressPosition_{0.0f}, lastPosition_{0.0f};

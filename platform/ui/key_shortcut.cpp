@@ -41,7 +41,9 @@ void KeyShortcut::onDisable() {
 }
 
 void KeyShortcut::reflect(TypeBuilder<KeyShortcut>& t) {
-    t.field("key", &KeyShortcut::key).field("alternateKey", &KeyShortcut::alternateKey).field("hold", &KeyShortcut::hold);
+    t.field("key", &KeyShortcut::key)
+        .field("alternateKey", &KeyShortcut::alternateKey)
+        .field("hold", &KeyShortcut::hold);
 }
 
 } // namespace bw

@@ -12,13 +12,18 @@ int g_screenW = 1920, g_screenH = 1080;
 
 bool groupsAllowInteraction(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
-        if (auto* g = p->getComponent<CanvasGroup>(); g && g->isActiveAndEnabled() && !g->interactable) return false;
+        if (auto* g = p->getComponent<CanvasGroup>(); g && g->isActiveAndEnabled() && !g->interactable)
+            return false;
     return true;
 }
 } // namespace
 
-int Screen::width() { return g_screenW; }
-int Screen::height() { return g_screenH; }
+int Screen::width() {
+    return g_screenW;
+}
+int Screen::height() {
+    return g_screenH;
+}
 void Screen::setSize(int w, int h) {
     g_screenW = std::max(1, w);
     g_screenH = std::max(1, h);
@@ -81,8 +86,10 @@ bool RectTransform::containsScreenPoint(const glm::vec2& p) const {
         glm::vec2 a = c[i], b = c[(i + 1) % 4];
         float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
         if (std::abs(cross) < 1e-6f) continue;
-        if (sign == 0) sign = cross;
-        else if ((cross > 0) != (sign > 0)) return false;
+        if (sign == 0)
+            sign = cross;
+        else if ((cross > 0) != (sign > 0))
+            return false;
     }
     return sign != 0;
 }
@@ -131,10 +138,13 @@ void Canvas::fitToScreen() {
     collectRects(o, anchored);
     r->anchorMin = r->anchorMax = r->pivot = {0.5f, 0.5f};
     r->size = size;
-    for (auto& [rect, position] : anchored) rect->setAnchoredPosition(position);
+    for (auto& [rect, position] : anchored)
+        rect->setAnchoredPosition(position);
 }
 
-void Canvas::reflect(TypeBuilder<Canvas>& t) { t.field("sortingOrder", &Canvas::sortingOrder); }
+void Canvas::reflect(TypeBuilder<Canvas>& t) {
+    t.field("sortingOrder", &Canvas::sortingOrder);
+}
 
 void CanvasGroup::reflect(TypeBuilder<CanvasGroup>& t) {
     t.field("alpha", &CanvasGroup::alpha)
@@ -185,14 +195,19 @@ void callBinding(const Binding& b) {
     target.world().dispatch(c, [&] { op->call(*c, b.arg); });
 }
 
-void Button::onPointerDown(const PointerEvent&) { pressed_ = true; }
-void Button::onPointerUp(const PointerEvent&) { pressed_ = false; }
+void Button::onPointerDown(const PointerEvent&) {
+    pressed_ = true;
+}
+void Button::onPointerUp(const PointerEvent&) {
+    pressed_ = false;
+}
 
 void Button::onPointerClick(const PointerEvent&) {
     if (!interactable || !isActiveAndEnabled() || !groupsAllowInteraction(gameObject())) return;
     // Copy: a binding may load a scene or change this button's bindings.
     std::vector<Binding> bindings = onClick;
-    for (const Binding& b : bindings) callBinding(b);
+    for (const Binding& b : bindings)
+        callBinding(b);
 }
 
 void Button::reflect(TypeBuilder<Button>& t) {
@@ -201,12 +216,14 @@ void Button::reflect(TypeBuilder<Button>& t) {
 
 void EventTrigger::onPointerDown(const PointerEvent&) {
     std::vector<Binding> bindings = pointerDown;
-    for (const Binding& b : bindings) callBinding(b);
+    for (const Binding& b : bindings)
+        callBinding(b);
 }
 
 void EventTrigger::onPointerUp(const PointerEvent&) {
     std::vector<Binding> bindings = pointerUp;
-    for (const Binding& b : bindings) callBinding(b);
+    for (const Binding& b : bindings)
+        callBinding(b);
 }
 
 void EventTrigger::reflect(TypeBuilder<EventTrigger>& t) {
@@ -219,7 +236,8 @@ void Slider::setValue(float v) {
     if (v == value) return;
     value = v;
     std::vector<Binding> bindings = onValueChanged;
-    for (const Binding& b : bindings) callBinding(b);
+    for (const Binding& b : bindings)
+        callBinding(b);
 }
 
 void Slider::setFromPointer(const glm::vec2& screen) {
@@ -234,8 +252,12 @@ void Slider::setFromPointer(const glm::vec2& screen) {
     setValue(minValue + t * (maxValue - minValue));
 }
 
-void Slider::onPointerDown(const PointerEvent& e) { setFromPointer(e.position); }
-void Slider::onDrag(const PointerEvent& e) { setFromPointer(e.position); }
+void Slider::onPointerDown(const PointerEvent& e) {
+    setFromPointer(e.position);
+}
+void Slider::onDrag(const PointerEvent& e) {
+    setFromPointer(e.position);
+}
 
 void Slider::reflect(TypeBuilder<Slider>& t) {
     t.field("minValue", &Slider::minValue)
@@ -251,7 +273,8 @@ void Toggle::setIsOn(bool on) {
     isOn = on;
     if (GameObject* mark = checkmark.get()) mark->setActive(on);
     std::vector<Binding> bindings = onValueChanged;
-    for (const Binding& b : bindings) callBinding(b);
+    for (const Binding& b : bindings)
+        callBinding(b);
 }
 
 void Toggle::start() {

@@ -18,7 +18,8 @@ TEST(Loading, ALoadReadyAtTheFirstStepFillsTheBarInExactlyFourSeconds) {
     loading.fillImage = CompRef<Image>(&image);
     t.engine.world().activate(o);
     loading.async = t.engine.scenes().loadAsync("GamePlay");
-    for (int i = 0; i < 600 && loading.async->progress() < 0.9f; ++i) t.frames(1);
+    for (int i = 0; i < 600 && loading.async->progress() < 0.9f; ++i)
+        t.frames(1);
     ASSERT_GE(loading.async->progress(), 0.1f);
 
     t.engine.world().dispatch(&loading, [&] { loading._Loading(); });

@@ -34,7 +34,7 @@ Value stored(const bw::Store& s, const std::string& key, const Value& like) {
 }
 
 class PreferencesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "bw-prefs-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

@@ -17,7 +17,8 @@ struct Folder {
     fs::path dir;
     Folder() {
         static int n = 0;
-        dir = fs::temp_directory_path() / ("bw-check-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        dir = fs::temp_directory_path() /
+              ("bw-check-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         fs::create_directories(dir / "scenes");
         fs::create_directories(dir / "templates");
         write("assets.json", R"({"materials": {"red": {"color": "#ff0000"}}})");
@@ -34,7 +35,8 @@ struct Folder {
 bool has(const std::vector<ContentProblem>& ps, const std::string& file, const std::string& object,
          const std::string& field, const std::string& messagePart) {
     for (auto& p : ps)
-        if (p.file == file && p.object == object && p.field == field && p.message.find(messagePart) != std::string::npos)
+        if (p.file == file && p.object == object && p.field == field &&
+            p.message.find(messagePart) != std::string::npos)
             return true;
     return false;
 }
@@ -64,11 +66,13 @@ TEST(ContentCheck, NamesTheFileTheObjectAndTheField) {
     EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "Probe.label", "expected a text"));
     EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "Probe.nope", "unknown field"));
     EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "Image.color", "colour"));
-    EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "GameManager.pnPause", "no object at \"/Root/Missing\""));
+    EXPECT_TRUE(
+        has(ps, "scenes/Bad.json", "/Root/Kid", "GameManager.pnPause", "no object at \"/Root/Missing\""));
     EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "MeshRenderer.material", "no such asset \"blue\""));
     EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Root/Kid", "MeshRenderer.mesh", "unknown Mesh value \"Torus\""));
     EXPECT_TRUE(has(ps, "scenes/Bad.json", "/Copy", "template", "no template \"absent\""));
-    EXPECT_TRUE(has(ps, "templates/thing.json", "/Thing", "Button.onClick", "unknown operation GameManager.btn_Nope"));
+    EXPECT_TRUE(has(ps, "templates/thing.json", "/Thing", "Button.onClick",
+                    "unknown operation GameManager.btn_Nope"));
     EXPECT_EQ(engine.world().validate(), "");
     EXPECT_TRUE(engine.world().loadedScenes().empty()) << "checking runs nothing and leaves nothing behind";
 }
@@ -91,13 +95,15 @@ TEST(ContentCheck, TheGameLogsTheSameAndRunsWithWhatLoaded) {
 TEST(ContentCheck, TheShippedContentIsClean) {
     bwtest::TestEngine t;
     auto ps = t.engine.content().check(t.engine.world());
-    for (auto& p : ps) ADD_FAILURE() << p.line();
+    for (auto& p : ps)
+        ADD_FAILURE() << p.line();
 }
 
 namespace {
 int runScript(const std::string& text, std::string& out) {
     Folder f;
-    f.write("scenes/S.json", R"({"objects": [{"name": "Thing", "components": [{"type": "Probe", "label": "t"}]}]})");
+    f.write("scenes/S.json",
+            R"({"objects": [{"name": "Thing", "components": [{"type": "Probe", "label": "t"}]}]})");
     f.write("script.scn", text);
     bwtest::registerTestTypes();
     Engine engine(f.options());
@@ -160,13 +166,15 @@ TEST(ContentCheck, OddlyShapedObjectsAreReportedNotFatal) {
     for (const char* scene : scenes) {
         Folder f;
         f.write("templates/t.json", R"({"name": "T", "components": [{"type": "Probe"}]})");
-        f.write("templates/loop.json", R"({"name": "L", "children": [{"name": "Again", "template": "loop"}]})");
+        f.write("templates/loop.json",
+                R"({"name": "L", "children": [{"name": "Again", "template": "loop"}]})");
         f.write("scenes/S.json", scene);
         bwtest::registerTestTypes();
         Engine engine(f.options());
         auto ps = engine.content().check(engine.world());
         bool aboutS = false;
-        for (auto& p : ps) aboutS |= p.file == "scenes/S.json" || p.file == "templates/loop.json";
+        for (auto& p : ps)
+            aboutS |= p.file == "scenes/S.json" || p.file == "templates/loop.json";
         EXPECT_TRUE(aboutS) << scene;
         EXPECT_EQ(engine.world().validate(), "") << scene;
     }

@@ -82,7 +82,8 @@ TEST(Events, ADragReleasedOverADropZoneGivesUpThenDropThenEnd) {
     glm::vec2 a = f.screen(item), b = f.screen(zone);
     // Drag from the grip (the hit object), whose handlers belong to the grip itself.
     f.drag(a, b);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"grip:down", "grip:begin", "grip:up", "zone:drop", "grip:end"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"grip:down", "grip:begin", "grip:up", "zone:drop", "grip:end"}));
 }
 
 TEST(Events, ReleasedOverEmptySpaceThereIsNoDrop) {

@@ -18,8 +18,8 @@ namespace {
 struct TempContent {
     std::filesystem::path dir;
     explicit TempContent(const std::string& sceneJson, const std::string& name = "A") {
-        dir = std::filesystem::temp_directory_path() / ("bw-content-" + std::to_string(::getpid()) + "-" +
-                                                        std::to_string(counter()++));
+        dir = std::filesystem::temp_directory_path() /
+              ("bw-content-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
         std::filesystem::create_directories(dir / "scenes");
         std::filesystem::create_directories(dir / "templates");
         std::ofstream(dir / "scenes" / (name + ".json")) << sceneJson;
@@ -167,11 +167,10 @@ TEST(ContentErrors, AnEmptyReferenceIsLoggedOnceAndTheLoopGoesOn) {
 
 TEST(Scenes, BackgroundLoadReportsProgressAndWaitsForActivation) {
     std::string objs;
-    for (int i = 0; i < 50; ++i) objs += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + R"("})";
+    for (int i = 0; i < 50; ++i)
+        objs += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + R"("})";
     TempContent c(R"({"objects": [)" + objs + "]}", "Big");
-    {
-        std::ofstream(c.dir / "scenes" / "Small.json") << R"({"objects": [{"name": "S"}]})";
-    }
+    { std::ofstream(c.dir / "scenes" / "Small.json") << R"({"objects": [{"name": "S"}]})"; }
     bwtest::registerTestTypes();
     Engine engine(c.options());
     engine.scenes().loadNow("Small");

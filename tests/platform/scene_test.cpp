@@ -10,7 +10,9 @@
 using namespace bw;
 
 namespace {
-bool near(const glm::vec3& a, const glm::vec3& b, float tol = 1e-4f) { return glm::length(a - b) < tol; }
+bool near(const glm::vec3& a, const glm::vec3& b, float tol = 1e-4f) {
+    return glm::length(a - b) < tol;
+}
 } // namespace
 
 TEST(Transform, EulerAnglesRoundTripInZXYOrder) {
@@ -88,7 +90,8 @@ TEST(App, LinksFromOutsideOpenOnlyWhenSafe) {
         const char* opens; // "" = refused
     } cases[] = {
         {"https://example.org/game", "https://example.org/game"},
-        {"market://details?id=com.maker.game", "https://play.google.com/store/apps/details?id=com.maker.game"},
+        {"market://details?id=com.maker.game",
+         "https://play.google.com/store/apps/details?id=com.maker.game"},
         {"market://details?id=com.maker.game&x=1", ""},
         {"market://details?id=nodots", ""},
         {"http://example.org/", ""},
@@ -102,7 +105,8 @@ TEST(App, LinksFromOutsideOpenOnlyWhenSafe) {
         {"https:///nohost", ""},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(app.checkUrl(c.url), c.opens) << c.url;
+    for (const Case& c : cases)
+        EXPECT_EQ(app.checkUrl(c.url), c.opens) << c.url;
     EXPECT_FALSE(app.openUrl("javascript:alert(1)"));
     EXPECT_TRUE(app.openedUrls().empty());
     EXPECT_TRUE(app.openUrl("https://example.org/"));

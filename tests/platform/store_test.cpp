@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class StoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "bw-store-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

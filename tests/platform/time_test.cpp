@@ -91,7 +91,8 @@ TEST(DelayedCalls, AnUnknownOperationIsAContentError) {
     t.probe("p", nullptr, &p);
     p->invoke("NoSuchThing", 0.1);
     t.seconds(0.2);
-    EXPECT_EQ(bwtest::logCount("Content error: Probe.NoSuchThing on /p: no operation named \"NoSuchThing\""), 1);
+    EXPECT_EQ(bwtest::logCount("Content error: Probe.NoSuchThing on /p: no operation named \"NoSuchThing\""),
+              1);
 }
 
 namespace {

@@ -12,9 +12,12 @@ namespace {
 // Penner's equations, written out independently of the engine's table.
 double penner(Ease e, double t) {
     switch (e) {
-    case Ease::Linear: return t;
-    case Ease::OutQuad: return -1 * t * (t - 2);
-    case Ease::OutExpo: return t == 1 ? 1 : -std::pow(2, -10 * t) + 1;
+    case Ease::Linear:
+        return t;
+    case Ease::OutQuad:
+        return -1 * t * (t - 2);
+    case Ease::OutExpo:
+        return t == 1 ? 1 : -std::pow(2, -10 * t) + 1;
     case Ease::OutBounce:
         if (t < 1 / 2.75) return 7.5625 * t * t;
         if (t < 2 / 2.75) return 7.5625 * (t - 1.5 / 2.75) * (t - 1.5 / 2.75) + .75;
@@ -117,7 +120,8 @@ TEST(Tweens, RotationTakesTheShortestWay) {
     o.transform().setEulerAngles({0, 350, 0});
     t.engine.tweens().rotate(o, {0, 10, 0}, 1.0).ease(Ease::Linear);
     t.seconds(0.5);
-    EXPECT_NEAR(std::remainder(o.transform().eulerAngles().y, 360.0), 0, 0.5) << "through 0, not back through 180";
+    EXPECT_NEAR(std::remainder(o.transform().eulerAngles().y, 360.0), 0, 0.5)
+        << "through 0, not back through 180";
 }
 
 TEST(Tweens, AFillTweenOnAnObjectWithoutAnImageIsAContentError) {
