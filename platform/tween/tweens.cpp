@@ -36,6 +36,7 @@ Tween& Tween::onUpdate(std::function<void()> fn) {
     if (TweenData* d = data()) {
         if (!d->callbacks) d->callbacks = std::make_unique<TweenCallbacks>();
         d->callbacks->onUpdate = std::move(fn);
+        d->hasOnUpdate = true;
     }
     return *this;
 }
@@ -219,7 +220,21 @@ void Tweens::update(double gameSeconds, double realSeconds) {
     size_t keep = 0;
     for (size_t i = 0; i < live_.size(); ++i) {
         Data& d = live_[i];
-        if (step(*world, d, d.realTime ? realSeconds : gameSeconds)) {
+        const double dt = d.realTime ? realSeconds : gameSeconds;
+        bool alive;
+        // Most frames of most tweens: already started, no update callback, not ending. Those move
+        // here without the general step's bookkeeping (and read only the record's first line).
+        Transform* t = (d.started && !d.hasOnUpdate) ? world->transformOf(d.target) : nullptr;
+        if (t && d.hasOwner && !world->get(d.owner)) t = nullptr; // the general step ends it
+        if (t && d.elapsed + dt - d.delay < d.duration - 1e-9) {
+            d.elapsed += dt;
+            float k = applyEase(d.ease, float((d.elapsed - d.delay) / d.duration));
+            writeValue(*t, d.property, d.from + (d.to - d.from) * k);
+            alive = true;
+        } else {
+            alive = step(*world, d, dt);
+        }
+        if (alive) {
             if (keep != i) live_[keep] = std::move(d);
             ++keep;
         }

@@ -2,6 +2,8 @@
 #include "scene/handle.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
 #include <memory>
@@ -13,7 +15,7 @@ class GameObject;
 class World;
 
 /// Easing curves (Penner's equations), pure functions of t in [0, 1].
-enum class Ease { Linear, OutQuad, OutExpo, OutBounce };
+enum class Ease : uint8_t { Linear, OutQuad, OutExpo, OutBounce };
 inline float applyEase(Ease ease, float t) {
     if (t <= 0) return 0;
     if (t >= 1) return 1;
@@ -41,7 +43,7 @@ inline float applyEase(Ease ease, float t) {
 }
 
 /// The property a tween animates.
-enum class TweenProperty {
+enum class TweenProperty : uint8_t {
     Position,      ///< world position
     LocalPosition, ///< local position
     LocalX,
@@ -61,18 +63,20 @@ struct TweenCallbacks {
     std::function<void()> onComplete, onUpdate;
 };
 
-/// One running tween (internal to Tweens).
+/// One running tween (internal to Tweens). The first 64 bytes hold all a frame of a running tween
+/// reads; the rest is for starting, ending and callbacks.
 struct TweenData {
-    uint64_t id;
     ObjectId target;
-    ComponentId owner; ///< empty when started outside a component
     TweenProperty property;
     Ease ease;
-    bool realTime = false, started = false, hasOwner = false;
+    bool realTime = false, started = false, hasOwner = false, hasOnUpdate = false;
     glm::vec3 from{0.0f}, to{0.0f};
-    double duration, delay = 0, elapsed = 0;
+    double elapsed = 0, delay = 0, duration = 0;
+    uint64_t id = 0;
+    ComponentId owner;                         ///< empty when started outside a component
     std::unique_ptr<TweenCallbacks> callbacks; ///< null when the tween has none
 };
+static_assert(offsetof(TweenData, duration) + sizeof(double) <= 64, "a running tween's frame reads one line");
 
 /// Configures a tween right after it was created (the returned value is meant to be used at once).
 class Tween {
