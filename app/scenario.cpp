@@ -417,9 +417,7 @@ bool ScenarioRunner::execute(const Line& line) {
         if (!object(w[2], o)) return false;
         const std::string& prop = w[3];
         double want, tol = 0.001;
-        bool boolWant = false;
         if (w[4] == "true" || w[4] == "false") {
-            boolWant = true;
             want = w[4] == "true";
         } else if (!isNumber(w[4], want)) {
             return fail("expect prop needs a number (or true/false)");
@@ -482,7 +480,6 @@ bool ScenarioRunner::execute(const Line& line) {
         }
         double diff = got - want;
         if (angle) diff = std::remainder(diff, 360.0);
-        (void)boolWant;
         return check(std::abs(diff) <= tol, w[2] + " " + prop + " is " + formatNumber(got));
     }
     if (what == "timescale") {

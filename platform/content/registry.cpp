@@ -95,23 +95,23 @@ bool parseNumber(const std::string& s, double& out) {
     return end && *end == '\0';
 }
 
-const std::string& kindName(FieldKind k) {
-    static const std::string names[] = {"bool",     "int",   "float",   "text",   "enum",
-                                        "vec2",     "vec3",  "colour",  "object", "component",
-                                        "template", "asset", "binding", "array",  "record"};
-    return names[int(k)];
-}
-
-template <class V, int N> bool VecCodec<V, N>::parse(const std::string& s, V& v, LoadContext&) {
+namespace {
+/// Reads up to `most` comma-separated numbers ("1,0.5,2") into `out`; how many, or -1 for a bad one.
+int parseNumberList(const std::string& s, float* out, int most) {
     std::stringstream ss(s);
     std::string part;
     int i = 0;
-    while (std::getline(ss, part, ',') && i < N) {
+    while (std::getline(ss, part, ',') && i < most) {
         double d;
-        if (!parseNumber(part, d)) return false;
-        v[i++] = float(d);
+        if (!parseNumber(part, d)) return -1;
+        out[i++] = float(d);
     }
-    return i == N;
+    return i;
+}
+} // namespace
+
+template <class V, int N> bool VecCodec<V, N>::parse(const std::string& s, V& v, LoadContext&) {
+    return parseNumberList(s, &v[0], N) == N;
 }
 template struct VecCodec<glm::vec2, 2>;
 template struct VecCodec<glm::vec3, 3>;
@@ -140,20 +140,9 @@ void Codec<Color>::load(const Json& j, Color& c, LoadContext& ctx) {
 std::string Codec<Color>::text(const Color& c) {
     return formatNumber(c.r) + "," + formatNumber(c.g) + "," + formatNumber(c.b) + "," + formatNumber(c.a);
 }
-bool Codec<Color>::parse(const std::string& s, Color& c, LoadContext& ctx) {
-    glm::vec3 v;
-    (void)ctx;
-    std::stringstream ss(s);
-    std::string part;
+bool Codec<Color>::parse(const std::string& s, Color& c, LoadContext&) {
     float out[4] = {1, 1, 1, 1};
-    int i = 0;
-    while (std::getline(ss, part, ',') && i < 4) {
-        double d;
-        if (!parseNumber(part, d)) return false;
-        out[i++] = float(d);
-    }
-    (void)v;
-    if (i < 3) return false;
+    if (parseNumberList(s, out, 4) < 3) return false;
     c = {out[0], out[1], out[2], out[3]};
     return true;
 }

@@ -82,7 +82,6 @@ template <class T, class = void> struct Codec;
 struct FieldInfo {
     std::string name;
     FieldKind kind;
-    std::string detail; ///< enum or component type name, where it matters
     std::function<void(Component&, const Json&, LoadContext&)> load;
     std::function<std::string(const Component&)> text;
     std::function<bool(Component&, const std::string&, LoadContext&)> parse;
@@ -172,7 +171,6 @@ private:
 
 std::string formatNumber(double v);
 bool parseNumber(const std::string& s, double& out);
-const std::string& kindName(FieldKind k);
 
 template <> struct Codec<bool> {
     static constexpr FieldKind kind = FieldKind::Bool;
@@ -243,9 +241,7 @@ template <class E> struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
         if (const std::string* n = info.nameOf(int(v))) return *n;
         return std::to_string(int(v));
     }
-    static bool parse(const std::string& s, E& v, LoadContext& ctx) {
-        LoadContext* c = &ctx;
-        (void)c;
+    static bool parse(const std::string& s, E& v, LoadContext&) {
         const EnumInfo& info = Registry::global().enumOf<E>();
         if (const int* val = info.valueOf(s)) {
             v = E(*val);

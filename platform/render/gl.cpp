@@ -7,6 +7,15 @@
 namespace bw::gl {
 namespace {
 
+/// The info log of a shader or program (`get` is glGetShaderiv or glGetProgramiv, `read` its log call).
+template <class Get, class Read> std::string infoLog(GLuint object, Get get, Read read) {
+    GLint len = 0;
+    get(object, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> log(size_t(std::max(len, 1)));
+    read(object, GLsizei(log.size()), nullptr, log.data());
+    return log.data();
+}
+
 GLuint compile(GLenum kind, const char* source, std::string& error) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &source, nullptr);
@@ -14,11 +23,8 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (ok) return s;
-    GLint len = 0;
-    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-    std::vector<char> log(size_t(std::max(len, 1)));
-    glGetShaderInfoLog(s, GLsizei(log.size()), nullptr, log.data());
-    error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
+    error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+            " shader: " + infoLog(s, glGetShaderiv, glGetShaderInfoLog);
     glDeleteShader(s);
     return 0;
 }
@@ -42,11 +48,7 @@ GLuint buildProgram(const char* vertexSource, const char* fragmentSource, std::s
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (ok) return p;
-    GLint len = 0;
-    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-    std::vector<char> log(size_t(std::max(len, 1)));
-    glGetProgramInfoLog(p, GLsizei(log.size()), nullptr, log.data());
-    error = std::string("link: ") + log.data();
+    error = "link: " + infoLog(p, glGetProgramiv, glGetProgramInfoLog);
     glDeleteProgram(p);
     return 0;
 }
