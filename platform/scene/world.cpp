@@ -63,6 +63,7 @@ GameObject& World::create(std::string name, GameObject* parent, int sceneId) {
     } else {
         index = uint32_t(slots_.size());
         slots_.emplace_back();
+        liveGeneration_.push_back(0);
         if (index / kTransformChunk >= transforms_.size())
             transforms_.push_back(std::make_unique<Transform[]>(kTransformChunk));
     }
@@ -72,6 +73,7 @@ GameObject& World::create(std::string name, GameObject* parent, int sceneId) {
     slot.object.reset(
         new GameObject(*this, ObjectId{index, slot.generation}, std::move(name), sid, transformAt(index)));
     GameObject& o = *slot.object;
+    liveGeneration_[index] = slot.generation;
     ++liveObjects_;
     if (parent) {
         o.parent_ = parent;
@@ -239,6 +241,7 @@ void World::free(GameObject& root) {
         Slot& s = slots_[o->id_.index];
         ++s.generation;
         if (s.generation == 0) s.generation = 1;
+        liveGeneration_[o->id_.index] = 0;
         freeSlots_.push_back(o->id_.index);
         --liveObjects_;
         s.object.reset();
@@ -499,6 +502,8 @@ void World::reportContentError(const Component* c, const ContentError& e) {
 std::string World::validate() const {
     for (size_t i = 0; i < slots_.size(); ++i) {
         const GameObject* o = slots_[i].object.get();
+        if (liveGeneration_[i] != (o ? slots_[i].generation : 0))
+            return "slot " + std::to_string(i) + ": stale live generation";
         if (!o) continue;
         if (o->id_.index != i || o->id_.generation != slots_[i].generation)
             return o->path() + ": handle mismatch";

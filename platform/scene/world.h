@@ -45,9 +45,7 @@ public:
     Component* get(ComponentId id) const;
     /// The transform of a live object, reached without touching the object itself (nullptr when gone).
     Transform* transformOf(ObjectId id) const {
-        if (id.index >= slots_.size() || slots_[id.index].generation != id.generation ||
-            !slots_[id.index].object)
-            return nullptr;
+        if (id.index >= liveGeneration_.size() || liveGeneration_[id.index] != id.generation) return nullptr;
         return &transformAt(id.index);
     }
 
@@ -144,6 +142,9 @@ private:
     Scene* sceneMut(int id);
 
     std::vector<Slot> slots_;
+    /// The generation of the object in each slot, 0 when the slot is free: a compact array the
+    /// per-frame walks (tweens) check handles against.
+    std::vector<uint32_t> liveGeneration_;
     /// Transforms by slot index, in chunks so that their addresses never move.
     std::vector<std::unique_ptr<Transform[]>> transforms_;
     std::vector<uint32_t> freeSlots_;

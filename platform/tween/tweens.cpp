@@ -8,9 +8,11 @@
 namespace bw {
 
 TweenData* Tween::data() {
-    auto& added = owner_->added_;
-    if (index_ < added.size() && added[index_].id == id_) return &added[index_];
-    return nullptr;
+    return extra() ? &owner_->added_[index_] : nullptr;
+}
+TweenExtra* Tween::extra() {
+    auto& added = owner_->addedExtra_;
+    return index_ < added.size() && added[index_].id == id_ ? &added[index_] : nullptr;
 }
 
 Tween& Tween::ease(Ease e) {
@@ -18,7 +20,7 @@ Tween& Tween::ease(Ease e) {
     return *this;
 }
 Tween& Tween::delay(double s) {
-    if (TweenData* d = data()) d->delay = s;
+    if (TweenData* d = data()) d->run = -s;
     return *this;
 }
 Tween& Tween::realTime(bool on) {
@@ -26,17 +28,17 @@ Tween& Tween::realTime(bool on) {
     return *this;
 }
 Tween& Tween::onComplete(std::function<void()> fn) {
-    if (TweenData* d = data()) {
-        if (!d->callbacks) d->callbacks = std::make_unique<TweenCallbacks>();
-        d->callbacks->onComplete = std::move(fn);
+    if (TweenExtra* x = extra()) {
+        if (!x->callbacks) x->callbacks = std::make_unique<TweenCallbacks>();
+        x->callbacks->onComplete = std::move(fn);
     }
     return *this;
 }
 Tween& Tween::onUpdate(std::function<void()> fn) {
-    if (TweenData* d = data()) {
-        if (!d->callbacks) d->callbacks = std::make_unique<TweenCallbacks>();
-        d->callbacks->onUpdate = std::move(fn);
-        d->hasOnUpdate = true;
+    if (TweenExtra* x = extra()) {
+        if (!x->callbacks) x->callbacks = std::make_unique<TweenCallbacks>();
+        x->callbacks->onUpdate = std::move(fn);
+        owner_->added_[index_].hasOnUpdate = true;
     }
     return *this;
 }
@@ -45,18 +47,20 @@ Tween Tweens::add(GameObject& target, TweenProperty p, const glm::vec3& to, doub
     if (p == TweenProperty::Fill) target.requireComponent<Image>("Image");
     if (p == TweenProperty::Anchored) target.requireComponent<RectTransform>("RectTransform");
     Data d;
-    d.id = nextId_++;
+    TweenExtra x;
+    x.id = nextId_++;
     d.target = target.id();
     if (Component* c = target.world().currentComponent()) {
-        d.owner = c->id();
+        x.owner = c->id();
         d.hasOwner = true;
     }
     d.property = p;
     d.ease = defaultEase;
     d.to = to;
     d.duration = duration < 0 ? 0 : duration;
-    added_.push_back(std::move(d));
-    return Tween(*this, added_.size() - 1, added_.back().id);
+    added_.push_back(d);
+    addedExtra_.push_back(std::move(x));
+    return Tween(*this, added_.size() - 1, addedExtra_.back().id);
 }
 
 Tween Tweens::move(GameObject& t, const glm::vec3& w, double s) {
@@ -131,7 +135,7 @@ glm::vec3 readValue(Transform& t, TweenProperty p) {
 }
 
 [[gnu::always_inline]] inline void writeValue(Transform& t, TweenProperty p, const glm::vec3& v) {
-    glm::vec3 lp = t.localPosition();
+    // Each case reads only what it keeps: the common whole-position write reads nothing first.
     switch (p) {
     case TweenProperty::Position:
         t.setPosition(v);
@@ -141,13 +145,13 @@ glm::vec3 readValue(Transform& t, TweenProperty p) {
         t.setLocalPosition(v);
         break;
     case TweenProperty::LocalX:
-        t.setLocalPosition({v.x, lp.y, lp.z});
+        t.setLocalPosition({v.x, t.localPosition().y, t.localPosition().z});
         break;
     case TweenProperty::LocalY:
-        t.setLocalPosition({lp.x, v.x, lp.z});
+        t.setLocalPosition({t.localPosition().x, v.x, t.localPosition().z});
         break;
     case TweenProperty::LocalZ:
-        t.setLocalPosition({lp.x, lp.y, v.x});
+        t.setLocalPosition({t.localPosition().x, t.localPosition().y, v.x});
         break;
     case TweenProperty::Rotation:
         t.setEulerAngles(v);
@@ -167,18 +171,18 @@ glm::vec3 readValue(Transform& t, TweenProperty p) {
 
 } // namespace
 
-bool Tweens::step(World& world, Data& d, double dt) {
+bool Tweens::step(World& world, Data& d, TweenExtra& x, double dt) {
     World* w = &world;
     Transform* o = w->transformOf(d.target);
     if (!o) return false; // the target is gone: end quietly
     Component* owner = nullptr;
     if (d.hasOwner) {
-        owner = w->get(d.owner);
+        owner = w->get(x.owner);
         if (!owner) return false; // so is the component that started it
     }
-    d.elapsed += dt;
+    d.run += dt;
     if (!d.started) {
-        if (d.elapsed < d.delay - 1e-9) return true;
+        if (d.run < -1e-9) return true;
         d.started = true;
         d.from = readValue(*o, d.property);
         if (d.property == TweenProperty::MoveBy) d.to = d.from + d.to;
@@ -187,17 +191,16 @@ bool Tweens::step(World& world, Data& d, double dt) {
                                       shortestDelta(d.from.z, d.to.z));
         }
     }
-    double run = d.elapsed - d.delay;
-    bool done = run >= d.duration - 1e-9;
+    bool done = d.run >= d.duration - 1e-9;
     if (done) {
         writeValue(*o, d.property, d.to); // end exactly on the target
     } else {
-        float k = applyEase(d.ease, float(run / d.duration));
+        float k = applyEase(d.ease, float(d.run / d.duration));
         writeValue(*o, d.property, d.from + (d.to - d.from) * k);
     }
-    if (d.callbacks) {
-        // Callbacks may add tweens; they go to added_, so `d` stays where it is.
-        TweenCallbacks& cb = *d.callbacks;
+    if (x.callbacks) {
+        // Callbacks may add tweens; they go to added_, so `d` and `x` stay where they are.
+        TweenCallbacks& cb = *x.callbacks;
         if (cb.onUpdate) w->dispatch(owner, cb.onUpdate);
         if (done && cb.onComplete) w->dispatch(owner, cb.onComplete);
     }
@@ -207,13 +210,17 @@ bool Tweens::step(World& world, Data& d, double dt) {
 void Tweens::update(double gameSeconds, double realSeconds) {
     // Tweens added from now on (by callbacks) wait in added_ for the next update.
     std::vector<Data> fresh;
+    std::vector<TweenExtra> freshExtra;
     fresh.swap(added_);
-    if (live_.empty())
+    freshExtra.swap(addedExtra_);
+    if (live_.empty()) {
         live_.swap(fresh);
-    else {
-        live_.reserve(live_.size() + fresh.size());
-        for (auto& d : fresh)
-            live_.push_back(std::move(d));
+        liveExtra_.swap(freshExtra);
+    } else {
+        live_.insert(live_.end(), fresh.begin(), fresh.end());
+        liveExtra_.reserve(liveExtra_.size() + freshExtra.size());
+        for (auto& x : freshExtra)
+            liveExtra_.push_back(std::move(x));
     }
     World* world = World::current();
     if (!world) return;
@@ -223,23 +230,27 @@ void Tweens::update(double gameSeconds, double realSeconds) {
         const double dt = d.realTime ? realSeconds : gameSeconds;
         bool alive;
         // Most frames of most tweens: already started, no update callback, not ending. Those move
-        // here without the general step's bookkeeping (and read only the record's first line).
+        // here without the general step's bookkeeping, reading only their record.
         Transform* t = (d.started && !d.hasOnUpdate) ? world->transformOf(d.target) : nullptr;
-        if (t && d.hasOwner && !world->get(d.owner)) t = nullptr; // the general step ends it
-        if (t && d.elapsed + dt - d.delay < d.duration - 1e-9) {
-            d.elapsed += dt;
-            float k = applyEase(d.ease, float((d.elapsed - d.delay) / d.duration));
+        if (t && d.hasOwner && !world->get(liveExtra_[i].owner)) t = nullptr; // the general step ends it
+        if (t && d.run + dt < d.duration - 1e-9) {
+            d.run += dt;
+            float k = applyEase(d.ease, float(d.run / d.duration));
             writeValue(*t, d.property, d.from + (d.to - d.from) * k);
             alive = true;
         } else {
-            alive = step(*world, d, dt);
+            alive = step(*world, d, liveExtra_[i], dt);
         }
         if (alive) {
-            if (keep != i) live_[keep] = std::move(d);
+            if (keep != i) {
+                live_[keep] = d;
+                liveExtra_[keep] = std::move(liveExtra_[i]);
+            }
             ++keep;
         }
     }
     live_.resize(keep);
+    liveExtra_.resize(keep);
 }
 
 } // namespace bw

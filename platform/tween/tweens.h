@@ -63,20 +63,25 @@ struct TweenCallbacks {
     std::function<void()> onComplete, onUpdate;
 };
 
-/// One running tween (internal to Tweens). The first 64 bytes hold all a frame of a running tween
-/// reads; the rest is for starting, ending and callbacks.
+/// What a frame of a running tween reads (internal to Tweens), kept small: the per-frame walk goes
+/// over these records one after another.
 struct TweenData {
     ObjectId target;
     TweenProperty property;
     Ease ease;
     bool realTime = false, started = false, hasOwner = false, hasOnUpdate = false;
     glm::vec3 from{0.0f}, to{0.0f};
-    double elapsed = 0, delay = 0, duration = 0;
+    double run = 0; ///< seconds since the tween started; negative while its delay runs
+    double duration = 0;
+};
+static_assert(sizeof(TweenData) <= 56, "keep a running tween's record small");
+
+/// The rest of a tween (internal to Tweens), beside its record: for configuring, ending and callbacks.
+struct TweenExtra {
     uint64_t id = 0;
     ComponentId owner;                         ///< empty when started outside a component
     std::unique_ptr<TweenCallbacks> callbacks; ///< null when the tween has none
 };
-static_assert(offsetof(TweenData, duration) + sizeof(double) <= 64, "a running tween's frame reads one line");
 
 /// Configures a tween right after it was created (the returned value is meant to be used at once).
 class Tween {
@@ -96,6 +101,7 @@ private:
     friend class Tweens;
     Tween(Tweens& owner, size_t index, uint64_t id) : owner_(&owner), index_(index), id_(id) {}
     TweenData* data();
+    TweenExtra* extra();
     Tweens* owner_;
     size_t index_;
     uint64_t id_;
@@ -134,10 +140,11 @@ private:
     friend class Tween;
     using Data = TweenData;
     Tween add(GameObject& target, TweenProperty p, const glm::vec3& to, double duration);
-    bool step(World& world, Data& d, double dt); // false when finished or gone
+    bool step(World& world, Data& d, TweenExtra& x, double dt); // false when finished or gone
 
-    std::vector<Data> live_;
-    std::vector<Data> added_;
+    // Records and their extras side by side: live_[i] goes with liveExtra_[i].
+    std::vector<Data> live_, added_;
+    std::vector<TweenExtra> liveExtra_, addedExtra_;
     uint64_t nextId_ = 1;
     bool updating_ = false;
 };
