@@ -27,7 +27,12 @@ public:
     GameObject& gameObject() const { return *owner_; }
 
     const glm::vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void setLocalPosition(const glm::vec3& p) {
+        // Component by component: a value fresh from vector registers goes straight to memory.
+        localPosition_.x = p.x;
+        localPosition_.y = p.y;
+        localPosition_.z = p.z;
+    }
     const glm::quat& localRotation() const { return localRotation_; }
     /// A zero (or nearly zero) quaternion is taken as no rotation.
     void setLocalRotation(const glm::quat& q);

@@ -23,6 +23,7 @@ struct Scene {
 class World {
 public:
     static constexpr int kPersistentScene = 0;
+    static constexpr size_t kTransformChunk = 1024; ///< transforms per chunk of the transform store
 
     World();
     ~World();
@@ -44,9 +45,21 @@ public:
     GameObject* get(ObjectId id) const;
     Component* get(ComponentId id) const;
     /// The transform of a live object, reached without touching the object itself (nullptr when gone).
-    Transform* transformOf(ObjectId id) const {
-        if (id.index >= liveGeneration_.size() || liveGeneration_[id.index] != id.generation) return nullptr;
-        return &transformAt(id.index);
+    Transform* transformOf(ObjectId id) const { return transformTable().find(id); }
+
+    /// The transforms by handle, for walks that look up many in a row. Valid until an object is
+    /// created (take a new one after running anything that may create objects).
+    struct TransformTable {
+        const uint32_t* generation;
+        size_t size;
+        const std::unique_ptr<Transform[]>* chunks;
+        Transform* find(ObjectId id) const {
+            if (id.index >= size || generation[id.index] != id.generation) return nullptr;
+            return &chunks[id.index / kTransformChunk][id.index % kTransformChunk];
+        }
+    };
+    TransformTable transformTable() const {
+        return {liveGeneration_.data(), liveGeneration_.size(), transforms_.data()};
     }
 
     /// Marks an object (and its children) for destruction at the end of this frame, or after
@@ -131,7 +144,6 @@ private:
         double due;
         ObjectId id;
     };
-    static constexpr size_t kTransformChunk = 1024;
     Transform& transformAt(size_t index) const {
         return transforms_[index / kTransformChunk][index % kTransformChunk];
     }

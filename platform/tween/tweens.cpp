@@ -224,26 +224,31 @@ void Tweens::update(double gameSeconds, double realSeconds) {
     }
     World* world = World::current();
     if (!world) return;
+    // Nothing below changes the size of live_ (new tweens wait in added_), so its records stay put.
+    Data* const records = live_.data();
+    const size_t n = live_.size();
+    World::TransformTable transforms = world->transformTable();
     size_t keep = 0;
-    for (size_t i = 0; i < live_.size(); ++i) {
-        Data& d = live_[i];
+    for (size_t i = 0; i < n; ++i) {
+        Data& d = records[i];
         const double dt = d.realTime ? realSeconds : gameSeconds;
         bool alive;
         // Most frames of most tweens: already started, no update callback, not ending. Those move
-        // here without the general step's bookkeeping, reading only their record.
-        Transform* t = (d.started && !d.hasOnUpdate) ? world->transformOf(d.target) : nullptr;
+        // here without the general step's bookkeeping.
+        Transform* t = (d.started && !d.hasOnUpdate) ? transforms.find(d.target) : nullptr;
         if (t && d.hasOwner && !world->get(liveExtra_[i].owner)) t = nullptr; // the general step ends it
-        if (t && d.run + dt < d.duration - 1e-9) {
+        if (t && d.run + dt < d.duration - 1e-9) [[likely]] {
             d.run += dt;
             float k = applyEase(d.ease, float(d.run / d.duration));
             writeValue(*t, d.property, d.from + (d.to - d.from) * k);
             alive = true;
         } else {
             alive = step(*world, d, liveExtra_[i], dt);
+            transforms = world->transformTable(); // its callbacks may have made objects
         }
         if (alive) {
             if (keep != i) {
-                live_[keep] = d;
+                records[keep] = d;
                 liveExtra_[keep] = std::move(liveExtra_[i]);
             }
             ++keep;

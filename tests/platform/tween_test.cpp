@@ -88,6 +88,49 @@ TEST(Tweens, EndQuietlyWhenTheTargetGoes) {
     EXPECT_EQ(t.engine.tweens().count(), 0u);
 }
 
+TEST(Tweens, EndQuietlyWhenTheComponentThatStartedThemGoes) {
+    bwtest::TestEngine t;
+    bwtest::Probe* owner = nullptr;
+    t.probe("owner", nullptr, &owner);
+    GameObject& o = t.engine.world().spawn("o");
+    bool called = false;
+    t.engine.world().dispatch(owner, [&] {
+        t.engine.tweens().localMoveX(o, 10, 1.0).onComplete([&] { called = true; });
+    });
+    t.frames(6);
+    float reached = o.transform().localPosition().x;
+    EXPECT_GT(reached, 0.0f);
+    t.engine.world().destroy(*owner);
+    t.frames(1);
+    t.seconds(1.5);
+    EXPECT_FALSE(called);
+    EXPECT_LT(o.transform().localPosition().x, 10.0f);
+    EXPECT_EQ(t.engine.tweens().count(), 0u);
+}
+
+TEST(Tweens, ACallbackThatMakesManyObjectsLeavesTheOtherTweensOnCourse) {
+    // Making objects grows the transform store; tweens after the callback in the same update must
+    // still reach their own objects.
+    bwtest::TestEngine t;
+    World& w = t.engine.world();
+    GameObject& first = w.spawn("first");
+    std::vector<GameObject*> later;
+    for (int i = 0; i < 8; ++i)
+        later.push_back(&w.spawn("later"));
+    t.engine.tweens().localMoveY(first, 1, 0.01).delay(0.1).onComplete([&] {
+        for (int i = 0; i < 5000; ++i)
+            w.spawn("made");
+    });
+    for (GameObject* o : later)
+        t.engine.tweens().localMoveY(*o, 2, 0.5).ease(Ease::Linear);
+    t.seconds(0.25);
+    for (GameObject* o : later)
+        EXPECT_NEAR(o->transform().localPosition().y, 1, 0.05);
+    t.seconds(0.5);
+    for (GameObject* o : later)
+        EXPECT_EQ(o->transform().localPosition().y, 2.0f);
+}
+
 TEST(Tweens, PropertiesReachTheirTargets) {
     bwtest::TestEngine t;
     GameObject& parent = t.engine.world().spawn("parent");
