@@ -94,9 +94,8 @@ TEST(Tweens, EndQuietlyWhenTheComponentThatStartedThemGoes) {
     t.probe("owner", nullptr, &owner);
     GameObject& o = t.engine.world().spawn("o");
     bool called = false;
-    t.engine.world().dispatch(owner, [&] {
-        t.engine.tweens().localMoveX(o, 10, 1.0).onComplete([&] { called = true; });
-    });
+    t.engine.world().dispatch(
+        owner, [&] { t.engine.tweens().localMoveX(o, 10, 1.0).onComplete([&] { called = true; }); });
     t.frames(6);
     float reached = o.transform().localPosition().x;
     EXPECT_GT(reached, 0.0f);
