@@ -146,7 +146,6 @@ private:
     std::vector<Data> live_, added_;
     std::vector<TweenExtra> liveExtra_, addedExtra_;
     uint64_t nextId_ = 1;
-    bool updating_ = false;
 };
 
 } // namespace bw
