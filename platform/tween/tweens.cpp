@@ -96,6 +96,9 @@ Tween Tweens::moveBy(GameObject& t, const glm::vec3& d, double s) {
 
 namespace {
 
+/// Slack on time comparisons, so sums of frame times that should meet a start or an end do.
+constexpr double kSlack = 1e-9;
+
 float shortestDelta(float from, float to) {
     float d = std::fmod(to - from, 360.0f);
     if (d > 180) d -= 360;
@@ -169,20 +172,25 @@ glm::vec3 readValue(Transform& t, TweenProperty p) {
     }
 }
 
+/// Writes the value on the tween's curve at its current run time (before its end).
+[[gnu::always_inline]] inline void writeEased(Transform& t, const TweenData& d) {
+    float k = applyEase(d.ease, float(d.run / d.duration));
+    writeValue(t, d.property, d.from + (d.to - d.from) * k);
+}
+
 } // namespace
 
 bool Tweens::step(World& world, Data& d, TweenExtra& x, double dt) {
-    World* w = &world;
-    Transform* o = w->transformOf(d.target);
+    Transform* o = world.transformOf(d.target);
     if (!o) return false; // the target is gone: end quietly
     Component* owner = nullptr;
     if (d.hasOwner) {
-        owner = w->get(x.owner);
+        owner = world.get(x.owner);
         if (!owner) return false; // so is the component that started it
     }
     d.run += dt;
     if (!d.started) {
-        if (d.run < -1e-9) return true;
+        if (d.run < -kSlack) return true;
         d.started = true;
         d.from = readValue(*o, d.property);
         if (d.property == TweenProperty::MoveBy) d.to = d.from + d.to;
@@ -191,18 +199,16 @@ bool Tweens::step(World& world, Data& d, TweenExtra& x, double dt) {
                                       shortestDelta(d.from.z, d.to.z));
         }
     }
-    bool done = d.run >= d.duration - 1e-9;
-    if (done) {
+    bool done = d.run >= d.duration - kSlack;
+    if (done)
         writeValue(*o, d.property, d.to); // end exactly on the target
-    } else {
-        float k = applyEase(d.ease, float(d.run / d.duration));
-        writeValue(*o, d.property, d.from + (d.to - d.from) * k);
-    }
+    else
+        writeEased(*o, d);
     if (x.callbacks) {
         // Callbacks may add tweens; they go to added_, so `d` and `x` stay where they are.
         TweenCallbacks& cb = *x.callbacks;
-        if (cb.onUpdate) w->dispatch(owner, cb.onUpdate);
-        if (done && cb.onComplete) w->dispatch(owner, cb.onComplete);
+        if (cb.onUpdate) world.dispatch(owner, cb.onUpdate);
+        if (done && cb.onComplete) world.dispatch(owner, cb.onComplete);
     }
     return !done;
 }
@@ -237,10 +243,9 @@ void Tweens::update(double gameSeconds, double realSeconds) {
         // here without the general step's bookkeeping.
         Transform* t = (d.started && !d.hasOnUpdate) ? transforms.find(d.target) : nullptr;
         if (t && d.hasOwner && !world->get(liveExtra_[i].owner)) t = nullptr; // the general step ends it
-        if (t && d.run + dt < d.duration - 1e-9) [[likely]] {
+        if (t && d.run + dt < d.duration - kSlack) [[likely]] {
             d.run += dt;
-            float k = applyEase(d.ease, float(d.run / d.duration));
-            writeValue(*t, d.property, d.from + (d.to - d.from) * k);
+            writeEased(*t, d);
             alive = true;
         } else {
             alive = step(*world, d, liveExtra_[i], dt);
