@@ -26,24 +26,26 @@ float approach(float value, float target, float step) {
 
 void Animator::SetBool(const std::string& name, bool value) {
     params_[name] = value;
-    if (value) raisedAt_[name] = ++raises_;
+    if (Motion m; motionFromName(name, m)) raisedAt_[size_t(m)] = value ? ++raises_ : 0;
 }
 
-std::string_view Animator::activeMotion() const {
-    if (GetBool("death")) return "death";
-    std::string_view best;
+// Death while it is raised, otherwise the motion raised last; none when nothing is raised.
+std::optional<Motion> Animator::shown() const {
+    if (raisedAt_[size_t(Motion::Death)]) return Motion::Death;
+    std::optional<Motion> best;
     uint64_t bestAt = 0;
-    for (auto& [name, on] : params_) {
-        Motion m;
-        if (!on || !motionFromName(name, m)) continue;
-        auto it = raisedAt_.find(name);
-        uint64_t at = it == raisedAt_.end() ? 0 : it->second;
-        if (best.empty() || at > bestAt) {
-            best = name;
-            bestAt = at;
+    for (int i = 0; i < kMotionCount; ++i) {
+        if (raisedAt_[i] > bestAt) {
+            best = Motion(i);
+            bestAt = raisedAt_[i];
         }
     }
     return best;
+}
+
+std::string_view Animator::activeMotion() const {
+    std::optional<Motion> m = shown();
+    return m ? motionName(*m) : std::string_view();
 }
 
 float Animator::weight(std::string_view motion) const {
@@ -92,11 +94,10 @@ void Animator::update() {
     float dt = Time::deltaTime() * std::max(0.0f, speed);
     if (dt <= 0) return;
 
-    Motion shown;
-    bool any = motionFromName(activeMotion(), shown);
+    std::optional<Motion> showing = shown();
     for (int i = 0; i < kMotionCount; ++i) {
         Motion m = Motion(i);
-        float target = any && m == shown ? 1.0f : 0.0f;
+        float target = m == showing ? 1.0f : 0.0f;
         float seconds = m == Motion::Death ? kFallSeconds : kBlendSeconds;
         state_.weight[i] = approach(state_.weight[i], target, dt / seconds);
     }

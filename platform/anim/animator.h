@@ -4,6 +4,8 @@
 #include "scene/component.h"
 #include "scene/refs.h"
 
+#include <array>
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
 #include <optional>
@@ -57,12 +59,13 @@ private:
         glm::vec3 restPosition;
         glm::quat restRotation;
     };
+    std::optional<Motion> shown() const;
     void bind();
     void collect(GameObject& o, std::span<const std::string_view> names);
     void applyPose();
 
     std::map<std::string, bool> params_;
-    std::map<std::string, uint64_t> raisedAt_; // order in which parameters were last set to true
+    std::array<uint64_t, kMotionCount> raisedAt_{}; // when each motion was last raised; 0 while it is off
     uint64_t raises_ = 0;
     std::vector<Part> parts_;
     bool bound_ = false;
