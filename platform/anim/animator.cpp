@@ -48,11 +48,6 @@ std::string_view Animator::activeMotion() const {
     return m ? motionName(*m) : std::string_view();
 }
 
-float Animator::weight(std::string_view motion) const {
-    Motion m;
-    return motionFromName(motion, m) ? state_.w(m) : 0.0f;
-}
-
 void Animator::awake() {
     for (auto& p : startParameters)
         SetBool(p, true);
@@ -78,15 +73,6 @@ void Animator::bind() {
     collect(gameObject(), rigPartNames(rig));
     bound_ = true;
     atRest_ = true;
-}
-
-void Animator::rebind() {
-    if (bound_ && !atRest_) {
-        // Put the parts back first, so the new rest pose is not a frozen step.
-        state_ = MotionState{};
-        applyPose();
-    }
-    bind();
 }
 
 void Animator::update() {
@@ -139,7 +125,6 @@ void Animator::reflect(TypeBuilder<Animator>& t) {
     t.field("rig", &Animator::rig)
         .field("speed", &Animator::speed)
         .field("startParameters", &Animator::startParameters);
-    t.op("rebind", &Animator::rebind);
 }
 
 // ---- ClipPlayer -------------------------------------------------------------------------------

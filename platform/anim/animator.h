@@ -39,14 +39,8 @@ public:
         auto it = params_.find(name);
         return it != params_.end() && it->second;
     }
-    /// Every parameter set so far, with its value.
-    const std::map<std::string, bool>& parameters() const { return params_; }
     /// The parameter whose motion is shown now, or "" when the model is at rest.
     std::string_view activeMotion() const;
-    /// How far a motion is blended in, 0 to 1 ("walk", ...; 0 for other names).
-    float weight(std::string_view motion) const;
-    /// Finds the parts again and takes their current poses as the rest pose (after a model change).
-    void rebind();
 
     void awake() override;
     void update() override;
@@ -87,7 +81,6 @@ public:
 
     /// Starts a clip this player knows (a content error otherwise), from its beginning.
     void Play(const std::string& name);
-    void PlayCurrent() { Play(clip); }
     /// Stops the clip if it is playing; a stopped walk clip clears "walk".
     void Stop(const std::string& name);
     bool isPlaying(const std::string& name) const { return playing_ && playing_->name == name; }

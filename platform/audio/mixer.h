@@ -22,7 +22,6 @@ public:
     void stop(uint64_t source);
     /// While paused the output is silence and every voice holds its place.
     void setPaused(bool paused) { paused_ = paused; }
-    bool paused() const { return paused_; }
     /// True while `source` has a voice that is not fading out.
     bool playing(uint64_t source) const;
     /// Voices still sounding, fading ones included.
