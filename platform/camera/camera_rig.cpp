@@ -1,9 +1,9 @@
 #include "camera/camera_rig.h"
 
-#include "engine/engine.h"
 #include "render/components.h"
 #include "render/mesh_gen.h"
 #include "scene/world.h"
+#include "time/clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +19,8 @@ bool isWithin(const GameObject* o, const GameObject* root) {
 
 /// The first object below `o` (depth first, `o` itself excluded) with a Camera.
 GameObject* cameraBelow(GameObject& o) {
-    for (GameObject* c : o.children()) {
-        if (c->getComponent<Camera>()) return c;
-        if (GameObject* deeper = cameraBelow(*c)) return deeper;
-    }
+    for (GameObject* c : o.children())
+        if (Camera* camera = c->getComponentInChildren<Camera>(true)) return &camera->gameObject();
     return nullptr;
 }
 
@@ -34,7 +32,7 @@ void FreeLookRig::lateUpdate() {
     Transform& rig = transform();
     glm::vec3 pivot = t->transform().position() + glm::vec3(0, height, 0);
     glm::quat turn = quatFromEuler({tiltAngle, lookAngle, 0});
-    float dt = Engine::exists() ? float(Engine::current().clock().deltaTime()) : 0.0f;
+    float dt = Time::deltaTime();
     // Frame-rate independent easing: the same share of the gap closes per second at any frame rate.
     float k = (!placed_ || followSpeed <= 0) ? 1.0f : 1.0f - std::exp(-followSpeed * dt);
     placed_ = true;
@@ -56,7 +54,7 @@ float WallClipGuard::allowedDistance(const glm::vec3& pivot, const glm::vec3& ba
     float d = wanted;
     for (Component* c : gameObject().world().componentsOfType(Registry::global().of<MeshRenderer>())) {
         auto* r = static_cast<const MeshRenderer*>(c);
-        if (r->markedForRemoval() || !r->isActiveAndEnabled() || !r->gameObject().live()) continue;
+        if (!r->isActiveAndEnabled()) continue;
         const GameObject* o = &r->gameObject();
         if (isWithin(o, target) || isWithin(o, rig)) continue;
         Aabb box = transformAabb(meshBounds(r->mesh), o->transform().localToWorld());
