@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 namespace bw {
 namespace {
 constexpr float kBlendSeconds = 0.2f;
 // Falling over takes longer than changing step, or it reads as a snap.
 constexpr float kFallSeconds = 0.7f;
-constexpr float kTwoPi = 6.28318530718f;
 
 float approach(float value, float target, float step) {
     return value < target ? std::min(target, value + step) : std::max(target, value - step);
@@ -203,7 +203,7 @@ void ClipPlayer::update() {
             break;
         }
         u -= std::floor(u);
-        image->color.a = float(std::sin(3.14159265358979 * u));
+        image->color.a = float(std::sin(std::numbers::pi * u));
         break;
     }
     case Kind::Idle:

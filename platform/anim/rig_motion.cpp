@@ -8,8 +8,6 @@
 namespace bw {
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
-
 constexpr std::array<std::string_view, kMotionCount> kMotionNames = {"walk",  "run",  "work",
                                                                      "sward", "idle", "death"};
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <glm/glm.hpp>
+#include <numbers>
 #include <span>
 #include <string_view>
 
@@ -11,6 +12,8 @@ enum class Rig;
 /// The motions an animator blends, one per boolean parameter.
 enum class Motion { Walk, Run, Work, Sward, Idle, Death };
 constexpr int kMotionCount = 6;
+/// One full cycle of a motion's phase, in radians.
+constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 
 /// The parameter name that drives a motion ("walk", "run", "work", "sward", "idle", "death").
 std::string_view motionName(Motion m);

@@ -22,7 +22,7 @@ Mixer::Mixer() {
     voices_.reserve(32);
 }
 
-void Mixer::fadeOut(uint64_t source) {
+void Mixer::stop(uint64_t source) {
     for (Voice& v : voices_)
         if (v.source == source && !v.fading) {
             v.fading = true;
@@ -31,14 +31,10 @@ void Mixer::fadeOut(uint64_t source) {
 }
 
 void Mixer::play(uint64_t source, Samples clip, float volume, bool loop) {
-    fadeOut(source);
+    stop(source);
     if (!clip || clip->empty()) return;
     float v = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 0.f;
     voices_.push_back({source, std::move(clip), 0, v, loop, false, 0});
-}
-
-void Mixer::stop(uint64_t source) {
-    fadeOut(source);
 }
 
 bool Mixer::playing(uint64_t source) const {

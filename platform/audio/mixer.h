@@ -39,8 +39,6 @@ private:
         bool fading = false;
         size_t fadeLeft = 0;
     };
-    void fadeOut(uint64_t source);
-
     std::vector<Voice> voices_;
     bool paused_ = false;
 };
