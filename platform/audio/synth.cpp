@@ -49,6 +49,16 @@ private:
     float a_, y_ = 0;
 };
 
+// Two one-pole stages in a row: a steeper roll-off, for rumbles that should not hiss.
+class LowPass2 {
+public:
+    explicit LowPass2(float hz) : first_(hz), second_(hz) {}
+    float operator()(float x) { return second_(first_(x)); }
+
+private:
+    LowPass first_, second_;
+};
+
 // Band-pass biquad; the gain keeps noise about as loud after filtering as before, so the
 // amplitudes in the recipes below compare like with like.
 class BandPass {
@@ -161,11 +171,11 @@ Clip cartWheels() {
     constexpr float loop = 2.0f;
     Clip c = silence(loop);
     Noise noise(37);
-    LowPass rumble(110), rumble2(110);
+    LowPass2 rumble(110);
     for (size_t i = 0; i < c.size(); ++i) {
         // The wheels turn twice a second; the swell's period divides the loop, so it joins up.
         float turn = 0.75f + 0.25f * std::sin(kTwoPi * 2 * float(i) / kRate);
-        c[i] = 5 * rumble2(rumble(noise.next())) * turn;
+        c[i] = 5 * rumble(noise.next()) * turn;
     }
     for (int k = 0; k < 4; ++k) { // the rim's joint knocks once a turn
         float t = 0.08f + 0.5f * float(k);
@@ -227,7 +237,8 @@ Clip build() {
 Clip cannonShot() {
     Clip c = silence(1.3f);
     Noise noise(67);
-    LowPass crack(700), rumble(140), rumble2(140);
+    LowPass crack(700);
+    LowPass2 rumble(140);
     float phase = 0;
     for (size_t i = 0; i < c.size(); ++i) {
         float t = float(i) / kRate, attack = 1 - std::exp(-t / 0.003f);
@@ -236,7 +247,7 @@ Clip cannonShot() {
         if (phase > kTwoPi) phase -= kTwoPi;
         float boom = std::sin(phase) * std::exp(-t / 0.3f);
         float smoke = 2.5f * crack(noise.next()) * std::exp(-t / 0.1f) +
-                      8 * rumble2(rumble(noise.next())) * std::exp(-t / 0.45f);
+                      8 * rumble(noise.next()) * std::exp(-t / 0.45f);
         c[i] = attack * (boom + smoke);
     }
     return finish(std::move(c), 0.7f, 0.001f, 0.25f);
@@ -245,14 +256,14 @@ Clip cannonShot() {
 Clip blast() {
     Clip c = silence(1.8f);
     Noise noise(71);
-    LowPass body(420), body2(420);
+    LowPass2 body(420);
     float phase = 0;
     for (size_t i = 0; i < c.size(); ++i) {
         float t = float(i) / kRate, attack = 1 - std::exp(-t / 0.006f);
         phase += kTwoPi * (32 + 45 * std::exp(-t / 0.15f)) / kRate;
         if (phase > kTwoPi) phase -= kTwoPi;
-        c[i] = attack * (0.8f * std::sin(phase) * std::exp(-t / 0.4f) +
-                         5 * body2(body(noise.next())) * std::exp(-t / 0.5f));
+        c[i] = attack *
+               (0.8f * std::sin(phase) * std::exp(-t / 0.4f) + 5 * body(noise.next()) * std::exp(-t / 0.5f));
     }
     for (int k = 0; k < 50; ++k) { // falling debris, mostly early
         float u = noise.uniform(0, 1), t = 0.03f + 1.1f * u * u;
@@ -266,9 +277,9 @@ Clip battle() {
     Clip c = silence(loop);
     Noise noise(83);
     // Feet and voices far off: a low murmur under the swords.
-    LowPass murmur(300), murmur2(300);
+    LowPass2 murmur(300);
     for (float& s : c)
-        s = 6 * murmur2(murmur(noise.next()));
+        s = 6 * murmur(noise.next());
     // Struck steel rings in inharmonic partials; the upper ones are kept low so it never shrieks.
     constexpr std::array partials{1.f, 2.76f, 5.4f}, decays{0.16f, 0.1f, 0.05f}, amps{1.f, 0.45f, 0.2f};
     for (float t = 0.05f; t < loop - 0.7f; t += noise.uniform(0.18f, 0.45f)) {
