@@ -182,8 +182,11 @@ Clip cartWheels() {
         addRing(c, t, float(120 + 10 * (k % 2)), 0.045f, 0.5f);
         addBurst(c, t, 0.015f, 0.12f, BandPass(500, 1), noise);
     }
-    for (int k = 0; k < 5; ++k) // stones under the wheels
-        addRing(c, noise.uniform(0.05f, loop - 0.3f), noise.uniform(200, 260), 0.025f, 0.2f);
+    for (int k = 0; k < 5; ++k) { // stones under the wheels
+        // Drawn one at a time: the order of a call's arguments is up to the compiler, the clip is not.
+        float hz = noise.uniform(200, 260), t = noise.uniform(0.05f, loop - 0.3f);
+        addRing(c, t, hz, 0.025f, 0.2f);
+    }
     return finish(std::move(c), 0.45f, 0.01f, 0.01f);
 }
 
@@ -246,8 +249,9 @@ Clip cannonShot() {
         phase += kTwoPi * (42 + 75 * std::exp(-t / 0.08f)) / kRate;
         if (phase > kTwoPi) phase -= kTwoPi;
         float boom = std::sin(phase) * std::exp(-t / 0.3f);
-        float smoke = 2.5f * crack(noise.next()) * std::exp(-t / 0.1f) +
-                      8 * rumble(noise.next()) * std::exp(-t / 0.45f);
+        // Drawn in a fixed order, for the same reason as the stones under the cart.
+        float crackle = crack(noise.next()), roll = rumble(noise.next());
+        float smoke = 2.5f * crackle * std::exp(-t / 0.1f) + 8 * roll * std::exp(-t / 0.45f);
         c[i] = attack * (boom + smoke);
     }
     return finish(std::move(c), 0.7f, 0.001f, 0.25f);
