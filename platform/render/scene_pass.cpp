@@ -9,7 +9,6 @@
 #include "scene/world.h"
 
 #include <array>
-#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -73,29 +72,6 @@ View makeView(const Camera* camera, float aspect) {
     return v;
 }
 
-bool parseMaterialColor(const Json& j, glm::vec4& out) {
-    if (j.is_string()) {
-        const std::string s = j.get<std::string>();
-        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
-        for (size_t i = 1; i < s.size(); ++i)
-            if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
-        unsigned long n = std::strtoul(s.c_str() + 1, nullptr, 16);
-        if (s.size() == 7) n = (n << 8) | 0xff;
-        out = glm::vec4(float((n >> 24) & 0xff), float((n >> 16) & 0xff), float((n >> 8) & 0xff),
-                        float(n & 0xff)) /
-              255.0f;
-        return true;
-    }
-    if (!j.is_array() || j.size() < 3 || j.size() > 4) return false;
-    glm::vec4 v(1);
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return false;
-        v[int(i)] = j[i].get<float>();
-    }
-    out = v;
-    return true;
-}
-
 ScenePass::~ScenePass() {
     for (auto& m : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
@@ -150,15 +126,17 @@ int ScenePass::materialIndex(Content& content, const MeshRenderer& r) {
     if (auto it = materialByName_.find(name); it != materialByName_.end()) return it->second;
     Material m;
     const Json* asset = name.empty() ? nullptr : content.asset(AssetKind::Material, name);
+    Color color;
     std::string problem;
     if (name.empty())
         problem = "has no material";
     else if (!asset)
         problem = "names the material \"" + name + "\", which does not exist";
-    else if (!asset->is_object() || !asset->contains("color") ||
-             !parseMaterialColor((*asset)["color"], m.color))
+    else if (!asset->is_object() || !asset->contains("color") || !colorFromJson((*asset)["color"], color))
         problem = "names the material \"" + name + "\", which has no usable colour";
-    if (!problem.empty()) {
+    if (problem.empty()) {
+        m.color = {color.r, color.g, color.b, color.a};
+    } else {
         m.color = kMissing;
         Log::write("MeshRenderer on " + r.gameObject().path() + " " + problem + "; drawn magenta");
     }

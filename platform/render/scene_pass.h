@@ -25,8 +25,6 @@ const Camera* activeCamera(const World& world);
 /// The view of `camera` (or, without one, from 10 units behind the origin at eye height).
 /// Left-handed: +Z is forward, +Y up, +X right.
 View makeView(const Camera* camera, float aspect);
-/// Parses a material colour, "#rrggbb", "#rrggbbaa" or [r, g, b(, a)]; false when it is neither.
-bool parseMaterialColor(const Json& value, glm::vec4& out);
 
 /// The 3D part of the frame: the sky, then every active MeshRenderer, instanced per mesh and material.
 class ScenePass {
