@@ -43,7 +43,7 @@ bool sphereOutside(const std::array<glm::vec4, 6>& planes, const glm::vec3& c, f
 const Camera* activeCamera(const World& world) {
     const Camera* best = nullptr;
     for (Component* c : world.componentsOfType(Registry::global().of<Camera>())) {
-        if (c->markedForRemoval() || !c->isActiveAndEnabled() || !c->gameObject().live()) continue;
+        if (!c->isActiveAndEnabled()) continue;
         auto* cam = static_cast<const Camera*>(c);
         if (!best || cam->depth > best->depth) best = cam;
     }
@@ -149,7 +149,7 @@ int ScenePass::materialIndex(Content& content, const MeshRenderer& r) {
 void ScenePass::draw(World& world, Content& content, int width, int height, RenderStats& stats) {
     const Environment* env = nullptr;
     for (Component* c : world.componentsOfType(Registry::global().of<Environment>()))
-        if (!c->markedForRemoval() && c->isActiveAndEnabled() && c->gameObject().live()) {
+        if (c->isActiveAndEnabled()) {
             env = static_cast<const Environment*>(c);
             break;
         }
@@ -160,7 +160,7 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     glm::vec3 sunColor(1.0f, 0.97f, 0.9f);
     for (Component* c : world.componentsOfType(Registry::global().of<Light>())) {
         auto* l = static_cast<const Light*>(c);
-        if (l->markedForRemoval() || !l->isActiveAndEnabled() || l->kind != LightKind::Directional) continue;
+        if (!l->isActiveAndEnabled() || l->kind != LightKind::Directional) continue;
         sunDir = -l->transform().forward();
         sunColor = rgb(l->color) * l->intensity;
         break;
@@ -193,7 +193,7 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
         g.instances.clear();
     for (Component* c : world.componentsOfType(Registry::global().of<MeshRenderer>())) {
         auto* r = static_cast<const MeshRenderer*>(c);
-        if (r->markedForRemoval() || !r->isActiveAndEnabled() || !r->gameObject().live()) continue;
+        if (!r->isActiveAndEnabled()) continue;
         int mesh = int(r->mesh);
         int material = materialIndex(content, *r);
         if (mesh < 0 || mesh >= kMeshKinds) {
