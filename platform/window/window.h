@@ -4,7 +4,6 @@
 #include <functional>
 #include <glm/glm.hpp>
 #include <memory>
-#include <set>
 #include <string>
 
 struct SDL_Window;
@@ -62,7 +61,6 @@ private:
     bool fullscreen_ = false, visible_ = true, focused_ = true, vsync_ = false, closed_ = false;
     bool screenSaverAllowed_ = true;
     PointerTracker pointer_;
-    std::set<int> held_;
 };
 
 } // namespace bw
