@@ -47,9 +47,6 @@ public:
     /// Waits until the GPU has finished every frame submitted so far (benchmarks).
     void finish();
 
-    /// The text cache (tests look at which font it chose).
-    TextCache& text() { return *text_; }
-
 private:
     Renderer() = default;
     bool resize(int width, int height);

@@ -53,6 +53,7 @@ Frame frameOf(const std::array<glm::vec2, 4>& c) {
     return f;
 }
 
+/// A sprite shape's id: its place in this list is the number the UI fragment shader's shape() takes.
 int shapeId(const std::string& name) {
     static const char* const kNames[] = {"circle", "lock", "hand", "arrow", "star", "pause", "play"};
     for (int i = 0; i < int(std::size(kNames)); ++i)

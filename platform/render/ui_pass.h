@@ -4,7 +4,6 @@
 #include <glm/glm.hpp>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace bw {
@@ -78,7 +77,6 @@ private:
     std::vector<uint32_t> indices_;
     std::vector<Batch> batches_;
     std::unordered_map<std::string, int> shapes_;
-    std::unordered_set<std::string> reported_;
     std::unordered_map<uint64_t, Picture> pictures_;
 };
 

@@ -40,10 +40,8 @@ public:
     /// Shows the frame drawn since the last call.
     void swap();
     void toggleFullscreen();
-    bool fullscreen() const { return fullscreen_; }
     /// False while minimised or hidden: the caller may sleep instead of drawing at full speed.
     bool visible() const { return visible_; }
-    bool focused() const { return focused_; }
     /// True when swaps wait for the display's refresh.
     bool vsync() const { return vsync_; }
     /// Lets the screen saver (and screen blanking) run, or holds it off.
