@@ -88,6 +88,24 @@ bool ScenePass::init(std::string& error) {
     if (!skyProgram_) return false;
     meshProgram_ = gl::buildProgram(shaders::kMeshVertex, shaders::kMeshFragment, error);
     if (!meshProgram_) return false;
+    auto skyLoc = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
+    sky_ = {.invViewProj = skyLoc("uInvViewProj"),
+            .cameraPos = skyLoc("uCameraPos"),
+            .skyTop = skyLoc("uSkyTop"),
+            .skyHorizon = skyLoc("uSkyHorizon"),
+            .ground = skyLoc("uGround"),
+            .fogColor = skyLoc("uFogColor")};
+    auto meshLoc = [&](const char* n) { return glGetUniformLocation(meshProgram_, n); };
+    mesh_ = {.viewProj = meshLoc("uViewProj"),
+             .sunDir = meshLoc("uSunDir"),
+             .sunColor = meshLoc("uSunColor"),
+             .ambient = meshLoc("uAmbient"),
+             .skyTop = meshLoc("uSkyTop"),
+             .ground = meshLoc("uGround"),
+             .cameraPos = meshLoc("uCameraPos"),
+             .fogColor = meshLoc("uFogColor"),
+             .fog = meshLoc("uFog"),
+             .color = meshLoc("uColor")};
     glGenBuffers(1, &instanceVbo_);
     for (int k = 0; k < kMeshKinds; ++k) {
         MeshData data = makeMesh(Mesh(k));
@@ -177,13 +195,12 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     glClear(GL_DEPTH_BUFFER_BIT);
 
     glUseProgram(skyProgram_);
-    auto skyLoc = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
-    glUniformMatrix4fv(skyLoc("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
-    glUniform3fv(skyLoc("uCameraPos"), 1, glm::value_ptr(v.position));
-    glUniform3fv(skyLoc("uSkyTop"), 1, glm::value_ptr(rgb(env->skyTop)));
-    glUniform3fv(skyLoc("uSkyHorizon"), 1, glm::value_ptr(rgb(env->skyHorizon)));
-    glUniform3fv(skyLoc("uGround"), 1, glm::value_ptr(rgb(env->ground)));
-    glUniform3fv(skyLoc("uFogColor"), 1, glm::value_ptr(rgb(env->fogColor)));
+    glUniformMatrix4fv(sky_.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+    glUniform3fv(sky_.cameraPos, 1, glm::value_ptr(v.position));
+    glUniform3fv(sky_.skyTop, 1, glm::value_ptr(rgb(env->skyTop)));
+    glUniform3fv(sky_.skyHorizon, 1, glm::value_ptr(rgb(env->skyHorizon)));
+    glUniform3fv(sky_.ground, 1, glm::value_ptr(rgb(env->ground)));
+    glUniform3fv(sky_.fogColor, 1, glm::value_ptr(rgb(env->fogColor)));
     glBindVertexArray(meshes_[0].vao); // any VAO: the triangle comes from gl_VertexID
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
@@ -226,17 +243,15 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
                  GL_STREAM_DRAW);
 
     glUseProgram(meshProgram_);
-    auto loc = [&](const char* n) { return glGetUniformLocation(meshProgram_, n); };
-    glUniformMatrix4fv(loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(loc("uSunDir"), 1, glm::value_ptr(glm::normalize(sunDir)));
-    glUniform3fv(loc("uSunColor"), 1, glm::value_ptr(sunColor));
-    glUniform3fv(loc("uAmbient"), 1, glm::value_ptr(rgb(env->ambient)));
-    glUniform3fv(loc("uSkyTop"), 1, glm::value_ptr(rgb(env->skyTop)));
-    glUniform3fv(loc("uGround"), 1, glm::value_ptr(rgb(env->ground)));
-    glUniform3fv(loc("uCameraPos"), 1, glm::value_ptr(v.position));
-    glUniform3fv(loc("uFogColor"), 1, glm::value_ptr(rgb(env->fogColor)));
-    glUniform2f(loc("uFog"), env->fogStart, env->fogEnd);
-    GLint colorLoc = loc("uColor");
+    glUniformMatrix4fv(mesh_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(mesh_.sunDir, 1, glm::value_ptr(glm::normalize(sunDir)));
+    glUniform3fv(mesh_.sunColor, 1, glm::value_ptr(sunColor));
+    glUniform3fv(mesh_.ambient, 1, glm::value_ptr(rgb(env->ambient)));
+    glUniform3fv(mesh_.skyTop, 1, glm::value_ptr(rgb(env->skyTop)));
+    glUniform3fv(mesh_.ground, 1, glm::value_ptr(rgb(env->ground)));
+    glUniform3fv(mesh_.cameraPos, 1, glm::value_ptr(v.position));
+    glUniform3fv(mesh_.fogColor, 1, glm::value_ptr(rgb(env->fogColor)));
+    glUniform2f(mesh_.fog, env->fogStart, env->fogEnd);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -267,7 +282,7 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
                 glVertexAttribPointer(
                     GLuint(2 + col), 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
                     reinterpret_cast<void*>(first * sizeof(glm::mat4) + size_t(col) * sizeof(glm::vec4)));
-            glUniform4fv(colorLoc, 1, glm::value_ptr(color));
+            glUniform4fv(mesh_.color, 1, glm::value_ptr(color));
             glDrawElementsInstanced(GL_TRIANGLES, mb.indexCount, GL_UNSIGNED_SHORT, nullptr,
                                     GLsizei(g.instances.size()));
             ++stats.drawCalls;

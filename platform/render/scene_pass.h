@@ -52,9 +52,18 @@ private:
         int material = 0;
         std::vector<glm::mat4> instances;
     };
+    /// Uniform locations, looked up once the programs are linked.
+    struct SkyUniforms {
+        int invViewProj, cameraPos, skyTop, skyHorizon, ground, fogColor;
+    };
+    struct MeshUniforms {
+        int viewProj, sunDir, sunColor, ambient, skyTop, ground, cameraPos, fogColor, fog, color;
+    };
     int materialIndex(Content& content, const MeshRenderer& renderer);
 
     unsigned skyProgram_ = 0, meshProgram_ = 0, instanceVbo_ = 0;
+    SkyUniforms sky_{};
+    MeshUniforms mesh_{};
     std::vector<MeshBuffers> meshes_;
     std::vector<Material> materials_;
     std::unordered_map<std::string, int> materialByName_;

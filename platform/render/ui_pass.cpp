@@ -80,6 +80,12 @@ UiPass::~UiPass() {
 bool UiPass::init(std::string& error) {
     program_ = gl::buildProgram(shaders::kUiVertex, shaders::kUiFragment, error);
     if (!program_) return false;
+    screenLoc_ = glGetUniformLocation(program_, "uScreen");
+    // Labels sample texture unit 0 and pictures unit 1, for good.
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
+    glUniform1i(glGetUniformLocation(program_, "uPicture"), 1);
+    glUseProgram(0);
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -339,9 +345,7 @@ void UiPass::draw(World& world, Content& content, TextCache& text, bool busy, in
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program_);
-    glUniform2f(glGetUniformLocation(program_, "uScreen"), float(width), float(height));
-    glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
-    glUniform1i(glGetUniformLocation(program_, "uPicture"), 1);
+    glUniform2f(screenLoc_, float(width), float(height));
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(),

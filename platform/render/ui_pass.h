@@ -72,6 +72,7 @@ private:
                             uint64_t revision, uint64_t frame);
 
     unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
+    int screenLoc_ = -1;
     std::vector<Node> nodes_;
     std::vector<Vertex> vertices_;
     std::vector<uint32_t> indices_;
