@@ -11,6 +11,9 @@ namespace bw {
 class World;
 class Content;
 class GameObject;
+class RectTransform;
+class Slider;
+class Toggle;
 class TextCache;
 struct RenderStats;
 
@@ -52,8 +55,12 @@ private:
         unsigned atlas = 0, picture = 0;
         size_t first = 0, count = 0;
     };
+    /// An object to draw, with the components collect already looked up on it.
     struct Node {
         GameObject* object;
+        RectTransform* rect;
+        Slider* slider;
+        Toggle* toggle;
         Look look;
     };
     struct Picture {
