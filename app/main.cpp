@@ -2,7 +2,6 @@
 #include "app/log.h"
 #include "app/options.h"
 #include "app/registration.h"
-#include "app/scenario.h"
 #include "app/windowed.h"
 #include "content/content.h"
 #include "engine/engine.h"
@@ -36,28 +35,22 @@ int checkContent(const Options& o) {
 
 int runHeadless(const Options& o) {
     Engine engine(engineOptions(o, true));
-    if (!o.trace.empty() && !Log::openTraceFile(o.trace)) {
-        std::fprintf(stderr, "bulwark: cannot write the trace file %s\n", o.trace.c_str());
-        return 2;
-    }
+    if (!openTrace(o)) return 2;
+    int rc = 0;
     if (!o.scenario.empty()) {
-        if (!o.scene.empty()) engine.scenes().loadNow(o.scene);
-        ScenarioRunner runner(engine, o.scenario);
-        runner.screenshot = offscreenScreenshots();
-        int rc = runner.run();
-        Log::openTraceFile("");
-        return rc;
-    }
-    engine.scenes().loadNow(o.scene.empty() ? "Splash" : o.scene);
-    // Without a script the headless game runs in real time until something quits it.
-    auto next = std::chrono::steady_clock::now();
-    while (!engine.app().quitRequested()) {
-        engine.frame(1.0 / 60.0);
-        next += std::chrono::microseconds(16667);
-        std::this_thread::sleep_until(next);
+        rc = runScript(engine, o, nullptr, offscreenScreenshots());
+    } else {
+        engine.scenes().loadNow(startScene(o));
+        // Without a script the headless game runs in real time until something quits it.
+        auto next = std::chrono::steady_clock::now();
+        while (!engine.app().quitRequested()) {
+            engine.frame(1.0 / 60.0);
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
     }
     Log::openTraceFile("");
-    return 0;
+    return rc;
 }
 
 } // namespace

@@ -37,22 +37,18 @@ void attachDevices(Engine& engine, Window& window, bool sound) {
     window.onFocusChanged = [&engine](bool focused) { engine.audio().setFocusPaused(!focused); };
 }
 
-/// Runs the script; every frame is drawn and shown (or drawn only, without a window).
-int runScript(Engine& engine, const Options& o, Window* window, Renderer& renderer) {
-    if (!o.scene.empty()) engine.scenes().loadNow(o.scene);
-    ScenarioRunner runner(engine, o.scenario);
-    runner.runFrame = [&] {
-        // Scripted runs take no input from the desk, so they repeat exactly.
-        if (window) {
-            window->pollEvents(nullptr);
-            setScreen(window->drawableSize());
-        }
-        engine.frame(kScriptFrame);
-        if (window) window->swap();
-    };
-    runner.screenshot = [&](const std::string& file) { return renderer.writePng(file); };
-    return runner.run();
+/// One fixed frame of a scripted run, drawn and shown when there is a window.
+void scriptedFrame(Engine& engine, Window* window) {
+    // Scripted runs take no input from the desk, so they repeat exactly.
+    if (window) {
+        window->pollEvents(nullptr);
+        setScreen(window->drawableSize());
+    }
+    engine.frame(kScriptFrame);
+    if (window) window->swap();
 }
+
+} // namespace
 
 bool openTrace(const Options& o) {
     if (o.trace.empty() || Log::openTraceFile(o.trace)) return true;
@@ -60,7 +56,18 @@ bool openTrace(const Options& o) {
     return false;
 }
 
-} // namespace
+std::string startScene(const Options& o) {
+    return o.scene.empty() ? "Splash" : o.scene;
+}
+
+int runScript(Engine& engine, const Options& o, Window* window,
+              std::function<bool(const std::string& file)> screenshot) {
+    if (!o.scene.empty()) engine.scenes().loadNow(o.scene);
+    ScenarioRunner runner(engine, o.scenario);
+    runner.runFrame = [&engine, window] { scriptedFrame(engine, window); };
+    runner.screenshot = std::move(screenshot);
+    return runner.run();
+}
 
 int runWindowed(const Options& o) {
     std::string why;
@@ -84,9 +91,10 @@ int runWindowed(const Options& o) {
 
     int rc = 0;
     if (!o.scenario.empty()) {
-        rc = runScript(engine, o, window.get(), *renderer);
+        rc = runScript(engine, o, window.get(),
+                       [&](const std::string& file) { return renderer->writePng(file); });
     } else {
-        engine.scenes().loadNow(o.scene.empty() ? "Splash" : o.scene);
+        engine.scenes().loadNow(startScene(o));
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
         while (!engine.app().quitRequested() && window->pollEvents(&engine.input())) {
@@ -104,7 +112,6 @@ int runWindowed(const Options& o) {
             }
         }
     }
-    engine.setRenderer(nullptr);
     Log::openTraceFile("");
     return rc;
 }
@@ -130,33 +137,26 @@ int runScreenshot(const Options& o) {
         return 1;
     }
     setScreen(window ? window->drawableSize() : glm::ivec2(kOffscreenWidth, kOffscreenHeight));
+    // The engine is made after the renderer and the context, so it goes before them.
+    Engine engine(engineOptions(o, false));
+    engine.setRenderer(renderer.get());
+    if (window) attachDevices(engine, *window, false);
+    if (!openTrace(o)) return 2;
     int rc = 0;
-    {
-        Engine engine(engineOptions(o, false));
-        engine.setRenderer(renderer.get());
-        if (window) attachDevices(engine, *window, false);
-        if (!openTrace(o)) return 2;
-        if (!o.scenario.empty()) {
-            rc = runScript(engine, o, window.get(), *renderer);
-        } else {
-            engine.scenes().loadNow(o.scene.empty() ? "Splash" : o.scene);
-            const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
-            for (long i = 0; i < frames; ++i) {
-                if (window) {
-                    window->pollEvents(nullptr);
-                    setScreen(window->drawableSize());
-                }
-                engine.frame(kScriptFrame);
-                if (window) window->swap();
-            }
-        }
-        if (!renderer->writePng(o.screenshot)) {
-            std::fprintf(stderr, "bulwark: cannot write the screenshot %s\n", o.screenshot.c_str());
-            rc = 1;
-        }
-        engine.setRenderer(nullptr);
-        Log::openTraceFile("");
+    if (!o.scenario.empty()) {
+        rc = runScript(engine, o, window.get(),
+                       [&](const std::string& file) { return renderer->writePng(file); });
+    } else {
+        engine.scenes().loadNow(startScene(o));
+        const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
+        for (long i = 0; i < frames; ++i)
+            scriptedFrame(engine, window.get());
     }
+    if (!renderer->writePng(o.screenshot)) {
+        std::fprintf(stderr, "bulwark: cannot write the screenshot %s\n", o.screenshot.c_str());
+        rc = 1;
+    }
+    Log::openTraceFile("");
     return rc;
 }
 

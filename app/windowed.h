@@ -6,6 +6,9 @@
 
 namespace bw {
 
+class Engine;
+class Window;
+
 /// What runWindowed returns when no window could be opened (the reason has been printed): the
 /// caller runs the game headless instead.
 constexpr int kNoWindow = -1;
@@ -17,6 +20,16 @@ int runWindowed(const Options& options);
 /// --screenshot: runs the game (in a window when there is a display and --headless is not given,
 /// else offscreen) for --after seconds of 1/60 s frames, or through --scenario, then writes the PNG.
 int runScreenshot(const Options& options);
+
+/// Opens --trace's file when one is named; false (reported on stderr) when it cannot be written.
+bool openTrace(const Options& options);
+
+/// The scene a run without a script starts in: --scene, else the splash screen.
+std::string startScene(const Options& options);
+
+/// Runs --scenario (after --scene, if named) in 1/60 s frames, shown in `window` if there is one.
+int runScript(Engine& engine, const Options& options, Window* window,
+              std::function<bool(const std::string& file)> screenshot);
 
 /// For scripted headless runs: a screenshot hook that draws the current frame offscreen on demand
 /// (no window is opened). The context is made on first use; the hook fails if it cannot be.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Peak memory (maximum resident set size) of whole-game runs: the main menu, and mission 1 from the
-# loading screen into play. Windowed (under a virtual display) when rendering is built, else headless.
+# loading screen into play. Each runs headless, then windowed under a virtual display.
 # Usage: bench/memory.sh [build/bulwark]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +27,7 @@ measure() { # label mode script
   local kb
   kb=$("${wrap[@]}" /usr/bin/time -v "$game" "${flags[@]}" --store "$scratch/store-$label-$mode" --scenario "$script" \
     2>&1 >/dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}')
-  printf '%-10s %-9s peak RSS %6.1f MB\n' "$label" "$mode" "$(echo "$kb / 1024" | bc -l)"
+  printf '%-10s %-9s peak RSS %6.1f MB\n' "$label" "$mode" "$(awk -v kb="$kb" 'BEGIN { print kb / 1024 }')"
 }
 
 for mode in headless windowed; do

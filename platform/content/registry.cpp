@@ -3,6 +3,7 @@
 #include "scene/object.h"
 #include "scene/world.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -116,26 +117,33 @@ template <class V, int N> bool VecCodec<V, N>::parse(const std::string& s, V& v,
 template struct VecCodec<glm::vec2, 2>;
 template struct VecCodec<glm::vec3, 3>;
 
-void Codec<Color>::load(const Json& j, Color& c, LoadContext& ctx) {
+bool colorFromJson(const Json& j, Color& c) {
     if (j.is_string()) {
-        // "#rrggbb" or "#rrggbbaa"
-        std::string s = j.get<std::string>();
-        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-            unsigned long n = std::strtoul(s.c_str() + 1, nullptr, 16);
-            if (s.size() == 7) n = (n << 8) | 0xff;
-            c = {float((n >> 24) & 0xff) / 255.f, float((n >> 16) & 0xff) / 255.f,
-                 float((n >> 8) & 0xff) / 255.f, float(n & 0xff) / 255.f};
-            return;
-        }
-        return ctx.error("expected a colour \"#rrggbb\" or [r, g, b, a]");
+        const std::string s = j.get<std::string>();
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
+        for (size_t i = 1; i < s.size(); ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+        unsigned long n = std::strtoul(s.c_str() + 1, nullptr, 16);
+        if (s.size() == 7) n = (n << 8) | 0xff;
+        c = {float((n >> 24) & 0xff) / 255.f, float((n >> 16) & 0xff) / 255.f, float((n >> 8) & 0xff) / 255.f,
+             float(n & 0xff) / 255.f};
+        return true;
     }
-    if (!j.is_array() || j.size() < 3 || j.size() > 4) return ctx.error("expected a colour [r, g, b, a]");
+    if (!j.is_array() || j.size() < 3 || j.size() > 4) return false;
     float v[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return ctx.error("expected numbers in a colour");
+        if (!j[i].is_number()) return false;
         v[i] = j[i].get<float>();
     }
     c = {v[0], v[1], v[2], v[3]};
+    return true;
+}
+
+void Codec<Color>::load(const Json& j, Color& c, LoadContext& ctx) {
+    if (colorFromJson(j, c)) return;
+    if (j.is_string()) return ctx.error("expected a colour \"#rrggbb\" or [r, g, b, a]");
+    if (!j.is_array() || j.size() < 3 || j.size() > 4) return ctx.error("expected a colour [r, g, b, a]");
+    ctx.error("expected numbers in a colour");
 }
 std::string Codec<Color>::text(const Color& c) {
     return formatNumber(c.r) + "," + formatNumber(c.g) + "," + formatNumber(c.b) + "," + formatNumber(c.a);

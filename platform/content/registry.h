@@ -282,6 +282,8 @@ template <> struct Codec<glm::vec2> : VecCodec<glm::vec2, 2> {
 template <> struct Codec<glm::vec3> : VecCodec<glm::vec3, 3> {
     static constexpr FieldKind kind = FieldKind::Vec3;
 };
+/// Reads "#rrggbb", "#rrggbbaa" or [r, g, b(, a)] (alpha 1 when left out); false, `c` untouched, if neither.
+bool colorFromJson(const Json& j, Color& c);
 template <> struct Codec<Color> {
     static constexpr FieldKind kind = FieldKind::Color;
     static void load(const Json& j, Color& c, LoadContext& ctx);

@@ -36,6 +36,8 @@ public:
     /// The key goes down now: getKeyDown holds for the next frame, getKey until releaseKey.
     void pressKey(int code);
     void releaseKey(int code) { held_.erase(code); }
+    /// Every held key goes up (the window lost the keyboard).
+    void releaseAllKeys() { held_.clear(); }
 
     void pushPointer(const PointerInput& e) { pointer_.push_back(e); }
     /// The pointer events that arrived since the last call, in order.

@@ -88,9 +88,10 @@ bool Renderer::resize(int w, int h) {
 
 void Renderer::render() {
     stats_ = {};
-    const int w = Screen::width(), h = Screen::height();
-    if ((w != width_ || h != height_) && !resize(w, h)) return;
     Engine& e = Engine::current();
+    const int w = Screen::width(), h = Screen::height();
+    // Once the targets are made the frame is drawn through: a size means there is a frame to read.
+    if ((w != width_ || h != height_) && !resize(w, h)) return;
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     scene_->draw(e.world(), e.content(), w, h, stats_);
     ui_->draw(e.world(), e.content(), *text_, e.app().busyIndicatorOn(), e.app().busyIndicatorStyle(),
@@ -101,12 +102,11 @@ void Renderer::render() {
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     if (options_.present) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_ ? readFbo_ : drawFbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    rendered_ = true;
 }
 
 void Renderer::finish() {
@@ -114,11 +114,11 @@ void Renderer::finish() {
 }
 
 bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
-    if (!rendered_ || !width_) return false;
+    if (!width_) return false; // no frame yet, or its buffers could not be made
     w = width_;
     h = height_;
     std::vector<uint8_t> rows(size_t(w) * size_t(h) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_ ? readFbo_ : drawFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -131,9 +131,9 @@ bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
 }
 
 uint32_t Renderer::pixel(int x, int y) {
-    if (!rendered_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     uint8_t p[4] = {0, 0, 0, 0};
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_ ? readFbo_ : drawFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

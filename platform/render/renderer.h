@@ -47,13 +47,12 @@ public:
     /// Waits until the GPU has finished every frame submitted so far (benchmarks).
     void finish();
 
-    /// The text cache (tests look at which font it chose).
-    TextCache& text() { return *text_; }
-
 private:
     Renderer() = default;
     bool resize(int width, int height);
     void releaseTargets();
+    /// The framebuffer a finished frame is read from: the resolved copy when drawing is multisampled.
+    unsigned frameFbo() const { return readFbo_ ? readFbo_ : drawFbo_; }
 
     Options options_;
     std::unique_ptr<ScenePass> scene_;
@@ -63,7 +62,6 @@ private:
     int width_ = 0, height_ = 0;
     unsigned drawFbo_ = 0, readFbo_ = 0;
     unsigned colorRb_ = 0, depthRb_ = 0, resolveRb_ = 0;
-    bool rendered_ = false;
 };
 
 /// Writes RGBA pixels (top row first) as a PNG; false when the file cannot be written.

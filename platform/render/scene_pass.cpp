@@ -9,7 +9,6 @@
 #include "scene/world.h"
 
 #include <array>
-#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -44,7 +43,7 @@ bool sphereOutside(const std::array<glm::vec4, 6>& planes, const glm::vec3& c, f
 const Camera* activeCamera(const World& world) {
     const Camera* best = nullptr;
     for (Component* c : world.componentsOfType(Registry::global().of<Camera>())) {
-        if (c->markedForRemoval() || !c->isActiveAndEnabled() || !c->gameObject().live()) continue;
+        if (!c->isActiveAndEnabled()) continue;
         auto* cam = static_cast<const Camera*>(c);
         if (!best || cam->depth > best->depth) best = cam;
     }
@@ -73,29 +72,6 @@ View makeView(const Camera* camera, float aspect) {
     return v;
 }
 
-bool parseMaterialColor(const Json& j, glm::vec4& out) {
-    if (j.is_string()) {
-        const std::string s = j.get<std::string>();
-        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
-        for (size_t i = 1; i < s.size(); ++i)
-            if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
-        unsigned long n = std::strtoul(s.c_str() + 1, nullptr, 16);
-        if (s.size() == 7) n = (n << 8) | 0xff;
-        out = glm::vec4(float((n >> 24) & 0xff), float((n >> 16) & 0xff), float((n >> 8) & 0xff),
-                        float(n & 0xff)) /
-              255.0f;
-        return true;
-    }
-    if (!j.is_array() || j.size() < 3 || j.size() > 4) return false;
-    glm::vec4 v(1);
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return false;
-        v[int(i)] = j[i].get<float>();
-    }
-    out = v;
-    return true;
-}
-
 ScenePass::~ScenePass() {
     for (auto& m : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
@@ -112,6 +88,24 @@ bool ScenePass::init(std::string& error) {
     if (!skyProgram_) return false;
     meshProgram_ = gl::buildProgram(shaders::kMeshVertex, shaders::kMeshFragment, error);
     if (!meshProgram_) return false;
+    auto skyLoc = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
+    sky_ = {.invViewProj = skyLoc("uInvViewProj"),
+            .cameraPos = skyLoc("uCameraPos"),
+            .skyTop = skyLoc("uSkyTop"),
+            .skyHorizon = skyLoc("uSkyHorizon"),
+            .ground = skyLoc("uGround"),
+            .fogColor = skyLoc("uFogColor")};
+    auto meshLoc = [&](const char* n) { return glGetUniformLocation(meshProgram_, n); };
+    mesh_ = {.viewProj = meshLoc("uViewProj"),
+             .sunDir = meshLoc("uSunDir"),
+             .sunColor = meshLoc("uSunColor"),
+             .ambient = meshLoc("uAmbient"),
+             .skyTop = meshLoc("uSkyTop"),
+             .ground = meshLoc("uGround"),
+             .cameraPos = meshLoc("uCameraPos"),
+             .fogColor = meshLoc("uFogColor"),
+             .fog = meshLoc("uFog"),
+             .color = meshLoc("uColor")};
     glGenBuffers(1, &instanceVbo_);
     for (int k = 0; k < kMeshKinds; ++k) {
         MeshData data = makeMesh(Mesh(k));
@@ -150,15 +144,17 @@ int ScenePass::materialIndex(Content& content, const MeshRenderer& r) {
     if (auto it = materialByName_.find(name); it != materialByName_.end()) return it->second;
     Material m;
     const Json* asset = name.empty() ? nullptr : content.asset(AssetKind::Material, name);
+    Color color;
     std::string problem;
     if (name.empty())
         problem = "has no material";
     else if (!asset)
         problem = "names the material \"" + name + "\", which does not exist";
-    else if (!asset->is_object() || !asset->contains("color") ||
-             !parseMaterialColor((*asset)["color"], m.color))
+    else if (!asset->is_object() || !asset->contains("color") || !colorFromJson((*asset)["color"], color))
         problem = "names the material \"" + name + "\", which has no usable colour";
-    if (!problem.empty()) {
+    if (problem.empty()) {
+        m.color = {color.r, color.g, color.b, color.a};
+    } else {
         m.color = kMissing;
         Log::write("MeshRenderer on " + r.gameObject().path() + " " + problem + "; drawn magenta");
     }
@@ -171,7 +167,7 @@ int ScenePass::materialIndex(Content& content, const MeshRenderer& r) {
 void ScenePass::draw(World& world, Content& content, int width, int height, RenderStats& stats) {
     const Environment* env = nullptr;
     for (Component* c : world.componentsOfType(Registry::global().of<Environment>()))
-        if (!c->markedForRemoval() && c->isActiveAndEnabled() && c->gameObject().live()) {
+        if (c->isActiveAndEnabled()) {
             env = static_cast<const Environment*>(c);
             break;
         }
@@ -182,7 +178,7 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     glm::vec3 sunColor(1.0f, 0.97f, 0.9f);
     for (Component* c : world.componentsOfType(Registry::global().of<Light>())) {
         auto* l = static_cast<const Light*>(c);
-        if (l->markedForRemoval() || !l->isActiveAndEnabled() || l->kind != LightKind::Directional) continue;
+        if (!l->isActiveAndEnabled() || l->kind != LightKind::Directional) continue;
         sunDir = -l->transform().forward();
         sunColor = rgb(l->color) * l->intensity;
         break;
@@ -199,13 +195,12 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     glClear(GL_DEPTH_BUFFER_BIT);
 
     glUseProgram(skyProgram_);
-    auto skyLoc = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
-    glUniformMatrix4fv(skyLoc("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
-    glUniform3fv(skyLoc("uCameraPos"), 1, glm::value_ptr(v.position));
-    glUniform3fv(skyLoc("uSkyTop"), 1, glm::value_ptr(rgb(env->skyTop)));
-    glUniform3fv(skyLoc("uSkyHorizon"), 1, glm::value_ptr(rgb(env->skyHorizon)));
-    glUniform3fv(skyLoc("uGround"), 1, glm::value_ptr(rgb(env->ground)));
-    glUniform3fv(skyLoc("uFogColor"), 1, glm::value_ptr(rgb(env->fogColor)));
+    glUniformMatrix4fv(sky_.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+    glUniform3fv(sky_.cameraPos, 1, glm::value_ptr(v.position));
+    glUniform3fv(sky_.skyTop, 1, glm::value_ptr(rgb(env->skyTop)));
+    glUniform3fv(sky_.skyHorizon, 1, glm::value_ptr(rgb(env->skyHorizon)));
+    glUniform3fv(sky_.ground, 1, glm::value_ptr(rgb(env->ground)));
+    glUniform3fv(sky_.fogColor, 1, glm::value_ptr(rgb(env->fogColor)));
     glBindVertexArray(meshes_[0].vao); // any VAO: the triangle comes from gl_VertexID
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
@@ -215,7 +210,7 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
         g.instances.clear();
     for (Component* c : world.componentsOfType(Registry::global().of<MeshRenderer>())) {
         auto* r = static_cast<const MeshRenderer*>(c);
-        if (r->markedForRemoval() || !r->isActiveAndEnabled() || !r->gameObject().live()) continue;
+        if (!r->isActiveAndEnabled()) continue;
         int mesh = int(r->mesh);
         int material = materialIndex(content, *r);
         if (mesh < 0 || mesh >= kMeshKinds) {
@@ -248,17 +243,15 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
                  GL_STREAM_DRAW);
 
     glUseProgram(meshProgram_);
-    auto loc = [&](const char* n) { return glGetUniformLocation(meshProgram_, n); };
-    glUniformMatrix4fv(loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(loc("uSunDir"), 1, glm::value_ptr(glm::normalize(sunDir)));
-    glUniform3fv(loc("uSunColor"), 1, glm::value_ptr(sunColor));
-    glUniform3fv(loc("uAmbient"), 1, glm::value_ptr(rgb(env->ambient)));
-    glUniform3fv(loc("uSkyTop"), 1, glm::value_ptr(rgb(env->skyTop)));
-    glUniform3fv(loc("uGround"), 1, glm::value_ptr(rgb(env->ground)));
-    glUniform3fv(loc("uCameraPos"), 1, glm::value_ptr(v.position));
-    glUniform3fv(loc("uFogColor"), 1, glm::value_ptr(rgb(env->fogColor)));
-    glUniform2f(loc("uFog"), env->fogStart, env->fogEnd);
-    GLint colorLoc = loc("uColor");
+    glUniformMatrix4fv(mesh_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(mesh_.sunDir, 1, glm::value_ptr(glm::normalize(sunDir)));
+    glUniform3fv(mesh_.sunColor, 1, glm::value_ptr(sunColor));
+    glUniform3fv(mesh_.ambient, 1, glm::value_ptr(rgb(env->ambient)));
+    glUniform3fv(mesh_.skyTop, 1, glm::value_ptr(rgb(env->skyTop)));
+    glUniform3fv(mesh_.ground, 1, glm::value_ptr(rgb(env->ground)));
+    glUniform3fv(mesh_.cameraPos, 1, glm::value_ptr(v.position));
+    glUniform3fv(mesh_.fogColor, 1, glm::value_ptr(rgb(env->fogColor)));
+    glUniform2f(mesh_.fog, env->fogStart, env->fogEnd);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -289,7 +282,7 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
                 glVertexAttribPointer(
                     GLuint(2 + col), 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
                     reinterpret_cast<void*>(first * sizeof(glm::mat4) + size_t(col) * sizeof(glm::vec4)));
-            glUniform4fv(colorLoc, 1, glm::value_ptr(color));
+            glUniform4fv(mesh_.color, 1, glm::value_ptr(color));
             glDrawElementsInstanced(GL_TRIANGLES, mb.indexCount, GL_UNSIGNED_SHORT, nullptr,
                                     GLsizei(g.instances.size()));
             ++stats.drawCalls;

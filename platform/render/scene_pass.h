@@ -25,8 +25,6 @@ const Camera* activeCamera(const World& world);
 /// The view of `camera` (or, without one, from 10 units behind the origin at eye height).
 /// Left-handed: +Z is forward, +Y up, +X right.
 View makeView(const Camera* camera, float aspect);
-/// Parses a material colour, "#rrggbb", "#rrggbbaa" or [r, g, b(, a)]; false when it is neither.
-bool parseMaterialColor(const Json& value, glm::vec4& out);
 
 /// The 3D part of the frame: the sky, then every active MeshRenderer, instanced per mesh and material.
 class ScenePass {
@@ -54,9 +52,18 @@ private:
         int material = 0;
         std::vector<glm::mat4> instances;
     };
+    /// Uniform locations, looked up once the programs are linked.
+    struct SkyUniforms {
+        int invViewProj, cameraPos, skyTop, skyHorizon, ground, fogColor;
+    };
+    struct MeshUniforms {
+        int viewProj, sunDir, sunColor, ambient, skyTop, ground, cameraPos, fogColor, fog, color;
+    };
     int materialIndex(Content& content, const MeshRenderer& renderer);
 
     unsigned skyProgram_ = 0, meshProgram_ = 0, instanceVbo_ = 0;
+    SkyUniforms sky_{};
+    MeshUniforms mesh_{};
     std::vector<MeshBuffers> meshes_;
     std::vector<Material> materials_;
     std::unordered_map<std::string, int> materialByName_;

@@ -14,7 +14,5 @@ extern const char* const kUiFragment;
 
 /// The kinds of UI quad the fragment shader knows (its `kind` attribute).
 enum UiKind { UiRect = 0, UiShape = 1, UiText = 2, UiPicture = 3, UiRing = 4 };
-/// Sprite shapes drawn by the UI fragment shader.
-enum UiShapeId { ShapeCircle = 0, ShapeLock, ShapeHand, ShapeArrow, ShapeStar, ShapePause, ShapePlay };
 
 } // namespace bw::shaders

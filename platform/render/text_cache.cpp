@@ -180,7 +180,6 @@ bool TextCache::place(int w, int h, uint64_t frame, size_t& page, int& x, int& y
 const Label* TextCache::label(const LabelKey& key, uint64_t frame) {
     if (key.text.empty()) return nullptr;
     if (auto it = entries_.find(key); it != entries_.end()) {
-        it->second.lastUsed = frame;
         pages_[it->second.page].lastUsed = frame;
         return &it->second.label;
     }
@@ -217,7 +216,6 @@ const Label* TextCache::label(const LabelKey& key, uint64_t frame) {
     const float pw = float(p.width), ph = float(p.height);
     Entry e;
     e.page = page;
-    e.lastUsed = frame;
     e.label = {
         p.texture, float(x + 1) / pw, float(y + 1) / ph, float(x + 1 + w) / pw, float(y + 1 + h) / ph, w, h};
     return &entries_.emplace(key, e).first->second.label;

@@ -64,7 +64,6 @@ private:
     struct Entry {
         Label label;
         size_t page = 0;
-        uint64_t lastUsed = 0;
     };
     struct FontChoice {
         std::string file;

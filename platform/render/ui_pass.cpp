@@ -53,6 +53,7 @@ Frame frameOf(const std::array<glm::vec2, 4>& c) {
     return f;
 }
 
+/// A sprite shape's id: its place in this list is the number the UI fragment shader's shape() takes.
 int shapeId(const std::string& name) {
     static const char* const kNames[] = {"circle", "lock", "hand", "arrow", "star", "pause", "play"};
     for (int i = 0; i < int(std::size(kNames)); ++i)
@@ -79,6 +80,12 @@ UiPass::~UiPass() {
 bool UiPass::init(std::string& error) {
     program_ = gl::buildProgram(shaders::kUiVertex, shaders::kUiFragment, error);
     if (!program_) return false;
+    screenLoc_ = glGetUniformLocation(program_, "uScreen");
+    // Labels sample texture unit 0 and pictures unit 1, for good.
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
+    glUniform1i(glGetUniformLocation(program_, "uPicture"), 1);
+    glUseProgram(0);
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -171,7 +178,7 @@ void UiPass::collect(GameObject& o, Look look, bool underCanvas) {
             look.pressed = true;
             look.pressCentre = rect->screenCentre();
         }
-        nodes_.push_back({&o, look});
+        nodes_.push_back({&o, rect, slider, toggle, look});
     }
     for (GameObject* c : o.children())
         collect(*c, look, underCanvas);
@@ -208,13 +215,12 @@ unsigned UiPass::pictureTexture(uint64_t serial, const std::vector<unsigned char
 void UiPass::emit(const Node& n, Content& content, TextCache& text, uint64_t frame) {
     GameObject& o = *n.object;
     const Look& look = n.look;
-    auto* rect = o.getComponent<RectTransform>();
-    Corners corners = rect->screenCorners();
+    Corners corners = n.rect->screenCorners();
     if (look.pressed)
         for (auto& p : corners)
             p = look.pressCentre + (p - look.pressCentre) * 0.94f;
     Frame f = frameOf(corners);
-    const glm::vec2 size = rect->rectSize();
+    const glm::vec2 size = n.rect->rectSize();
     const float pxPerUnit =
         size.x > 0 ? f.hw * 2 / size.x : (size.y > 0 ? f.hh * 2 / size.y : look.canvasScale);
     const glm::vec4 noFill(0);
@@ -268,7 +274,7 @@ void UiPass::emit(const Node& n, Content& content, TextCache& text, uint64_t fra
     }
 
     // Controls without child graphics of their own get a track, a fill and a knob drawn for them.
-    if (auto* s = o.getComponent<Slider>(); s && s->isActiveAndEnabled() && f.hw > 0) {
+    if (const Slider* s = n.slider; s && s->isActiveAndEnabled() && f.hw > 0) {
         float range = s->maxValue - s->minValue;
         float t = range != 0 ? std::clamp((s->value - s->minValue) / range, 0.0f, 1.0f) : 0.0f;
         float r = std::min(f.hh, f.hw);
@@ -281,7 +287,7 @@ void UiPass::emit(const Node& n, Content& content, TextCache& text, uint64_t fra
         quad(f.sub(kx, 0, r * 0.75f, r * 0.75f), tinted({1, 1, 1, 1}, look), UiKind::UiShape, 0,
              {0, 1, 0, 0});
     }
-    if (auto* t = o.getComponent<Toggle>(); t && t->isActiveAndEnabled() && !t->checkmark.get() && f.hh > 0) {
+    if (const Toggle* t = n.toggle; t && t->isActiveAndEnabled() && !t->checkmark.get() && f.hh > 0) {
         float r = std::min(f.hh, f.hw);
         float x = -f.hw + r;
         quad(f.sub(x, 0, r, r), tinted({0.2f, 0.45f, 0.85f, 1}, look), UiKind::UiRect, r * 0.3f, noFill);
@@ -338,9 +344,7 @@ void UiPass::draw(World& world, Content& content, TextCache& text, bool busy, in
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program_);
-    glUniform2f(glGetUniformLocation(program_, "uScreen"), float(width), float(height));
-    glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
-    glUniform1i(glGetUniformLocation(program_, "uPicture"), 1);
+    glUniform2f(screenLoc_, float(width), float(height));
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(),

@@ -4,7 +4,6 @@
 #include <glm/glm.hpp>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace bw {
@@ -12,6 +11,9 @@ namespace bw {
 class World;
 class Content;
 class GameObject;
+class RectTransform;
+class Slider;
+class Toggle;
 class TextCache;
 struct RenderStats;
 
@@ -53,8 +55,12 @@ private:
         unsigned atlas = 0, picture = 0;
         size_t first = 0, count = 0;
     };
+    /// An object to draw, with the components collect already looked up on it.
     struct Node {
         GameObject* object;
+        RectTransform* rect;
+        Slider* slider;
+        Toggle* toggle;
         Look look;
     };
     struct Picture {
@@ -73,12 +79,12 @@ private:
                             uint64_t revision, uint64_t frame);
 
     unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
+    int screenLoc_ = -1;
     std::vector<Node> nodes_;
     std::vector<Vertex> vertices_;
     std::vector<uint32_t> indices_;
     std::vector<Batch> batches_;
     std::unordered_map<std::string, int> shapes_;
-    std::unordered_set<std::string> reported_;
     std::unordered_map<uint64_t, Picture> pictures_;
 };
 

@@ -30,8 +30,6 @@ int keyCodeFromSdl(int32_t k) {
         return Key::Right;
     case SDLK_LEFT:
         return Key::Left;
-    case SDLK_F11:
-        return Key::F11;
     default:
         return -1;
     }

@@ -82,11 +82,6 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(std::string& why) {
     return c;
 }
 
-void OffscreenContext::makeCurrent() {
-    EGLSurface s = surface_ ? surface_ : EGL_NO_SURFACE;
-    eglMakeCurrent(display_, s, s, context_);
-}
-
 OffscreenContext::~OffscreenContext() {
     if (!display_) return;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

@@ -15,8 +15,6 @@ public:
     OffscreenContext(const OffscreenContext&) = delete;
     OffscreenContext& operator=(const OffscreenContext&) = delete;
 
-    void makeCurrent();
-
 private:
     OffscreenContext() = default;
     void* display_ = nullptr;

@@ -110,10 +110,8 @@ void Window::releaseEverything(Input* input) {
     auto up = pointer_.cancel();
     if (input) {
         if (up) input->pushPointer(*up);
-        for (int k : held_)
-            input->releaseKey(k);
+        input->releaseAllKeys();
     }
-    held_.clear();
 }
 
 bool Window::pollEvents(Input* input) {
@@ -160,15 +158,12 @@ bool Window::pollEvents(Input* input) {
                 break;
             }
             int code = keyCodeFromSdl(e.key.keysym.sym);
-            if (code < 0) break;
-            held_.insert(code);
-            if (input) input->pressKey(code);
+            if (code >= 0 && input) input->pressKey(code);
             break;
         }
         case SDL_KEYUP: {
             int code = keyCodeFromSdl(e.key.keysym.sym);
-            if (code < 0 || !held_.erase(code)) break;
-            if (input) input->releaseKey(code);
+            if (code >= 0 && input) input->releaseKey(code);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:

@@ -4,7 +4,6 @@
 #include <functional>
 #include <glm/glm.hpp>
 #include <memory>
-#include <set>
 #include <string>
 
 struct SDL_Window;
@@ -41,10 +40,8 @@ public:
     /// Shows the frame drawn since the last call.
     void swap();
     void toggleFullscreen();
-    bool fullscreen() const { return fullscreen_; }
     /// False while minimised or hidden: the caller may sleep instead of drawing at full speed.
     bool visible() const { return visible_; }
-    bool focused() const { return focused_; }
     /// True when swaps wait for the display's refresh.
     bool vsync() const { return vsync_; }
     /// Lets the screen saver (and screen blanking) run, or holds it off.
@@ -62,7 +59,6 @@ private:
     bool fullscreen_ = false, visible_ = true, focused_ = true, vsync_ = false, closed_ = false;
     bool screenSaverAllowed_ = true;
     PointerTracker pointer_;
-    std::set<int> held_;
 };
 
 } // namespace bw
