@@ -431,6 +431,7 @@ private:
     void applyOverrides() {
         for (auto& ov : overrides_) {
             Item& it = items_[ov.item];
+            currentItem_ = ov.item; // relative references in the fields start from this copy
             file_ = it.instanceFile;
             object_ = it.path;
             std::string path, tname = ov.key;
