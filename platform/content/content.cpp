@@ -403,12 +403,23 @@ private:
         return nullptr;
     }
 
-    GameObject* find(const Pending& p) {
+    /// The names along a path; a reference may write "." for "here", an override key may not.
+    static std::vector<std::string> splitPath(const std::string& path, bool skipDots) {
         std::vector<std::string> parts;
-        std::stringstream ss(p.path);
+        std::stringstream ss(path);
         std::string part;
         while (std::getline(ss, part, '/'))
-            if (!part.empty() && part != ".") parts.push_back(part);
+            if (!part.empty() && !(skipDots && part == ".")) parts.push_back(part);
+        return parts;
+    }
+
+    /// The object at `parts` below `base`; no parts is `base` itself.
+    GameObject* findBelow(GameObject* base, const std::vector<std::string>& parts) {
+        return parts.empty() ? base : findIn(base->children(), parts);
+    }
+
+    GameObject* find(const Pending& p) {
+        std::vector<std::string> parts = splitPath(p.path, true);
         bool absolute = !p.path.empty() && p.path[0] == '/';
         if (absolute) {
             if (parts.empty()) return nullptr;
@@ -421,9 +432,7 @@ private:
         int root = items_[p.item].templateRoot;
         GameObject* base = root >= 0 ? items_[root].object : nullptr;
         if (!base) return nullptr;
-        if (parts.empty()) return base;
-        std::vector<GameObject*> kids = base->children();
-        return findIn(kids, parts);
+        return findBelow(base, parts);
     }
 
     /// "Type" retunes the copy's root; "Child/Path:Type" a component below it (applied once the
@@ -439,16 +448,7 @@ private:
                 path = ov.key.substr(0, colon);
                 tname = ov.key.substr(colon + 1);
             }
-            GameObject* target = it.object;
-            if (!path.empty()) {
-                std::vector<std::string> parts;
-                std::stringstream ss(path);
-                std::string part;
-                while (std::getline(ss, part, '/'))
-                    if (!part.empty()) parts.push_back(part);
-                std::vector<GameObject*> kids = it.object->children();
-                target = parts.empty() ? it.object : findIn(kids, parts);
-            }
+            GameObject* target = findBelow(it.object, splitPath(path, false));
             const TypeInfo* type = Registry::global().find(tname);
             Component* c = (type && target) ? target->getComponent(*type) : nullptr;
             if (!c) {
