@@ -183,7 +183,7 @@ private:
         std::string file;
         const Json* instance;     ///< for a template root: the scene's instance node (overrides)
         std::string path;         ///< path within the file, for messages
-        std::string instanceFile; ///< the file that holds `instance`
+        std::string instanceFile; ///< the file that holds `instance` (set once the copy is flattened)
         GameObject* object = nullptr;
     };
     struct Override {
@@ -234,8 +234,8 @@ private:
             const Json* tj = content_.parsed(content_.dir() + "/" + tfile, &problems_);
             if (!tj || !tj->is_object()) return;
             int idx = int(items_.size());
-            instanceFile_ = file;
             flatten(*tj, parent, idx, tfile, &node, parentPath, depth + 1);
+            if (items_.size() > size_t(idx)) items_[idx].instanceFile = file;
             for (auto& [k, v] : node.items())
                 if (!kObjectKeys.count(k))
                     problems_.push_back({file, parentPath + "/" + name, k, "unknown key"});
@@ -248,8 +248,7 @@ private:
         std::string shown = instance ? nameOf(*instance, name) : name;
         std::string path = parentPath + "/" + shown;
         int idx = int(items_.size());
-        items_.push_back({&node, parent, instance ? idx : templateRoot, file, instance, path,
-                          instance ? instanceFile_ : std::string()});
+        items_.push_back({&node, parent, instance ? idx : templateRoot, file, instance, path, {}});
         for (auto& [k, v] : node.items())
             if (!kObjectKeys.count(k)) problems_.push_back({file, path, k, "unknown key"});
         if (auto ch = node.find("children"); ch != node.end()) {
@@ -331,21 +330,20 @@ private:
         field_.clear();
     }
 
-    void addComponents(GameObject& o, const Json& n, const Item& it) {
+    void addComponents(GameObject& o, const Json& n, const std::string& file, const std::string& path) {
         if (auto comps = n.find("components"); comps != n.end()) {
             if (!comps->is_array()) {
-                problems_.push_back({it.file, it.path, "components", "expected an array"});
+                problems_.push_back({file, path, "components", "expected an array"});
             } else {
                 for (auto& cj : *comps) {
                     if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
-                        problems_.push_back({it.file, it.path, "components", "a component needs a \"type\""});
+                        problems_.push_back({file, path, "components", "a component needs a \"type\""});
                         continue;
                     }
                     std::string tname = cj["type"].get<std::string>();
                     const TypeInfo* type = Registry::global().find(tname);
                     if (!type) {
-                        problems_.push_back(
-                            {it.file, it.path, "type", "unknown component type \"" + tname + "\""});
+                        problems_.push_back({file, path, "type", "unknown component type \"" + tname + "\""});
                         continue;
                     }
                     Component& c = o.addComponent(*type);
@@ -363,21 +361,17 @@ private:
         object_ = it.path;
         GameObject* parent = it.parent >= 0 ? items_[it.parent].object : parent_;
         std::string name = nameOf(n, "Object");
-        if (it.instance && it.instance->contains("name") && (*it.instance)["name"].is_string()) {
-            name = (*it.instance)["name"].get<std::string>();
-        }
+        if (it.instance) name = nameOf(*it.instance, name);
         GameObject& o = world_.create(name, parent, sceneId_);
         it.object = &o;
         if (!parent) roots_.push_back(&o);
         applyObjectKeys(o, n, it.file, it.path);
-        addComponents(o, n, it);
+        addComponents(o, n, it.file, it.path);
         if (it.instance) {
             // The scene's copy may rename, move, switch and retune the template's root, and add to it.
             file_ = it.instanceFile;
             applyObjectKeys(o, *it.instance, it.instanceFile, it.path);
-            Item asScene = it;
-            asScene.file = it.instanceFile;
-            addComponents(o, *it.instance, asScene);
+            addComponents(o, *it.instance, it.instanceFile, it.path);
             if (auto ov = it.instance->find("override"); ov != it.instance->end()) {
                 if (!ov->is_object()) {
                     problems_.push_back(
@@ -492,7 +486,6 @@ private:
     std::vector<GameObject*> roots_;
     size_t currentItem_ = 0;
     std::string file_, object_, field_;
-    std::string instanceFile_;
 };
 
 } // namespace
