@@ -339,7 +339,7 @@ const std::vector<Component*>& World::componentsOfType(const TypeInfo& type) con
 
 Component* World::findObjectOfType(const TypeInfo& type) const {
     for (Component* c : componentsOfType(type))
-        if (!c->removed_ && c->isActiveAndEnabled() && !c->object_->destroyed_) return c;
+        if (c->isActiveAndEnabled() && !c->object_->destroyed_) return c;
     return nullptr;
 }
 
@@ -420,7 +420,7 @@ void World::rebuildLists() {
     for (auto& [type, list] : byType_) {
         if (!type->hasUpdate && !type->hasLateUpdate && !type->hasFixedUpdate) continue;
         for (Component* c : list) {
-            if (c->removed_ || !c->isActiveAndEnabled()) continue;
+            if (!c->isActiveAndEnabled()) continue;
             if (type->hasUpdate) updateList_.push_back(c);
             if (type->hasLateUpdate) lateList_.push_back(c);
             if (type->hasFixedUpdate) fixedList_.push_back(c);
@@ -446,7 +446,7 @@ template <void (Component::*Hook)()> void World::runList(std::vector<Component*>
     Component* const* items = list.data();
     for (size_t i = 0; i < n; ++i) {
         Component* c = items[i];
-        if (c->removed_ || !c->started_ || !c->enabled_ || !c->objectActive_) continue;
+        if (!c->started_ || !c->isActiveAndEnabled()) continue;
         dispatch(c, [c] { (c->*Hook)(); });
     }
     walking_ = false;
@@ -520,6 +520,9 @@ std::string World::validate() const {
         bool expected = o->live_ && o->activeSelf_ &&
                         (o->parent_ ? o->parent_->activeInHierarchy_ : (home && home->loaded));
         if (expected != o->activeInHierarchy_) return o->path() + ": stale active-in-hierarchy flag";
+        for (auto& c : o->components_)
+            if (c->objectActive_ != o->activeInHierarchy_)
+                return o->path() + ": " + c->type().name + " has a stale copy of its object's active flag";
     }
     return {};
 }
