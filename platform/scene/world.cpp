@@ -135,7 +135,7 @@ void World::registerComponent(Component& c) {
 void World::queueStart(Component& c) {
     if (c.started_ || c.startQueued_) return;
     c.startQueued_ = true;
-    pendingStarts_.push_back(c.id());
+    pendingStarts_.push_back({c.id(), c.type_->executionOrder});
 }
 
 void World::propagateActive(GameObject& o, bool parentActive) {
@@ -454,18 +454,16 @@ template <void (Component::*Hook)()> void World::runList(std::vector<Component*>
 
 void World::runStarts() {
     while (!pendingStarts_.empty()) {
-        std::vector<ComponentId> batch;
+        std::vector<QueuedStart> batch;
         batch.swap(pendingStarts_);
         // The few types with an explicit execution order start in that order too (the level
-        // manager switches its level on before anything counts what the level holds).
-        std::stable_sort(batch.begin(), batch.end(), [this](const ComponentId& a, const ComponentId& b) {
-            Component* ca = get(a);
-            Component* cb = get(b);
-            int oa = ca ? ca->type_->executionOrder : 0, ob = cb ? cb->type_->executionOrder : 0;
-            return oa < ob;
-        });
-        for (ComponentId id : batch) {
-            Component* c = get(id);
+        // manager switches its level on before anything counts what the level holds). Mostly
+        // every order is 0 and there is nothing to sort.
+        auto byOrder = [](const QueuedStart& a, const QueuedStart& b) { return a.order < b.order; };
+        if (!std::is_sorted(batch.begin(), batch.end(), byOrder))
+            std::stable_sort(batch.begin(), batch.end(), byOrder);
+        for (const QueuedStart& q : batch) {
+            Component* c = get(q.id);
             if (!c) continue;
             c->startQueued_ = false;
             if (c->started_ || !c->isActiveAndEnabled()) continue; // queued again when it is enabled
