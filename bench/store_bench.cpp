@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -16,17 +17,25 @@ const std::array<std::string, 14> keys = {
     "level",        "levelUnlock", "score",  "rateUs",   "control",  "swordSelected", "sword1Unlock",
     "sword2Unlock", "Once",        "Splash", "pattern1", "pattern2", "pattern3",      "pattern4"};
 
-// A store on the real disk: a store in memory, or on tmpfs, would leave the fsync out.
+// A store on the real disk: a store in memory, or on tmpfs, would leave the fsync out. The temp
+// folder is tmpfs on many systems, so the store goes under $BULWARK_BENCH_DIR, or else the folder
+// the benchmark runs in.
 struct DiskStore {
-    DiskStore() {
-        std::string pattern = (fs::temp_directory_path() / "bw-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) dir = pattern;
+    explicit DiskStore(benchmark::State& state) {
+        const char* env = std::getenv("BULWARK_BENCH_DIR");
+        fs::path base = env && *env ? fs::path(env) : fs::current_path();
+        std::string pattern = (base / "bw-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            state.SkipWithError(("cannot make a folder under " + base.string()).c_str());
+            return;
+        }
+        dir = pattern;
         store = bw::Store::open(dir.string());
     }
     ~DiskStore() {
         store.reset();
         std::error_code ec;
-        fs::remove_all(dir, ec);
+        if (!dir.empty()) fs::remove_all(dir, ec);
     }
     fs::path dir;
     std::unique_ptr<bw::Store> store;
@@ -42,7 +51,8 @@ void saveRecord(bw::Store& s, int changed, int value) {
 }
 
 void BM_StoreSave(benchmark::State& state) {
-    DiskStore d;
+    DiskStore d(state);
+    if (!d.store) return;
     int value = 0;
     for (auto _ : state)
         saveRecord(*d.store, 0, ++value);
@@ -51,7 +61,8 @@ BENCHMARK(BM_StoreSave)->Unit(benchmark::kNanosecond);
 
 // The first save on a fresh store, or any save where every value moved: fourteen rows committed.
 void BM_StoreSaveAllChanged(benchmark::State& state) {
-    DiskStore d;
+    DiskStore d(state);
+    if (!d.store) return;
     int value = 0;
     for (auto _ : state) {
         ++value;

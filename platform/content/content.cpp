@@ -183,7 +183,7 @@ private:
         std::string file;
         const Json* instance;     ///< for a template root: the scene's instance node (overrides)
         std::string path;         ///< path within the file, for messages
-        std::string instanceFile; ///< the file that holds `instance`
+        std::string instanceFile; ///< the file that holds `instance` (set once the copy is flattened)
         GameObject* object = nullptr;
     };
     struct Override {
@@ -234,8 +234,8 @@ private:
             const Json* tj = content_.parsed(content_.dir() + "/" + tfile, &problems_);
             if (!tj || !tj->is_object()) return;
             int idx = int(items_.size());
-            instanceFile_ = file;
             flatten(*tj, parent, idx, tfile, &node, parentPath, depth + 1);
+            if (items_.size() > size_t(idx)) items_[idx].instanceFile = file;
             for (auto& [k, v] : node.items())
                 if (!kObjectKeys.count(k))
                     problems_.push_back({file, parentPath + "/" + name, k, "unknown key"});
@@ -248,8 +248,7 @@ private:
         std::string shown = instance ? nameOf(*instance, name) : name;
         std::string path = parentPath + "/" + shown;
         int idx = int(items_.size());
-        items_.push_back({&node, parent, instance ? idx : templateRoot, file, instance, path,
-                          instance ? instanceFile_ : std::string()});
+        items_.push_back({&node, parent, instance ? idx : templateRoot, file, instance, path, {}});
         for (auto& [k, v] : node.items())
             if (!kObjectKeys.count(k)) problems_.push_back({file, path, k, "unknown key"});
         if (auto ch = node.find("children"); ch != node.end()) {
@@ -331,21 +330,20 @@ private:
         field_.clear();
     }
 
-    void addComponents(GameObject& o, const Json& n, const Item& it) {
+    void addComponents(GameObject& o, const Json& n, const std::string& file, const std::string& path) {
         if (auto comps = n.find("components"); comps != n.end()) {
             if (!comps->is_array()) {
-                problems_.push_back({it.file, it.path, "components", "expected an array"});
+                problems_.push_back({file, path, "components", "expected an array"});
             } else {
                 for (auto& cj : *comps) {
                     if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
-                        problems_.push_back({it.file, it.path, "components", "a component needs a \"type\""});
+                        problems_.push_back({file, path, "components", "a component needs a \"type\""});
                         continue;
                     }
                     std::string tname = cj["type"].get<std::string>();
                     const TypeInfo* type = Registry::global().find(tname);
                     if (!type) {
-                        problems_.push_back(
-                            {it.file, it.path, "type", "unknown component type \"" + tname + "\""});
+                        problems_.push_back({file, path, "type", "unknown component type \"" + tname + "\""});
                         continue;
                     }
                     Component& c = o.addComponent(*type);
@@ -363,21 +361,17 @@ private:
         object_ = it.path;
         GameObject* parent = it.parent >= 0 ? items_[it.parent].object : parent_;
         std::string name = nameOf(n, "Object");
-        if (it.instance && it.instance->contains("name") && (*it.instance)["name"].is_string()) {
-            name = (*it.instance)["name"].get<std::string>();
-        }
+        if (it.instance) name = nameOf(*it.instance, name);
         GameObject& o = world_.create(name, parent, sceneId_);
         it.object = &o;
         if (!parent) roots_.push_back(&o);
         applyObjectKeys(o, n, it.file, it.path);
-        addComponents(o, n, it);
+        addComponents(o, n, it.file, it.path);
         if (it.instance) {
             // The scene's copy may rename, move, switch and retune the template's root, and add to it.
             file_ = it.instanceFile;
             applyObjectKeys(o, *it.instance, it.instanceFile, it.path);
-            Item asScene = it;
-            asScene.file = it.instanceFile;
-            addComponents(o, *it.instance, asScene);
+            addComponents(o, *it.instance, it.instanceFile, it.path);
             if (auto ov = it.instance->find("override"); ov != it.instance->end()) {
                 if (!ov->is_object()) {
                     problems_.push_back(
@@ -403,12 +397,23 @@ private:
         return nullptr;
     }
 
-    GameObject* find(const Pending& p) {
+    /// The names along a path; a reference may write "." for "here", an override key may not.
+    static std::vector<std::string> splitPath(const std::string& path, bool skipDots) {
         std::vector<std::string> parts;
-        std::stringstream ss(p.path);
+        std::stringstream ss(path);
         std::string part;
         while (std::getline(ss, part, '/'))
-            if (!part.empty() && part != ".") parts.push_back(part);
+            if (!part.empty() && !(skipDots && part == ".")) parts.push_back(part);
+        return parts;
+    }
+
+    /// The object at `parts` below `base`; no parts is `base` itself.
+    GameObject* findBelow(GameObject* base, const std::vector<std::string>& parts) {
+        return parts.empty() ? base : findIn(base->children(), parts);
+    }
+
+    GameObject* find(const Pending& p) {
+        std::vector<std::string> parts = splitPath(p.path, true);
         bool absolute = !p.path.empty() && p.path[0] == '/';
         if (absolute) {
             if (parts.empty()) return nullptr;
@@ -421,9 +426,7 @@ private:
         int root = items_[p.item].templateRoot;
         GameObject* base = root >= 0 ? items_[root].object : nullptr;
         if (!base) return nullptr;
-        if (parts.empty()) return base;
-        std::vector<GameObject*> kids = base->children();
-        return findIn(kids, parts);
+        return findBelow(base, parts);
     }
 
     /// "Type" retunes the copy's root; "Child/Path:Type" a component below it (applied once the
@@ -431,6 +434,7 @@ private:
     void applyOverrides() {
         for (auto& ov : overrides_) {
             Item& it = items_[ov.item];
+            currentItem_ = ov.item; // relative references in the fields start from this copy
             file_ = it.instanceFile;
             object_ = it.path;
             std::string path, tname = ov.key;
@@ -438,16 +442,7 @@ private:
                 path = ov.key.substr(0, colon);
                 tname = ov.key.substr(colon + 1);
             }
-            GameObject* target = it.object;
-            if (!path.empty()) {
-                std::vector<std::string> parts;
-                std::stringstream ss(path);
-                std::string part;
-                while (std::getline(ss, part, '/'))
-                    if (!part.empty()) parts.push_back(part);
-                std::vector<GameObject*> kids = it.object->children();
-                target = parts.empty() ? it.object : findIn(kids, parts);
-            }
+            GameObject* target = findBelow(it.object, splitPath(path, false));
             const TypeInfo* type = Registry::global().find(tname);
             Component* c = (type && target) ? target->getComponent(*type) : nullptr;
             if (!c) {
@@ -491,7 +486,6 @@ private:
     std::vector<GameObject*> roots_;
     size_t currentItem_ = 0;
     std::string file_, object_, field_;
-    std::string instanceFile_;
 };
 
 } // namespace

@@ -11,10 +11,6 @@ ComponentId Component::id() const {
     return ComponentId{object_->id(), serial_};
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !removed_ && objectActive_;
-}
-
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

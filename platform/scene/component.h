@@ -32,7 +32,7 @@ public:
     /// Enabling calls onEnable (and, the first time, awake); disabling calls onDisable.
     void setEnabled(bool on);
     /// Enabled and on an object that is active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return enabled_ && !removed_ && objectActive_; }
     bool started() const { return started_; }
     bool markedForRemoval() const { return removed_; }
 

@@ -89,7 +89,6 @@ private:
     friend class World;
     GameObject(World& world, ObjectId id, std::string name, int sceneId, Transform& transform);
     template <class T> static const TypeInfo& typeOf();
-    void updateActiveInHierarchy(bool parentActive);
 
     // Transforms live in the world's transform store, next to each other: what moves every frame
     // (tweens, movers) walks them without touching the rest of the object.

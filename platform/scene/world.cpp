@@ -135,7 +135,7 @@ void World::registerComponent(Component& c) {
 void World::queueStart(Component& c) {
     if (c.started_ || c.startQueued_) return;
     c.startQueued_ = true;
-    pendingStarts_.push_back(c.id());
+    pendingStarts_.push_back({c.id(), c.type_->executionOrder});
 }
 
 void World::propagateActive(GameObject& o, bool parentActive) {
@@ -339,7 +339,7 @@ const std::vector<Component*>& World::componentsOfType(const TypeInfo& type) con
 
 Component* World::findObjectOfType(const TypeInfo& type) const {
     for (Component* c : componentsOfType(type))
-        if (!c->removed_ && c->isActiveAndEnabled() && !c->object_->destroyed_) return c;
+        if (c->isActiveAndEnabled() && !c->object_->destroyed_) return c;
     return nullptr;
 }
 
@@ -420,7 +420,7 @@ void World::rebuildLists() {
     for (auto& [type, list] : byType_) {
         if (!type->hasUpdate && !type->hasLateUpdate && !type->hasFixedUpdate) continue;
         for (Component* c : list) {
-            if (c->removed_ || !c->isActiveAndEnabled()) continue;
+            if (!c->isActiveAndEnabled()) continue;
             if (type->hasUpdate) updateList_.push_back(c);
             if (type->hasLateUpdate) lateList_.push_back(c);
             if (type->hasFixedUpdate) fixedList_.push_back(c);
@@ -446,7 +446,7 @@ template <void (Component::*Hook)()> void World::runList(std::vector<Component*>
     Component* const* items = list.data();
     for (size_t i = 0; i < n; ++i) {
         Component* c = items[i];
-        if (c->removed_ || !c->started_ || !c->enabled_ || !c->objectActive_) continue;
+        if (!c->started_ || !c->isActiveAndEnabled()) continue;
         dispatch(c, [c] { (c->*Hook)(); });
     }
     walking_ = false;
@@ -454,18 +454,16 @@ template <void (Component::*Hook)()> void World::runList(std::vector<Component*>
 
 void World::runStarts() {
     while (!pendingStarts_.empty()) {
-        std::vector<ComponentId> batch;
+        std::vector<QueuedStart> batch;
         batch.swap(pendingStarts_);
         // The few types with an explicit execution order start in that order too (the level
-        // manager switches its level on before anything counts what the level holds).
-        std::stable_sort(batch.begin(), batch.end(), [this](const ComponentId& a, const ComponentId& b) {
-            Component* ca = get(a);
-            Component* cb = get(b);
-            int oa = ca ? ca->type_->executionOrder : 0, ob = cb ? cb->type_->executionOrder : 0;
-            return oa < ob;
-        });
-        for (ComponentId id : batch) {
-            Component* c = get(id);
+        // manager switches its level on before anything counts what the level holds). Mostly
+        // every order is 0 and there is nothing to sort.
+        auto byOrder = [](const QueuedStart& a, const QueuedStart& b) { return a.order < b.order; };
+        if (!std::is_sorted(batch.begin(), batch.end(), byOrder))
+            std::stable_sort(batch.begin(), batch.end(), byOrder);
+        for (const QueuedStart& q : batch) {
+            Component* c = get(q.id);
             if (!c) continue;
             c->startQueued_ = false;
             if (c->started_ || !c->isActiveAndEnabled()) continue; // queued again when it is enabled
@@ -520,6 +518,9 @@ std::string World::validate() const {
         bool expected = o->live_ && o->activeSelf_ &&
                         (o->parent_ ? o->parent_->activeInHierarchy_ : (home && home->loaded));
         if (expected != o->activeInHierarchy_) return o->path() + ": stale active-in-hierarchy flag";
+        for (auto& c : o->components_)
+            if (c->objectActive_ != o->activeInHierarchy_)
+                return o->path() + ": " + c->type().name + " has a stale copy of its object's active flag";
     }
     return {};
 }

@@ -144,6 +144,10 @@ private:
         double due;
         ObjectId id;
     };
+    struct QueuedStart {
+        ComponentId id;
+        int order; ///< its type's execution order, taken when queued so the sort needs no lookups
+    };
     Transform& transformAt(size_t index) const {
         return transforms_[index / kTransformChunk][index % kTransformChunk];
     }
@@ -165,7 +169,7 @@ private:
     int nextSceneId_ = 1;
     uint64_t nextSerial_ = 1;
     std::unordered_map<const TypeInfo*, std::vector<Component*>> byType_;
-    std::vector<ComponentId> pendingStarts_;
+    std::vector<QueuedStart> pendingStarts_;
     std::vector<ObjectId> destroyQueue_;
     std::vector<Component*> removeQueue_;
     std::vector<Timed> timedDestroys_;

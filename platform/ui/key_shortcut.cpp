@@ -3,23 +3,33 @@
 #include "engine/engine.h"
 #include "input/input.h"
 #include "scene/object.h"
+#include "scene/world.h"
 #include "ui/event_system.h"
 #include "ui/ui.h"
 
 namespace bw {
 
+int KeyShortcut::resolve(const std::string& name, const char* field) {
+    int code = Key::fromName(name);
+    if (code < 0)
+        gameObject().world().reportContentError(this, ContentError("unknown key \"" + name + "\"", field));
+    return code;
+}
+
+void KeyShortcut::start() {
+    code_ = resolve(key, "key");
+    alternate_ = alternateKey.empty() ? -1 : resolve(alternateKey, "alternateKey");
+}
+
 void KeyShortcut::update() {
-    if (!resolved_) {
-        resolved_ = true;
-        code_ = Key::fromName(key);
-        alternate_ = alternateKey.empty() ? -1 : Key::fromName(alternateKey);
-        if (code_ < 0) throw ContentError("unknown key \"" + key + "\"", "key");
+    if (auto* b = gameObject().getComponent<Button>(); b && !b->interactable) {
+        release();
+        return;
     }
     Input& in = Engine::current().input();
     auto down = [&](int c) { return c >= 0 && in.getKeyDown(c); };
     auto heldNow = [&](int c) { return c >= 0 && in.getKey(c); };
     EventSystem& events = Engine::current().events();
-    if (auto* b = gameObject().getComponent<Button>(); b && !b->interactable) return;
     if (hold) {
         bool now = heldNow(code_) || heldNow(alternate_);
         if (now && !held_) events.send(gameObject(), EvPointerDown);
@@ -32,12 +42,16 @@ void KeyShortcut::update() {
     }
 }
 
+// A held button whose panel goes away, or that stops taking input, is let go, as a finger lifted
+// off it would be.
+void KeyShortcut::release() {
+    if (!held_) return;
+    held_ = false;
+    Engine::current().events().send(gameObject(), EvPointerUp);
+}
+
 void KeyShortcut::onDisable() {
-    // A held button whose panel goes away is let go, as a finger lifted off it would be.
-    if (held_) {
-        held_ = false;
-        Engine::current().events().send(gameObject(), EvPointerUp);
-    }
+    release();
 }
 
 void KeyShortcut::reflect(TypeBuilder<KeyShortcut>& t) {

@@ -14,13 +14,15 @@ public:
     std::string alternateKey;
     bool hold = false;
 
+    void start() override;
     void update() override;
     void onDisable() override;
     static void reflect(TypeBuilder<KeyShortcut>& t);
 
 private:
+    int resolve(const std::string& name, const char* field);
+    void release();
     bool held_ = false;
-    bool resolved_ = false;
     int code_ = -1, alternate_ = -1;
 };
 

@@ -4,6 +4,7 @@
 #include "app/scenario.h"
 #include "content/content.h"
 #include "scene/scene_manager.h"
+#include "ui/ui.h"
 
 #include <filesystem>
 #include <fstream>
@@ -178,4 +179,19 @@ TEST(ContentCheck, OddlyShapedObjectsAreReportedNotFatal) {
         EXPECT_TRUE(aboutS) << scene;
         EXPECT_EQ(engine.world().validate(), "") << scene;
     }
+}
+
+TEST(ContentCheck, AnOverrideReferenceIsRelativeToItsOwnCopy) {
+    Folder f;
+    f.write("templates/t.json",
+            R"({"name": "T", "components": [{"type": "Toggle"}], "children": [{"name": "C"}]})");
+    f.write("scenes/S.json", R"({"objects": [
+        {"name": "A", "template": "t", "override": {"Toggle": {"checkmark": "C"}}},
+        {"name": "B", "template": "t"}]})");
+    bwtest::registerTestTypes();
+    Engine engine(f.options());
+    ASSERT_TRUE(engine.scenes().loadNow("S"));
+    GameObject* mark = engine.world().findByPath("/A")->getComponent<Toggle>()->checkmark.get();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->path(), "/A/C");
 }

@@ -1,7 +1,9 @@
 #include "support.h"
 
+#include "app/log.h"
 #include "input/input.h"
 #include "ui/event_system.h"
+#include "ui/key_shortcut.h"
 #include "ui/ui.h"
 
 #include <algorithm>
@@ -158,4 +160,35 @@ TEST(Events, FrontMostCanvasWins) {
     EXPECT_EQ(f.t.engine.events().hitTest(f.screen(low)), &high);
     top.getComponent<Canvas>()->setEnabled(false);
     EXPECT_EQ(f.t.engine.events().hitTest(f.screen(low)), &low);
+}
+
+TEST(Events, AHeldKeyLetsGoOfAButtonThatStopsTakingInput) {
+    UiFixture f;
+    GameObject& o = f.box("Gas", {0, 0});
+    auto& button = o.addComponent<Button>();
+    auto& shortcut = o.addComponent<KeyShortcut>();
+    shortcut.key = "space";
+    shortcut.hold = true;
+    Input& in = f.t.engine.input();
+    in.pressKey(Key::Space);
+    f.t.frames(2);
+    button.interactable = false;
+    f.t.frames(1);
+    in.releaseKey(Key::Space);
+    f.t.frames(1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Gas:down", "Gas:up"}));
+    EXPECT_FALSE(button.pressed());
+}
+
+TEST(Events, AMisspeltShortcutKeyIsReportedWhicheverFieldHoldsIt) {
+    UiFixture f;
+    GameObject& o = f.box("Gas", {0, 0});
+    auto& shortcut = o.addComponent<KeyShortcut>();
+    shortcut.key = "spcae";
+    shortcut.alternateKey = "uup";
+    Log::clearTrace();
+    f.t.frames(1);
+    EXPECT_EQ(bwtest::logCount("Content error: KeyShortcut.key on /Canvas/Gas: unknown key \"spcae\""), 1);
+    EXPECT_EQ(bwtest::logCount("Content error: KeyShortcut.alternateKey on /Canvas/Gas: unknown key \"uup\""),
+              1);
 }
