@@ -9,7 +9,6 @@ namespace bw {
 
 namespace {
 template <class T> T& rigPart(GameObject& rig, const char* what) {
-    if (T* c = rig.getComponent<T>()) return *c;
     if (T* c = rig.getComponentInChildren<T>(true)) return *c;
     throw ContentError(std::string("the camera rig has no ") + what, "freeRegCam");
 }

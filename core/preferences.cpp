@@ -18,41 +18,41 @@ Preferences& Preferences::Instance() {
     return *_instance;
 }
 
+const Preferences::Key<int> Preferences::kIntKeys[] = {
+    {"level", &Preferences::_level},
+    {"levelUnlock", &Preferences::_levelUnlock},
+    {"score", &Preferences::_score},
+    {"rateUs", &Preferences::_rateUs},
+    {"control", &Preferences::_control},
+    {"swordSelected", &Preferences::_SwordSelected},
+    {"sword1Unlock", &Preferences::_Sword1Unlock},
+    {"sword2Unlock", &Preferences::_Sword2Unlock},
+    {"Once", &Preferences::_showOnce},
+    {"Splash", &Preferences::_splash},
+};
+const Preferences::Key<std::string> Preferences::kTextKeys[] = {
+    {"pattern1", &Preferences::_patteren1},
+    {"pattern2", &Preferences::_patterne2},
+    {"pattern3", &Preferences::_patterne3},
+    {"pattern4", &Preferences::_patterne4},
+};
+
 void Preferences::Load() {
+    // A missing key reads as the field's default, taken from a record that was never loaded.
     const Preferences d;
     const Store& s = Engine::current().store();
-    _level = s.getInt("level", d._level);
-    _levelUnlock = s.getInt("levelUnlock", d._levelUnlock);
-    _score = s.getInt("score", d._score);
-    _rateUs = s.getInt("rateUs", d._rateUs);
-    _control = s.getInt("control", d._control);
-    _SwordSelected = s.getInt("swordSelected", d._SwordSelected);
-    _Sword1Unlock = s.getInt("sword1Unlock", d._Sword1Unlock);
-    _Sword2Unlock = s.getInt("sword2Unlock", d._Sword2Unlock);
-    _showOnce = s.getInt("Once", d._showOnce);
-    _splash = s.getInt("Splash", d._splash);
-    _patteren1 = s.getString("pattern1", d._patteren1);
-    _patterne2 = s.getString("pattern2", d._patterne2);
-    _patterne3 = s.getString("pattern3", d._patterne3);
-    _patterne4 = s.getString("pattern4", d._patterne4);
+    for (const auto& k : kIntKeys)
+        this->*k.field = s.getInt(k.name, d.*k.field);
+    for (const auto& k : kTextKeys)
+        this->*k.field = s.getString(k.name, d.*k.field);
 }
 
 void Preferences::Save() {
     Store& s = Engine::current().store();
-    s.setInt("level", _level);
-    s.setInt("levelUnlock", _levelUnlock);
-    s.setInt("score", _score);
-    s.setInt("rateUs", _rateUs);
-    s.setInt("control", _control);
-    s.setInt("swordSelected", _SwordSelected);
-    s.setInt("sword1Unlock", _Sword1Unlock);
-    s.setInt("sword2Unlock", _Sword2Unlock);
-    s.setInt("Once", _showOnce);
-    s.setInt("Splash", _splash);
-    s.setString("pattern1", _patteren1);
-    s.setString("pattern2", _patterne2);
-    s.setString("pattern3", _patterne3);
-    s.setString("pattern4", _patterne4);
+    for (const auto& k : kIntKeys)
+        s.setInt(k.name, this->*k.field);
+    for (const auto& k : kTextKeys)
+        s.setString(k.name, this->*k.field);
     s.flush();
 }
 

@@ -77,6 +77,14 @@ private:
     Preferences() = default;
     template <class T> void set(T Preferences::*field, T value);
 
+    template <class T> struct Key {
+        const char* name;
+        T Preferences::*field;
+    };
+    // The store keys in the order Load reads and Save writes them: the integers, then the texts.
+    static const Key<int> kIntKeys[];
+    static const Key<std::string> kTextKeys[];
+
     static std::unique_ptr<Preferences> _instance;
 
     // The defaults of a store that has never been saved.

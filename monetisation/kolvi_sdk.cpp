@@ -6,17 +6,25 @@
 
 namespace bw {
 namespace {
-ComponentId g_instance;
+// The SDK registered in one world; to any other world there is none. Lookups go through the handle;
+// `sdk` only tells the registered SDK itself apart when it goes.
+struct Registration {
+    const World* world = nullptr;
+    ComponentId id;
+    const KolviSdk* sdk = nullptr;
+};
+Registration g_registered;
+
+KolviSdk* registeredIn(const World& w) {
+    return g_registered.world == &w ? static_cast<KolviSdk*>(w.get(g_registered.id)) : nullptr;
+}
 } // namespace
 
 KolviSdk* KolviSdk::Instance() {
     World& w = Engine::current().world();
-    if (auto* live = static_cast<KolviSdk*>(w.get(g_instance))) return live;
+    if (KolviSdk* live = registeredIn(w)) return live;
     KolviSdk* found = w.findObjectOfType<KolviSdk>();
-    if (found) {
-        g_instance = found->id();
-        w.dontDestroyOnLoad(found->gameObject());
-    }
+    if (found) found->initialize();
     return found;
 }
 
@@ -25,21 +33,36 @@ KolviSdk& KolviSdk::Require() {
     throw ContentError("KolviSdk.Instance found no SDK object", "KolviSdk");
 }
 
+KolviSdk::~KolviSdk() {
+    // A world that ends frees its objects without onDestroy, and the next world may sit at the same
+    // address and hand out the same handles: a registration left behind would name its new SDK.
+    if (g_registered.sdk == this) g_registered = {};
+}
+
 void KolviSdk::awake() {
-    World& w = gameObject().world();
-    if (!w.get(g_instance)) {
-        g_instance = id();
-        w.dontDestroyOnLoad(gameObject());
-        const std::string& bundle = Engine::current().app().bundleIdentifier();
-        moreFunURL_ = gpMoreFunURL;
-        rateUsURL_ = Engine::current().app().setting<std::string>("storePage", "") + bundle;
-    } else if (!(w.get(g_instance) == this)) {
-        w.destroy(gameObject());
+    bundleIdentifier_ = Engine::current().app().bundleIdentifier();
+    KolviSdk* live = registeredIn(gameObject().world());
+    if (!live) {
+        initialize();
+    } else if (live != this) {
+        gameObject().world().destroy(gameObject()); // a later scene's copy
     }
 }
 
+// Whichever comes first, the creation call or the first Instance(), registers the SDK and builds its
+// links; found before its creation call, it has not read the bundle id yet, and the links go without it.
+void KolviSdk::initialize() {
+    World& w = gameObject().world();
+    g_registered = {&w, id(), this};
+    w.dontDestroyOnLoad(gameObject());
+    if (initialized_) return;
+    initialized_ = true;
+    moreFunURL_ = gpMoreFunURL;
+    rateUsURL_ = Engine::current().app().storePage() + bundleIdentifier_;
+}
+
 void KolviSdk::onDestroy() {
-    if (g_instance == id()) g_instance = {};
+    if (g_registered.sdk == this) g_registered = {};
 }
 
 // The ad layer proper (sequences, banner, native advert) is built on these call points.

@@ -25,12 +25,18 @@ public:
     std::string MoreFunURL();
     std::string RateUsURL();
 
+    /// Forgets the registration if this is the registered SDK (a world that ends calls no onDestroy).
+    ~KolviSdk() override;
     void awake() override;
     void onDestroy() override;
     static void reflect(TypeBuilder<KolviSdk>& t);
 
 private:
+    void initialize();
+
+    std::string bundleIdentifier_;
     std::string moreFunURL_, rateUsURL_;
+    bool initialized_ = false;
 };
 
 } // namespace bw

@@ -1,6 +1,13 @@
 #include "support.h"
 
 #include "app/log.h"
+#include "ui/ui.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
 
 namespace bwtest {
 
@@ -18,10 +25,10 @@ void Probe::reflect(bw::TypeBuilder<Probe>& t) {
 
 void registerTestTypes() {
     bw::registerAllTypes();
-    if (!bw::Registry::global().find("Probe")) bw::Registry::global().add<Probe>("Probe");
+    registerOnce<Probe>("Probe");
 }
 
-static bw::EngineOptions testOptions() {
+bw::EngineOptions testOptions() {
     registerTestTypes();
     bw::EngineOptions o;
     o.contentDir = std::string(BULWARK_SOURCE_DIR) + "/content";
@@ -45,6 +52,40 @@ bw::GameObject& TestEngine::probe(const std::string& label, bw::GameObject* pare
     return o;
 }
 
+bw::GameObject& TestEngine::canvas(const std::string& name, int sortingOrder) {
+    bw::GameObject& c = engine.world().create(name, nullptr, scene);
+    c.addComponent<bw::RectTransform>();
+    c.addComponent<bw::Canvas>().sortingOrder = sortingOrder;
+    return c;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "bw-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("no temporary folder " + pattern + ": " + std::strerror(errno));
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+ContentFolder::ContentFolder() {
+    std::filesystem::create_directories(path() / "scenes");
+    std::filesystem::create_directories(path() / "templates");
+}
+
+void ContentFolder::write(const std::string& rel, const std::string& text) const {
+    std::ofstream(path() / rel) << text;
+}
+
+bw::EngineOptions ContentFolder::options() const {
+    bw::EngineOptions o;
+    o.contentDir = path().string();
+    return o;
+}
+
 int logCount(const std::string& text) {
     int n = 0;
     for (auto& l : bw::Log::trace())
@@ -52,11 +93,11 @@ int logCount(const std::string& text) {
     return n;
 }
 
-std::string lastLogStartingWith(const std::string& prefix) {
-    std::string found;
+int logCountStartingWith(const std::string& prefix) {
+    int n = 0;
     for (auto& l : bw::Log::trace())
-        if (l.text.rfind(prefix, 0) == 0) found = l.text;
-    return found;
+        n += l.text.starts_with(prefix);
+    return n;
 }
 
 } // namespace bwtest

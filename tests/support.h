@@ -1,12 +1,13 @@
 #pragma once
-// Small helpers shared by the tests: an engine with every type registered, and a probe component
-// that records what happens to it.
+// Small helpers shared by the tests: an engine with every type registered, a probe component that
+// records what happens to it, and throw-away folders.
 #include "app/registration.h"
 #include "content/registry.h"
 #include "engine/engine.h"
 #include "scene/object.h"
 #include "scene/world.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,36 @@ public:
 
 /// Registers the engine's, the game's and the test types (once).
 void registerTestTypes();
+/// Registers a type of one test under `name` unless that name is taken already.
+template <class T> void registerOnce(const char* name, int executionOrder = 0) {
+    if (!bw::Registry::global().find(name)) bw::Registry::global().add<T>(name, executionOrder);
+}
+/// Registers every type and returns options that load the game's own content.
+bw::EngineOptions testOptions();
+
+/// A new, empty folder in the system's temporary folder, removed with all it holds when this goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    /// Where the folder is (an absolute path).
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// A throw-away content folder with empty scenes/ and templates/ folders.
+class ContentFolder : public TempDir {
+public:
+    ContentFolder();
+    /// Writes `text` to the file at `rel`, a path inside the folder.
+    void write(const std::string& rel, const std::string& text) const;
+    /// Options for an engine that loads this content (and nothing else).
+    bw::EngineOptions options() const;
+};
 
 /// An engine for one test, with an empty loaded scene to put objects in.
 struct TestEngine {
@@ -55,11 +86,13 @@ struct TestEngine {
             engine.frame(1.0 / 60.0);
     }
     void seconds(double s) { frames(int(s * 60 + 0.5)); }
+    /// A root canvas of the test scene, not live yet (children can go in first); activate it.
+    bw::GameObject& canvas(const std::string& name = "Canvas", int sortingOrder = 0);
 };
 
 /// Lines of the trace that equal `text`.
 int logCount(const std::string& text);
-/// The last trace line that starts with `prefix`, or "".
-std::string lastLogStartingWith(const std::string& prefix);
+/// Lines of the trace that start with `prefix`.
+int logCountStartingWith(const std::string& prefix);
 
 } // namespace bwtest

@@ -48,6 +48,8 @@ public:
     bool quitRequested() const { return quitRequested_; }
 
     const std::string& bundleIdentifier() const { return bundleId_; }
+    /// The store's app page address that a package name is appended to (setting "storePage").
+    const std::string& storePage() const { return storePage_; }
     bool isDevelopmentBuild() const { return developmentBuild_; }
     RuntimePlatform platform() const { return platform_; }
 

@@ -19,11 +19,6 @@ float pitch(GameObject& o) {
 
 class AnimatorTest : public ::testing::Test {
 protected:
-    void run(double seconds) {
-        for (int i = 0; i < int(std::lround(seconds / kFrame)); ++i)
-            engine.frame(kFrame);
-    }
-
     // A figure with the humanoid part names; every part starts with no rotation.
     GameObject& figure() {
         World& w = engine.world();
@@ -45,7 +40,7 @@ TEST_F(AnimatorTest, WalkSwingsArmsInOppositePhaseAndReturnsToRest) {
     auto& anim = *man.getComponent<Animator>();
     GameObject &armL = part(man, "ArmL"), &armR = part(man, "ArmR"), &body = part(man, "Body");
 
-    run(0.5);
+    test.seconds(0.5);
     EXPECT_FLOAT_EQ(pitch(armL), 0) << "no parameter set: the parts keep their rest pose";
 
     anim.SetBool("walk", true);
@@ -59,7 +54,7 @@ TEST_F(AnimatorTest, WalkSwingsArmsInOppositePhaseAndReturnsToRest) {
     EXPECT_GT(body.transform().localPosition().y, -1e-6f);
 
     anim.SetBool("walk", false);
-    run(0.5);
+    test.seconds(0.5);
     EXPECT_EQ(armL.transform().localRotation(), glm::quat(1, 0, 0, 0));
     EXPECT_EQ(armR.transform().localRotation(), glm::quat(1, 0, 0, 0));
     EXPECT_EQ(body.transform().localPosition(), glm::vec3(0));
@@ -70,17 +65,17 @@ TEST_F(AnimatorTest, DeathEndsLyingDownAndStaysDown) {
     GameObject& man = figure();
     auto& anim = *man.getComponent<Animator>();
     anim.SetBool("sward", true);
-    run(0.5);
+    test.seconds(0.5);
     anim.SetBool("sward", false);
     anim.SetBool("death", true);
-    run(1.5);
+    test.seconds(1.5);
     GameObject& body = part(man, "Body");
     glm::vec3 up = body.transform().up();
     EXPECT_NEAR(up.y, 0, 1e-4f) << "the figure lies flat";
     EXPECT_NEAR(std::abs(up.z), 1, 1e-4f);
 
     anim.SetBool("walk", true); // a dead enemy told to walk again stays down
-    run(1.0);
+    test.seconds(1.0);
     EXPECT_NEAR(body.transform().up().y, 0, 1e-4f);
     EXPECT_FLOAT_EQ(pitch(part(man, "LegL")), 0);
 }
@@ -147,15 +142,15 @@ TEST_F(AnimatorTest, WheelSpinsOnlyWhilePlaying) {
     GameObject& wheel = engine.world().spawn("Wheel");
     auto& clips = wheel.addComponent<ClipPlayer>();
     clips.clips = {"WheelAnim"};
-    run(0.25);
+    test.seconds(0.25);
     EXPECT_FLOAT_EQ(pitch(wheel), 0);
 
     clips.Play("WheelAnim");
-    run(0.25); // 360 degrees a second in assets.json
+    test.seconds(0.25); // 360 degrees a second in assets.json
     EXPECT_NEAR(pitch(wheel), 90, 0.5f);
     clips.Stop("WheelAnim");
     float stopped = pitch(wheel);
-    run(0.25);
+    test.seconds(0.25);
     EXPECT_FLOAT_EQ(pitch(wheel), stopped);
 
     EXPECT_THROW(clips.Play("FadInOutScreen"), ContentError) << "a clip the player does not list";
@@ -169,16 +164,16 @@ TEST_F(AnimatorTest, NothingMovesWhileTheGameIsPaused) {
     auto& clips = wheel.addComponent<ClipPlayer>();
     clips.clips = {"WheelAnim"};
     clips.Play("WheelAnim");
-    run(0.3);
+    test.seconds(0.3);
     float arm = pitch(part(man, "ArmL")), spin = pitch(wheel);
 
     engine.clock().setTimeScale(0);
-    run(0.5);
+    test.seconds(0.5);
     EXPECT_FLOAT_EQ(pitch(part(man, "ArmL")), arm);
     EXPECT_FLOAT_EQ(pitch(wheel), spin);
 
     engine.clock().setTimeScale(1);
-    run(0.1);
+    test.seconds(0.1);
     EXPECT_NE(pitch(wheel), spin);
 }
 
@@ -189,9 +184,9 @@ TEST_F(AnimatorTest, FadeClipRisesAndFallsOnce) {
     clips.clips = {"FadInOutScreen"}; // 1 s in assets.json
     clips.loop = false;
     clips.Play("FadInOutScreen");
-    run(0.5);
+    test.seconds(0.5);
     EXPECT_NEAR(image.color.a, 1, 0.01f);
-    run(0.6);
+    test.seconds(0.6);
     EXPECT_FLOAT_EQ(image.color.a, 0);
     EXPECT_FALSE(clips.isPlaying("FadInOutScreen"));
 }

@@ -2,10 +2,10 @@
 #include "audio/device_audio.h"
 #include "audio/mixer.h"
 #include "engine/engine.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace bw {
@@ -132,17 +132,14 @@ TEST(DeviceAudio, OpensOnTheDummyDriverOrRunsSilentWithOneLogLine) {
         Engine engine;
         Log::clearTrace();
         std::unique_ptr<Audio> audio = openDeviceAudio();
-        auto lines = [](std::string_view prefix) {
-            return std::count_if(Log::trace().begin(), Log::trace().end(),
-                                 [&](const TraceLine& l) { return l.text.starts_with(prefix); });
-        };
-        EXPECT_EQ(lines("No audio device: the game runs silent"), audio ? 0 : 1);
+        EXPECT_EQ(bwtest::logCountStartingWith("No audio device: the game runs silent"), audio ? 0 : 1);
         if (!c.mayOpen) {
             EXPECT_EQ(audio, nullptr);
         }
         if (!audio) continue;
 
-        EXPECT_EQ(lines("Audio clip"), 0) << "every clip of the content should have its sound";
+        EXPECT_EQ(bwtest::logCountStartingWith("Audio clip"), 0)
+            << "every clip of the content should have its sound";
         audio->play(7, "menuTune", 0.5f, true);
         audio->play(8, "noSuchClip", 1, false);
         audio->setPaused(true);
@@ -154,7 +151,7 @@ TEST(DeviceAudio, OpensOnTheDummyDriverOrRunsSilentWithOneLogLine) {
         audio->stop(7);
         ASSERT_EQ(audio->played().size(), 2u);
         EXPECT_EQ(audio->played()[0].clip, "menuTune");
-        EXPECT_EQ(lines("Audio clip noSuchClip is not in the content"), 1);
+        EXPECT_EQ(bwtest::logCountStartingWith("Audio clip noSuchClip is not in the content"), 1);
         engine.audio().setPaused(true); // the engine hands its pause on to the new backend
         engine.setAudio(std::move(audio));
         EXPECT_TRUE(engine.audio().paused());

@@ -2,25 +2,20 @@
 
 #include "app/log.h"
 #include "core/game_manager.h"
-#include "core/preferences.h"
 #include "scene/scene_manager.h"
 #include "store/store.h"
 #include "time/clock.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace bw;
 
 namespace {
 struct GamePlay {
-    std::filesystem::path store =
-        std::filesystem::temp_directory_path() / ("bw-flow-" + std::to_string(::getpid()));
+    bwtest::TempDir store; // before the engine, so it goes after the engine has closed the store
     bwtest::TestEngine t{[this] {
-        bwtest::registerTestTypes();
-        EngineOptions o;
-        o.contentDir = std::string(BULWARK_SOURCE_DIR) + "/content";
-        o.storeDir = store.string();
+        EngineOptions o = bwtest::testOptions();
+        o.storeDir = store.path().string();
         return o;
     }()};
     GameManager* gm = nullptr;
@@ -31,7 +26,6 @@ struct GamePlay {
         t.frames(1);
         gm = t.engine.world().findObjectOfType<GameManager>();
     }
-    ~GamePlay() { std::filesystem::remove_all(store); }
     GameObject& bar() { return *gm->progressBar; }
     /// Calls an operation the way a button does, so its content errors are logged, not thrown.
     void press(void (GameManager::*op)()) {

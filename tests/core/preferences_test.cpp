@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "engine/engine.h"
 #include "store/store.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,6 @@ Value stored(const bw::Store& s, const std::string& key, const Value& like) {
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "bw-prefs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
         // This worktree's engine has no content to load; its complaints are not what is tested.
         bw::Log::setEnabled(false);
         startEngine("a");
@@ -46,23 +44,21 @@ protected:
     void TearDown() override {
         engine_.reset();
         bw::Log::setEnabled(true);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
     void startEngine(const std::string& storeName) {
         engine_.reset();
         bw::EngineOptions o;
-        o.storeDir = (root_ / storeName).string();
+        o.storeDir = (dir_.path() / storeName).string();
         engine_.emplace(o);
     }
     bw::Store& store() { return engine_->store(); }
     // What another run of the game would read: the file, not this engine's memory.
     std::unique_ptr<bw::Store> onDisk(const std::string& storeName = "a") {
-        return bw::Store::open((root_ / storeName).string());
+        return bw::Store::open((dir_.path() / storeName).string());
     }
 
-    fs::path root_;
+    bwtest::TempDir dir_;
     std::optional<bw::Engine> engine_;
 };
 

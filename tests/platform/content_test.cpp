@@ -14,23 +14,9 @@ using namespace bw;
 namespace fs = std::filesystem;
 
 namespace {
-struct Folder {
-    fs::path dir;
-    Folder() {
-        static int n = 0;
-        dir = fs::temp_directory_path() /
-              ("bw-check-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        fs::create_directories(dir / "scenes");
-        fs::create_directories(dir / "templates");
-        write("assets.json", R"({"materials": {"red": {"color": "#ff0000"}}})");
-    }
-    ~Folder() { fs::remove_all(dir); }
-    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
-    EngineOptions options() const {
-        EngineOptions o;
-        o.contentDir = dir.string();
-        return o;
-    }
+// Every folder here holds one material to check references against.
+struct Folder : bwtest::ContentFolder {
+    Folder() { write("assets.json", R"({"materials": {"red": {"color": "#ff0000"}}})"); }
 };
 
 bool has(const std::vector<ContentProblem>& ps, const std::string& file, const std::string& object,
@@ -108,7 +94,7 @@ int runScript(const std::string& text, std::string& out) {
     f.write("script.scn", text);
     bwtest::registerTestTypes();
     Engine engine(f.options());
-    ScenarioRunner runner(engine, (f.dir / "script.scn").string());
+    ScenarioRunner runner(engine, (f.path() / "script.scn").string());
     testing::internal::CaptureStdout();
     int rc = runner.run();
     out = testing::internal::GetCapturedStdout();

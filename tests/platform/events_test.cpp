@@ -35,11 +35,9 @@ struct UiFixture {
     bwtest::TestEngine t;
     GameObject* canvas;
     UiFixture() {
-        if (!Registry::global().find("Recorder")) Registry::global().add<Recorder>("Recorder");
+        bwtest::registerOnce<Recorder>("Recorder");
         g_log.clear();
-        canvas = &t.engine.world().create("Canvas", nullptr, t.scene);
-        canvas->addComponent<Canvas>();
-        canvas->addComponent<RectTransform>();
+        canvas = &t.canvas();
         t.engine.world().activate(*canvas);
         t.frames(1);
     }
@@ -147,9 +145,7 @@ TEST(Events, AClickIsAPressAndReleaseOnTheSameObject) {
 TEST(Events, FrontMostCanvasWins) {
     UiFixture f;
     GameObject& low = f.box("low", {0, 0});
-    GameObject& top = f.t.engine.world().create("Top", nullptr, f.t.scene);
-    top.addComponent<Canvas>().sortingOrder = 5;
-    top.addComponent<RectTransform>();
+    GameObject& top = f.t.canvas("Top", 5);
     f.t.engine.world().activate(top);
     f.t.frames(1);
     GameObject& high = f.t.engine.world().create("high", &top);

@@ -5,47 +5,22 @@
 #include "scene/scene_manager.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace bw;
 using bwtest::events;
 
 namespace {
-
-/// A throw-away content folder holding one scene.
-struct TempContent {
-    std::filesystem::path dir;
-    explicit TempContent(const std::string& sceneJson, const std::string& name = "A") {
-        dir = std::filesystem::temp_directory_path() /
-              ("bw-content-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::create_directories(dir / "scenes");
-        std::filesystem::create_directories(dir / "templates");
-        std::ofstream(dir / "scenes" / (name + ".json")) << sceneJson;
-    }
-    ~TempContent() { std::filesystem::remove_all(dir); }
-    static int& counter() {
-        static int c = 0;
-        return c;
-    }
-    EngineOptions options() const {
-        EngineOptions o;
-        o.contentDir = dir.string();
-        return o;
-    }
-};
-
 int indexOf(const std::string& e) {
     auto& ev = events();
     auto it = std::find(ev.begin(), ev.end(), e);
     return it == ev.end() ? -1 : int(it - ev.begin());
 }
-
 } // namespace
 
 TEST(Lifecycle, SceneLoadCreatesEverythingBeforeAnythingStarts) {
-    TempContent c(R"({"objects": [
+    bwtest::ContentFolder c;
+    c.write("scenes/A.json", R"({"objects": [
         {"name": "A", "components": [{"type": "Probe", "label": "a"}]},
         {"name": "B", "components": [{"type": "Probe", "label": "b"}],
          "children": [{"name": "C", "active": false, "components": [{"type": "Probe", "label": "c"}]}]}
@@ -83,7 +58,7 @@ TEST(Lifecycle, ExecutionOrderPutsTheFewTypesThatNeedItFirst) {
     bwtest::TestEngine t;
     auto& reg = Registry::global();
     struct Late : bwtest::Probe {};
-    if (!reg.find("LateProbe")) reg.add<Late>("LateProbe", 10);
+    bwtest::registerOnce<Late>("LateProbe", 10);
     GameObject& late = t.engine.world().create("late", nullptr, t.scene);
     static_cast<bwtest::Probe&>(late.addComponent(*reg.find("LateProbe"))).label = "late";
     t.engine.world().activate(late);
@@ -154,7 +129,7 @@ TEST(ContentErrors, AnEmptyReferenceIsLoggedOnceAndTheLoopGoesOn) {
         static void reflect(TypeBuilder<NeedsTarget>& t) { t.field("target", &NeedsTarget::target); }
     };
     bwtest::TestEngine t;
-    if (!Registry::global().find("NeedsTarget")) Registry::global().add<NeedsTarget>("NeedsTarget");
+    bwtest::registerOnce<NeedsTarget>("NeedsTarget");
     GameObject& o = t.engine.world().create("Holder", nullptr, t.scene);
     auto& c = o.addComponent<NeedsTarget>();
     t.engine.world().activate(o);
@@ -169,8 +144,9 @@ TEST(Scenes, BackgroundLoadReportsProgressAndWaitsForActivation) {
     std::string objs;
     for (int i = 0; i < 50; ++i)
         objs += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + R"("})";
-    TempContent c(R"({"objects": [)" + objs + "]}", "Big");
-    { std::ofstream(c.dir / "scenes" / "Small.json") << R"({"objects": [{"name": "S"}]})"; }
+    bwtest::ContentFolder c;
+    c.write("scenes/Big.json", R"({"objects": [)" + objs + "]}");
+    c.write("scenes/Small.json", R"({"objects": [{"name": "S"}]})");
     bwtest::registerTestTypes();
     Engine engine(c.options());
     engine.scenes().loadNow("Small");
@@ -195,7 +171,8 @@ TEST(Scenes, BackgroundLoadReportsProgressAndWaitsForActivation) {
 }
 
 TEST(Scenes, PersistentObjectsSurviveALoad) {
-    TempContent c(R"({"objects": [{"name": "Keep"}, {"name": "Go"}]})");
+    bwtest::ContentFolder c;
+    c.write("scenes/A.json", R"({"objects": [{"name": "Keep"}, {"name": "Go"}]})");
     bwtest::registerTestTypes();
     Engine engine(c.options());
     engine.scenes().loadNow("A");

@@ -1,5 +1,6 @@
 #include "app/log.h"
 #include "store/store.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -23,18 +24,12 @@ namespace {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "bw-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = dir_ = pattern;
+        dir_ = root_.path();
         file_ = dir_ / bw::Store::fileName;
         bw::Log::setEnabled(false);
         bw::Log::clearTrace();
     }
-    void TearDown() override {
-        bw::Log::setEnabled(true);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void TearDown() override { bw::Log::setEnabled(true); }
 
     std::unique_ptr<bw::Store> open() { return bw::Store::open(dir_.string()); }
 
@@ -63,7 +58,7 @@ protected:
         return out;
     }
 
-    fs::path root_;
+    bwtest::TempDir root_;
     fs::path dir_;
     fs::path file_;
 };

@@ -58,7 +58,7 @@ TEST(DelayedCalls, OneAddedWhileOthersRunWaitsForTheNextPass) {
         static void reflect(TypeBuilder<Chain>& t) { t.op("Again", &Chain::Again); }
     };
     bwtest::TestEngine t;
-    if (!Registry::global().find("Chain")) Registry::global().add<Chain>("Chain");
+    bwtest::registerOnce<Chain>("Chain");
     GameObject& o = t.engine.world().create("c", nullptr, t.scene);
     auto& c = o.addComponent<Chain>();
     c.label = "c";
@@ -111,7 +111,7 @@ struct Walker : bwtest::Probe {
 };
 /// An object whose Walker has just started its routine.
 GameObject& walking(bwtest::TestEngine& t) {
-    if (!Registry::global().find("Walker")) Registry::global().add<Walker>("Walker");
+    bwtest::registerOnce<Walker>("Walker");
     GameObject& o = t.engine.world().create("w", nullptr, t.scene);
     auto& w = o.addComponent<Walker>();
     t.engine.world().activate(o);
@@ -183,7 +183,8 @@ TEST(Clock, GameTimeIsRealTimeScaledAndFramesAreCapped) {
 
 TEST(Trace, SeesWhatTheSwitchedOffLogSwallowsWithItsGameTime) {
     bwtest::TestEngine t;
-    std::string file = testing::TempDir() + "bw-trace.txt";
+    bwtest::TempDir dir;
+    std::string file = (dir.path() / "trace.txt").string();
     ASSERT_TRUE(Log::openTraceFile(file));
     t.seconds(0.5);
     Log::setEnabled(false);

@@ -11,9 +11,7 @@ using namespace bw;
 TEST(UiLayout, EdgesAndCentreHoldAcrossWindowSizes) {
     bwtest::TestEngine t;
     World& w = t.engine.world();
-    GameObject& canvas = w.create("Canvas", nullptr, t.scene);
-    canvas.addComponent<RectTransform>();
-    canvas.addComponent<Canvas>();
+    GameObject& canvas = t.canvas();
     auto add = [&](const char* name, glm::vec2 anchor, glm::vec3 local) -> RectTransform& {
         GameObject& o = w.create(name, &canvas);
         auto& r = o.addComponent<RectTransform>();

@@ -1,6 +1,5 @@
 #include "support.h"
 
-#include "app/log.h"
 #include "app/windowed.h"
 #include "render/components.h"
 #include "render/text_cache.h"
@@ -66,13 +65,8 @@ TEST(Text, AMissingOrUnreadableFontFallsThroughToTheNextWithOneLine) {
     TextCache text({"/nonexistent/Font.ttf", notAFont, dejavu}, {});
     EXPECT_EQ(text.fontFile(false), dejavu);
     EXPECT_EQ(text.fontFile(true), dejavu) << "bold without a bold font: the regular one, drawn bold";
-    int missing = 0, unreadable = 0;
-    for (auto& l : Log::trace()) {
-        missing += l.text.rfind("Font /nonexistent/Font.ttf cannot be read", 0) == 0;
-        unreadable += l.text.rfind("Font " + notAFont + " cannot be read", 0) == 0;
-    }
-    EXPECT_EQ(missing, 1);
-    EXPECT_EQ(unreadable, 1);
+    EXPECT_EQ(bwtest::logCountStartingWith("Font /nonexistent/Font.ttf cannot be read"), 1);
+    EXPECT_EQ(bwtest::logCountStartingWith("Font " + notAFont + " cannot be read"), 1);
 
     TextCache none({"/nonexistent/Font.ttf"}, {"/nonexistent/Bold.ttf"});
     EXPECT_EQ(none.label({"Hello"}, 1), nullptr);

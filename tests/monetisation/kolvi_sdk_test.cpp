@@ -1,0 +1,61 @@
+#include "monetisation/kolvi_sdk.h"
+
+#include "app/app.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+using namespace bw;
+
+namespace {
+// Asks for the SDK from its own creation call, which runs before the SDK's on the same object.
+struct AsksFirst : Component {
+    KolviSdk* found = nullptr;
+    void awake() override { found = KolviSdk::Instance(); }
+};
+
+KolviSdk& sdkObject(bwtest::TestEngine& t, const std::string& moreFun, AsksFirst** asker = nullptr) {
+    GameObject& o = t.engine.world().create("KolviSdk", nullptr, t.scene);
+    if (asker) {
+        bwtest::registerOnce<AsksFirst>("AsksFirst");
+        *asker = &o.addComponent<AsksFirst>();
+    }
+    auto& sdk = o.addComponent<KolviSdk>();
+    sdk.gpMoreFunURL = moreFun;
+    t.engine.world().activate(o);
+    return sdk;
+}
+} // namespace
+
+// Each engine of a process builds its world afresh and hands out the same handles again.
+TEST(KolviSdk, EachEngineRegistersItsOwnSdk) {
+    for (const char* moreFun : {"https://example.org/first", "https://example.org/second"}) {
+        SCOPED_TRACE(moreFun);
+        bwtest::TestEngine t;
+        KolviSdk& sdk = sdkObject(t, moreFun);
+        EXPECT_EQ(KolviSdk::Instance(), &sdk);
+        EXPECT_EQ(sdk.MoreFunURL(), moreFun);
+        EXPECT_EQ(sdk.gameObject().sceneId(), World::kPersistentScene);
+    }
+}
+
+TEST(KolviSdk, TheRateLinkIsThisGamesStorePageAndOpens) {
+    bwtest::TestEngine t;
+    KolviSdk& sdk = sdkObject(t, "https://example.org/more");
+    EXPECT_EQ(sdk.RateUsURL(), "https://play.google.com/store/apps/details?id=com.bulwark.wallbuilder");
+    EXPECT_TRUE(t.engine.app().openUrl(sdk.RateUsURL()));
+    EXPECT_EQ(App(nlohmann::json{{"storePage", "https://store.example/app?id="}}).storePage(),
+              "https://store.example/app?id=");
+}
+
+TEST(KolviSdk, FoundBeforeItsCreationCallItIsReadyAtOnce) {
+    bwtest::TestEngine t;
+    AsksFirst* asker = nullptr;
+    KolviSdk& sdk = sdkObject(t, "https://example.org/more", &asker);
+    EXPECT_EQ(asker->found, &sdk);
+    EXPECT_EQ(KolviSdk::Instance(), &sdk);
+    EXPECT_EQ(sdk.MoreFunURL(), "https://example.org/more");
+    // Its links were built before the creation call read the bundle id.
+    EXPECT_EQ(sdk.RateUsURL(), t.engine.app().storePage());
+    EXPECT_EQ(sdk.gameObject().sceneId(), World::kPersistentScene);
+}
