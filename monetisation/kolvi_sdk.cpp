@@ -50,13 +50,15 @@ void KolviSdk::awake() {
 }
 
 // Whichever comes first, the creation call or the first Instance(), registers the SDK and builds its
-// links; found before its creation call, it has not read the bundle id yet, and the links go without it.
+// links. Found before its creation call, it reads the bundle id here, so the rate link still names
+// this game.
 void KolviSdk::initialize() {
     World& w = gameObject().world();
     g_registered = {&w, id(), this};
     w.dontDestroyOnLoad(gameObject());
     if (initialized_) return;
     initialized_ = true;
+    bundleIdentifier_ = Engine::current().app().bundleIdentifier();
     moreFunURL_ = gpMoreFunURL;
     rateUsURL_ = Engine::current().app().storePage() + bundleIdentifier_;
 }

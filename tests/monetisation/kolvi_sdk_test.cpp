@@ -55,7 +55,6 @@ TEST(KolviSdk, FoundBeforeItsCreationCallItIsReadyAtOnce) {
     EXPECT_EQ(asker->found, &sdk);
     EXPECT_EQ(KolviSdk::Instance(), &sdk);
     EXPECT_EQ(sdk.MoreFunURL(), "https://example.org/more");
-    // Its links were built before the creation call read the bundle id.
-    EXPECT_EQ(sdk.RateUsURL(), t.engine.app().storePage());
+    EXPECT_EQ(sdk.RateUsURL(), t.engine.app().storePage() + t.engine.app().bundleIdentifier());
     EXPECT_EQ(sdk.gameObject().sceneId(), World::kPersistentScene);
 }
