@@ -5,7 +5,6 @@
 #include "core/level_manager.h"
 #include "core/loading.h"
 #include "core/mission_ai.h"
-#include "monetisation/kolvi_sdk.h"
 
 namespace bw {
 
@@ -27,7 +26,6 @@ void registerCoreTypes() {
     r.add<LevelManager>("LevelManager", -10);
     r.add<MissionAI>("MissionAI");
     r.add<Loading>("Loading");
-    r.add<KolviSdk>("KolviSdk", -30);
 }
 
 } // namespace bw

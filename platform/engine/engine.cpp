@@ -1,10 +1,12 @@
 #include "engine/engine.h"
 
+#include "ads/mobile_ads.h"
 #include "app/app.h"
 #include "app/log.h"
 #include "audio/audio.h"
 #include "content/content.h"
 #include "input/input.h"
+#include "net/net.h"
 #include "scene/scene_manager.h"
 #include "scene/world.h"
 #include "store/store.h"
@@ -52,6 +54,8 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     events_ = std::make_unique<EventSystem>(*world_);
     audio_ = std::make_unique<Audio>();
     app_ = std::make_unique<App>(readSettings(options.settingsFile));
+    net_ = std::make_unique<Net>(*app_);
+    ads_ = std::make_unique<MobileAds>(*app_, *world_);
     content_ =
         std::make_unique<Content>(options.contentDir.empty() ? BULWARK_CONTENT_DIR : options.contentDir);
     content_->load();
@@ -71,10 +75,13 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
 
 Engine::~Engine() {
     // Scenes go before the services their components may still call from destructors.
+    ads_->forgetWorld();
     scenes_.reset();
     tweens_.reset();
     scheduler_.reset();
     world_.reset();
+    ads_.reset();
+    net_.reset();
     Log::setTimeSource({});
     g_engine = nullptr;
 }
@@ -110,7 +117,11 @@ void Engine::frame(double realSeconds) {
         world_->runFixedUpdates();
     // 4. Per-frame calls.
     world_->runUpdates();
-    // 5. Routines and delayed calls that are due, in due-time order.
+    // 5. Outside input first, so a routine waiting on a download or an advert sees it this frame.
+    //    A headless frame with a download in flight waits on the network for its share of real time.
+    net_->poll(options_.headless ? realSeconds : 0);
+    ads_->tick(clock_.unscaledDeltaTime());
+    //    Then routines and delayed calls that are due, in due-time order.
     scheduler_->run(clock_.time());
     // 6. Tweens, after the logic that started them, so a tween started this frame moves this frame.
     tweens_->update(clock_.deltaTime(), clock_.unscaledDeltaTime());

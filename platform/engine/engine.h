@@ -16,6 +16,8 @@ class Content;
 class SceneManager;
 class App;
 class Store;
+class Net;
+class MobileAds;
 
 /// Something that draws the frame (the windowed renderer); headless runs have none.
 class FrameRenderer {
@@ -58,6 +60,10 @@ public:
     Content& content() { return *content_; }
     SceneManager& scenes() { return *scenes_; }
     App& app() { return *app_; }
+    /// HTTP downloads, moved on once a frame.
+    Net& net() { return *net_; }
+    /// The ad network (simulated), answering once a frame.
+    MobileAds& ads() { return *ads_; }
     /// The progress store, opened on first use in the configured store folder.
     Store& store();
     const EngineOptions& options() const { return options_; }
@@ -77,6 +83,8 @@ private:
     std::unique_ptr<Content> content_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<App> app_;
+    std::unique_ptr<Net> net_;
+    std::unique_ptr<MobileAds> ads_;
     std::unique_ptr<Store> store_;
     FrameRenderer* renderer_ = nullptr;
 };

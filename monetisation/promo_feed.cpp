@@ -1,0 +1,57 @@
+#include "monetisation/promo_feed.h"
+
+#include "net/net.h"
+#include "xml/xml.h"
+
+namespace bw {
+
+FeedOutcome readPromoFeed(std::string_view text, int& countAds, double& pickGame, const std::string& bundleId) {
+    FeedOutcome out;
+    XmlDocument doc;
+    std::string why;
+    if (!doc.parse(text, kFeedByteCap, &why)) {
+        out.error = "feed is not XML: " + why;
+        return out;
+    }
+    for (const XmlNode& n : doc.select("games/count")) {
+        auto id = n.attribute("id");
+        auto v = id ? parseInt16(*id) : std::nullopt;
+        if (!v) {
+            out.error = "count without a number id";
+            return out;
+        }
+        countAds = *v;
+    }
+    std::vector<XmlNode> games = doc.select("games/game");
+    out.games = games.size();
+    if (pickGame < countAds)
+        pickGame += 1;
+    else
+        pickGame = 1;
+    for (const XmlNode& n : games) {
+        auto id = n.attribute("id");
+        auto v = id ? parseInt16(*id) : std::nullopt;
+        if (!v) {
+            out.error = "game without a number id";
+            return out;
+        }
+        if (double(*v) != pickGame) continue;
+        auto promoText = n.childText("promoText"), thumbURL = n.childText("thumbURL"), link = n.childText("Link");
+        if (!promoText || !thumbURL || !link) {
+            out.error = "game " + std::to_string(*v) + " without promoText, thumbURL or Link";
+            return out;
+        }
+        PromoGame g{*promoText, *thumbURL, *link};
+        if (!bundleId.empty() && g.link.find(bundleId) != std::string::npos) {
+            out.matchedRunningGame = true;
+            out.matched = std::move(g);
+            out.complete = true;
+            return out;
+        }
+        out.picked.push_back(std::move(g));
+    }
+    out.complete = true;
+    return out;
+}
+
+} // namespace bw

@@ -1,0 +1,69 @@
+#include "image/image.h"
+
+#include <climits>
+#include <cstring>
+
+// Only the two formats the promotion server sends are compiled in: the other decoders are code a
+// hostile server could reach for nothing.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#define STBI_MAX_DIMENSIONS 2048
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace bw {
+
+std::string checkImage(const uint8_t* data, size_t size, int* width, int* height) {
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static const uint8_t jpeg[3] = {0xff, 0xd8, 0xff};
+    if (!data || size == 0) return "empty image";
+    if (size > size_t(INT_MAX)) return "image too large";
+    bool isPng = size >= sizeof png && std::memcmp(data, png, sizeof png) == 0;
+    bool isJpeg = size >= sizeof jpeg && std::memcmp(data, jpeg, sizeof jpeg) == 0;
+    if (!isPng && !isJpeg) return "not a PNG or JPEG image";
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) return "unreadable image header";
+    if (w <= 0 || h <= 0) return "image has no pixels";
+    if (w > kMaxImageSide || h > kMaxImageSide)
+        return "image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is over " +
+               std::to_string(kMaxImageSide) + " x " + std::to_string(kMaxImageSide);
+    if (width) *width = w;
+    if (height) *height = h;
+    return {};
+}
+
+bool decodeImage(const uint8_t* data, size_t size, DecodedImage& out, std::string* error) {
+    int w = 0, h = 0;
+    std::string why = checkImage(data, size, &w, &h);
+    if (!why.empty()) {
+        if (error) *error = why;
+        return false;
+    }
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
+    if (!pixels) {
+        if (error) *error = std::string("broken image (") + stbi_failure_reason() + ")";
+        return false;
+    }
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    stbi_image_free(pixels);
+    return true;
+}
+
+} // namespace bw
