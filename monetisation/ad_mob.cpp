@@ -100,8 +100,10 @@ void AdMob::RequestRewardBasedVideo(const std::string& adUnitId) {
         rewardedSubscriptions_.push_back(
             v.onAdFailedToLoad.subscribe(bind(&AdMob::HandleRewardBasedVideoFailedToLoad)));
         rewardedSubscriptions_.push_back(v.onAdOpening.subscribe(bind(&AdMob::HandleRewardBasedVideoOpened)));
-        rewardedSubscriptions_.push_back(v.onAdStarted.subscribe(bind(&AdMob::HandleRewardBasedVideoStarted)));
-        rewardedSubscriptions_.push_back(v.onAdRewarded.subscribe(bind(&AdMob::HandleRewardBasedVideoRewarded)));
+        rewardedSubscriptions_.push_back(
+            v.onAdStarted.subscribe(bind(&AdMob::HandleRewardBasedVideoStarted)));
+        rewardedSubscriptions_.push_back(
+            v.onAdRewarded.subscribe(bind(&AdMob::HandleRewardBasedVideoRewarded)));
         rewardedSubscriptions_.push_back(v.onAdClosed.subscribe(bind(&AdMob::HandleRewardBasedVideoClosed)));
         rewardedSubscriptions_.push_back(
             v.onAdLeavingApplication.subscribe(bind(&AdMob::HandleRewardBasedVideoLeftApplication)));
@@ -157,7 +159,8 @@ void AdMob::HandleRewardBasedVideoClosed(const AdEventArgs&) {
 void AdMob::HandleRewardBasedVideoRewarded(const AdEventArgs& args) {
     char amount[32];
     auto r = std::to_chars(amount, amount + sizeof amount, args.amount);
-    Log::write("HandleRewardBasedVideoRewarded event received for " + std::string(amount, r.ptr) + " " + args.type);
+    Log::write("HandleRewardBasedVideoRewarded event received for " + std::string(amount, r.ptr) + " " +
+               args.type);
 }
 
 void AdMob::HandleRewardBasedVideoLeftApplication(const AdEventArgs&) {

@@ -34,9 +34,12 @@ GameObject* findNamed(GameObject* root, const std::string& name) {
 
 std::string feedUrlFor(const std::string& android, const std::string& ios, const std::string& web) {
     switch (Engine::current().app().platform()) {
-    case RuntimePlatform::Android: return android;
-    case RuntimePlatform::IPhone: return ios;
-    case RuntimePlatform::Other: break;
+    case RuntimePlatform::Android:
+        return android;
+    case RuntimePlatform::IPhone:
+        return ios;
+    case RuntimePlatform::Other:
+        break;
     }
     return web;
 }
@@ -73,9 +76,11 @@ Routine CrossPromo::fetch() {
     if (!canvas) throw ContentError("no Canvas on the panel's parent", "thisCanv");
     thisCanv = CompRef<Canvas>(canvas);
     if (!txtTitle)
-        if (GameObject* o = findNamed(parent, "_t8t_title")) txtTitle = CompRef<Text>(o->getComponent<Text>());
+        if (GameObject* o = findNamed(parent, "_t8t_title"))
+            txtTitle = CompRef<Text>(o->getComponent<Text>());
     if (!imgPromo512)
-        if (GameObject* o = findNamed(parent, "_promo512")) imgPromo512 = CompRef<RawImage>(o->getComponent<RawImage>());
+        if (GameObject* o = findNamed(parent, "_promo512"))
+            imgPromo512 = CompRef<RawImage>(o->getComponent<RawImage>());
     // Above every canvas of the game, its own included, so it rises by at least one each time.
     World& w = gameObject().world();
     for (Component* c : w.componentsOfType(Registry::global().of<Canvas>())) {
@@ -187,7 +192,8 @@ void TestPromo::btnKolviRequestAds() {
 }
 
 void TestPromo::reflect(TypeBuilder<TestPromo>& t) {
-    t.op("btnKolviShowAds", &TestPromo::btnKolviShowAds).op("btnKolviRequestAds", &TestPromo::btnKolviRequestAds);
+    t.op("btnKolviShowAds", &TestPromo::btnKolviShowAds)
+        .op("btnKolviRequestAds", &TestPromo::btnKolviRequestAds);
 }
 
 KolviServerAds* KolviServerAds::Instance() {

@@ -18,7 +18,8 @@ void AdMobNativeAdvance::RequestNativeAd() {
     loader_->onCustomNativeTemplateAdLoaded = [this](std::shared_ptr<CustomNativeTemplateAd> ad) {
         HandleCustomNativeAdLoaded(std::move(ad));
     };
-    failed_ = loader_->onAdFailedToLoad.subscribe([this](const AdEventArgs& a) { HandleNativeAdFailedToLoad(a); });
+    failed_ =
+        loader_->onAdFailedToLoad.subscribe([this](const AdEventArgs& a) { HandleNativeAdFailedToLoad(a); });
     loader_->loadAd(AdRequest{});
     Log::write("Ad ID : " + loader_->unitId());
 }

@@ -5,7 +5,8 @@
 
 namespace bw {
 
-FeedOutcome readPromoFeed(std::string_view text, int& countAds, double& pickGame, const std::string& bundleId) {
+FeedOutcome readPromoFeed(std::string_view text, int& countAds, double& pickGame,
+                          const std::string& bundleId) {
     FeedOutcome out;
     XmlDocument doc;
     std::string why;
@@ -36,7 +37,8 @@ FeedOutcome readPromoFeed(std::string_view text, int& countAds, double& pickGame
             return out;
         }
         if (double(*v) != pickGame) continue;
-        auto promoText = n.childText("promoText"), thumbURL = n.childText("thumbURL"), link = n.childText("Link");
+        auto promoText = n.childText("promoText"), thumbURL = n.childText("thumbURL"),
+             link = n.childText("Link");
         if (!promoText || !thumbURL || !link) {
             out.error = "game " + std::to_string(*v) + " without promoText, thumbURL or Link";
             return out;

@@ -90,7 +90,8 @@ Routine PromoIcon2::setThumb() {
         Log::write(kIconError + why);
         co_return;
     }
-    if (RawImage* img = promoImage.get()) img->setTexture(std::move(picture.rgba), picture.width, picture.height);
+    if (RawImage* img = promoImage.get())
+        img->setTexture(std::move(picture.rgba), picture.width, picture.height);
     setVisible(true);
 }
 

@@ -18,11 +18,9 @@ void registerMonetisationTypes() {
                                        {"VIDEOREWARDEDADS", 4},
                                        {"KOLVIINTERSTITIAL", 5},
                                        {"ADMOBREWARDEDVIDEO", 6}});
-    r.addEnum<BannerSize>("BannerSize", {{"Banner", 0},
-                                         {"MediumRectangle", 1},
-                                         {"IABBanner", 2},
-                                         {"Leaderboard", 3},
-                                         {"SmartBanner", 4}});
+    r.addEnum<BannerSize>(
+        "BannerSize",
+        {{"Banner", 0}, {"MediumRectangle", 1}, {"IABBanner", 2}, {"Leaderboard", 3}, {"SmartBanner", 4}});
     r.addEnum<AdPosition>("AdPosition", {{"Top", 0},
                                          {"Bottom", 1},
                                          {"TopLeft", 2},

@@ -77,7 +77,8 @@ void AdView::hide() {
     MobileAds::current().viewChanged(*this);
 }
 
-InterstitialAd::InterstitialAd(std::string unitId, AdFormat format) : unitId_(std::move(unitId)), format_(format) {}
+InterstitialAd::InterstitialAd(std::string unitId, AdFormat format)
+    : unitId_(std::move(unitId)), format_(format) {}
 InterstitialAd::~InterstitialAd() = default;
 
 void InterstitialAd::loadAd(const AdRequest&) {

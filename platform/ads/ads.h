@@ -44,7 +44,9 @@ public:
     AdSubscription() = default;
     AdSubscription(std::weak_ptr<std::map<int, std::function<void(const AdEventArgs&)>>> slots, int key)
         : slots_(std::move(slots)), key_(key) {}
-    AdSubscription(AdSubscription&& o) noexcept : slots_(std::move(o.slots_)), key_(o.key_) { o.slots_.reset(); }
+    AdSubscription(AdSubscription&& o) noexcept : slots_(std::move(o.slots_)), key_(o.key_) {
+        o.slots_.reset();
+    }
     AdSubscription& operator=(AdSubscription&& o) noexcept;
     ~AdSubscription() { reset(); }
     void reset();
@@ -167,7 +169,8 @@ private:
 class CustomNativeTemplateAd {
 public:
     CustomNativeTemplateAd(std::string templateId, std::vector<std::string> assetNames,
-                           std::map<std::string, DecodedImage> images, std::map<std::string, std::string> texts);
+                           std::map<std::string, DecodedImage> images,
+                           std::map<std::string, std::string> texts);
     const std::string& templateId() const { return templateId_; }
     const std::vector<std::string>& availableAssetNames() const { return assetNames_; }
     /// The image asset, or nullptr.

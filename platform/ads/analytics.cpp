@@ -6,9 +6,12 @@ namespace bw {
 
 const char* Analytics::genderName(Gender g) {
     switch (g) {
-    case Gender::Male: return "Male";
-    case Gender::Female: return "Female";
-    case Gender::Unknown: break;
+    case Gender::Male:
+        return "Male";
+    case Gender::Female:
+        return "Female";
+    case Gender::Unknown:
+        break;
     }
     return "Unknown";
 }

@@ -51,13 +51,20 @@ void readSeconds(const nlohmann::json& j, const char* key, double& out) {
 
 glm::vec2 anchorOf(AdPosition p) {
     switch (p) {
-    case AdPosition::Top: return {0.5f, 1};
-    case AdPosition::Bottom: return {0.5f, 0};
-    case AdPosition::TopLeft: return {0, 1};
-    case AdPosition::TopRight: return {1, 1};
-    case AdPosition::BottomLeft: return {0, 0};
-    case AdPosition::BottomRight: return {1, 0};
-    case AdPosition::Center: break;
+    case AdPosition::Top:
+        return {0.5f, 1};
+    case AdPosition::Bottom:
+        return {0.5f, 0};
+    case AdPosition::TopLeft:
+        return {0, 1};
+    case AdPosition::TopRight:
+        return {1, 1};
+    case AdPosition::BottomLeft:
+        return {0, 0};
+    case AdPosition::BottomRight:
+        return {1, 0};
+    case AdPosition::Center:
+        break;
     }
     return {0.5f, 0.5f};
 }
@@ -217,8 +224,10 @@ void MobileAds::viewChanged(AdView& view) {
     GameObject* o = drawn_[&view].get();
     if (!o) {
         bool native = view.format_ == AdFormat::Native;
-        glm::vec2 size = native ? glm::vec2(280, 250) * kDp : glm::vec2(view.size_.width, view.size_.height) * kDp;
-        if (view.size_.fullWidth) size.y = (kReferenceHeight / kDp <= 400 ? 32 : kReferenceHeight / kDp <= 720 ? 50 : 90) * kDp;
+        glm::vec2 size =
+            native ? glm::vec2(280, 250) * kDp : glm::vec2(view.size_.width, view.size_.height) * kDp;
+        if (view.size_.fullWidth)
+            size.y = (kReferenceHeight / kDp <= 400 ? 32 : kReferenceHeight / kDp <= 720 ? 50 : 90) * kDp;
         GameObject& v = uiObject(*world_, native ? "NativeAd" : "Banner", *root, size);
         auto& rt = *v.getComponent<RectTransform>();
         glm::vec2 a = anchorOf(view.position_);
@@ -246,7 +255,8 @@ void MobileAds::viewChanged(AdView& view) {
         float h = rt.size.y;
         label(*world_, v, "Mark", "Ad", h * (native ? 0.08f : 0.32f), {h * 0.6f, h * 0.4f},
               {0, native ? h * 0.4f : 0}, {1, 0.85f, 0.2f, 1});
-        label(*world_, v, "Label", what, native ? 44 : h * 0.34f, {native ? size.x : 900, h * 0.5f}, {0, 0}, ink);
+        label(*world_, v, "Label", what, native ? 44 : h * 0.34f, {native ? size.x : 900, h * 0.5f}, {0, 0},
+              ink);
         world_->activate(v);
         rt.setAnchoredPosition({0, 0});
         drawn_[&view] = ObjRef(&v);
@@ -328,7 +338,8 @@ void MobileAds::present(RewardBasedVideoAd& ad) {
     };
     GameObject* card = o.findDescendant("Card");
     GameObject& countdown =
-        label(*world_, *card, "Countdown", "", 50, {1100, 90}, {0, -150}, {0.15f, 0.15f, 0.2f, 1}).gameObject();
+        label(*world_, *card, "Countdown", "", 50, {1100, 90}, {0, -150}, {0.15f, 0.15f, 0.2f, 1})
+            .gameObject();
     world_->activate(countdown);
     sim->countdown = ObjRef(&countdown);
     if (settings_.videoSeconds <= 0) {
@@ -353,7 +364,8 @@ void SimulatedAd::update() {
     videoLeft -= Engine::current().clock().unscaledDeltaTime();
     if (GameObject* c = countdown.get())
         if (auto* t = c->getComponent<Text>())
-            t->text = videoLeft > 0 ? "Reward in " + std::to_string(int(std::ceil(videoLeft))) + " s" : "Reward earned";
+            t->text = videoLeft > 0 ? "Reward in " + std::to_string(int(std::ceil(videoLeft))) + " s"
+                                    : "Reward earned";
     if (videoLeft <= 0) {
         videoLeft = 0;
         if (onFinished) onFinished();

@@ -141,7 +141,8 @@ public:
         if (!j) return false;
         if (isTemplate) {
             if (!j->is_object()) return fail(rel, "a template is one object");
-            flatten(*j, -1, -1, rel, nullptr, "", 0);
+            // Relative references inside a template start from its root (item 0), as in its copies.
+            flatten(*j, -1, items_.empty() ? 0 : -1, rel, nullptr, "", 0);
         } else {
             auto objs = j->find("objects");
             if (!j->is_object() || objs == j->end() || !objs->is_array()) {
@@ -364,7 +365,8 @@ private:
         if (it.instance) name = nameOf(*it.instance, name);
         GameObject& o = world_.create(name, parent, sceneId_);
         it.object = &o;
-        if (!parent) roots_.push_back(&o);
+        // A copy made under a given parent still has its own root: the object instantiate returns.
+        if (it.parent < 0) roots_.push_back(&o);
         applyObjectKeys(o, n, it.file, it.path);
         addComponents(o, n, it.file, it.path);
         if (it.instance) {

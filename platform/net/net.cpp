@@ -119,7 +119,8 @@ Net::Net(const App& app) : Net(promotionServerSetting(app), NetLimits{}) {
     limits_.totalSeconds = positiveSetting(app, "downloadTimeoutSeconds", limits_.totalSeconds);
     limits_.connectSeconds = positiveSetting(app, "downloadConnectSeconds", limits_.connectSeconds);
     limits_.lowSpeedSeconds = positiveSetting(app, "downloadLowSpeedSeconds", limits_.lowSpeedSeconds);
-    limits_.lowSpeedBytes = long(positiveSetting(app, "downloadLowSpeedBytes", double(limits_.lowSpeedBytes)));
+    limits_.lowSpeedBytes =
+        long(positiveSetting(app, "downloadLowSpeedBytes", double(limits_.lowSpeedBytes)));
 }
 
 Net::~Net() {
