@@ -105,9 +105,9 @@ RewardBasedVideoAd& RewardBasedVideoAd::instance() {
 void RewardBasedVideoAd::loadAd(const AdRequest&, const std::string& unitId) {
     unitId_ = unitId;
     loaded_ = false;
-    // A new load supersedes one still waiting for its answer.
-    alive_ = std::make_shared<int>(0);
-    MobileAds::current().request(AdFormat::Rewarded, alive_, [this](bool filled) {
+    // A new load supersedes one still waiting for its answer (a video on screen plays on).
+    load_ = std::make_shared<int>(0);
+    MobileAds::current().request(AdFormat::Rewarded, load_, [this](bool filled) {
         loaded_ = filled;
         if (filled)
             onAdLoaded.emit();

@@ -162,7 +162,8 @@ private:
     friend class MobileAds;
     std::string unitId_;
     bool loaded_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); ///< the object, for the advert on screen
+    std::shared_ptr<int> load_;                             ///< the load waiting for its answer
 };
 
 /// A custom-template native advert: named image and text assets, clicks and impressions.

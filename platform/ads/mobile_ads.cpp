@@ -75,10 +75,13 @@ GameObject& uiObject(World& w, const std::string& name, GameObject& parent, glm:
     return o;
 }
 
+// A label placed by an anchor point of its parent (its pivot too) and an offset from it.
 Text& label(World& w, GameObject& parent, const std::string& name, const std::string& text, float fontSize,
-            glm::vec2 size, glm::vec2 at, Color color = {1, 1, 1, 1}) {
+            glm::vec2 size, glm::vec2 anchor, glm::vec2 at, Color color = {1, 1, 1, 1}) {
     GameObject& o = uiObject(w, name, parent, size);
-    o.transform().setLocalPosition({at.x, at.y, 0});
+    auto& rt = *o.getComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = anchor;
+    rt.setAnchoredPosition(at);
     Text& t = o.addComponent<Text>();
     t.text = text;
     t.fontSize = fontSize;
@@ -251,14 +254,22 @@ void MobileAds::viewChanged(AdView& view) {
             if (!alive.expired()) target->onAdLeavingApplication.emit();
         };
         Color ink = native ? Color{0.2f, 0.2f, 0.2f, 1} : Color{1, 1, 1, 1};
-        std::string what = native ? "Test advert: native 280 x 250" : "Test advert: banner";
-        float h = rt.size.y;
-        label(*world_, v, "Mark", "Ad", h * (native ? 0.08f : 0.32f), {h * 0.6f, h * 0.4f},
-              {0, native ? h * 0.4f : 0}, {1, 0.85f, 0.2f, 1});
-        label(*world_, v, "Label", what, native ? 44 : h * 0.34f, {native ? size.x : 900, h * 0.5f}, {0, 0},
-              ink);
-        world_->activate(v);
+        float h = size.y;
+        GameObject& mark =
+            uiObject(*world_, "Mark", v, {h * (native ? 0.2f : 0.8f), h * (native ? 0.1f : 0.5f)});
+        auto& mrt = *mark.getComponent<RectTransform>();
+        mrt.anchorMin = mrt.anchorMax = mrt.pivot = native ? glm::vec2(0, 1) : glm::vec2(0, 0.5f);
+        Image& badge = mark.addComponent<Image>();
+        badge.color = {1, 0.8f, 0.2f, 1};
+        badge.cornerRadius = 8;
+        badge.raycastTarget = false;
+        label(*world_, mark, "Label", "Ad", mrt.size.y * 0.7f, mrt.size, {0.5f, 0.5f}, {0, 0},
+              {0.15f, 0.15f, 0.2f, 1});
+        label(*world_, v, "Label", native ? "Test advert: native 280 x 250" : "Test advert: banner",
+              native ? 44 : h * 0.36f, {native ? size.x : 1000, h * 0.6f}, {0.5f, 0.5f}, {0, 0}, ink);
         rt.setAnchoredPosition({0, 0});
+        mrt.setAnchoredPosition(native ? glm::vec2(16, -16) : glm::vec2(24, 0));
+        world_->activate(v);
         drawn_[&view] = ObjRef(&v);
         o = &v;
     }
@@ -286,8 +297,8 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     cardImage.color = {0.98f, 0.82f, 0.25f, 1};
     cardImage.cornerRadius = 24;
     cardImage.raycastTarget = false;
-    label(*world_, card, "Mark", "ADVERT", 120, {1100, 160}, {0, 170}, {0.15f, 0.15f, 0.2f, 1});
-    label(*world_, card, "Title", title, 60, {1100, 100}, {0, 20}, {0.15f, 0.15f, 0.2f, 1});
+    label(*world_, card, "Mark", "ADVERT", 120, {1100, 160}, {0.5f, 0.5f}, {0, 170}, {0.15f, 0.15f, 0.2f, 1});
+    label(*world_, card, "Title", title, 52, {1150, 100}, {0.5f, 0.5f}, {0, 20}, {0.15f, 0.15f, 0.2f, 1});
     GameObject& close = uiObject(*world_, "Close", o, {150, 150});
     auto& crt = *close.getComponent<RectTransform>();
     crt.anchorMin = crt.anchorMax = {1, 1};
@@ -296,7 +307,7 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     ci.color = {1, 1, 1, 0.9f};
     ci.cornerRadius = 75;
     close.addComponent<Button>().onClick.push_back(bindingTo(o, "Close"));
-    label(*world_, close, "X", "X", 80, {150, 150}, {0, 0}, {0.1f, 0.1f, 0.1f, 1});
+    label(*world_, close, "X", "X", 80, {150, 150}, {0.5f, 0.5f}, {0, 0}, {0.1f, 0.1f, 0.1f, 1});
     world_->activate(o);
     rt.setAnchoredPosition({0, 0});
     crt.setAnchoredPosition({-30, -30});
@@ -337,9 +348,9 @@ void MobileAds::present(RewardBasedVideoAd& ad) {
         if (!alive.expired()) target->onAdClosed.emit();
     };
     GameObject* card = o.findDescendant("Card");
-    GameObject& countdown =
-        label(*world_, *card, "Countdown", "", 50, {1100, 90}, {0, -150}, {0.15f, 0.15f, 0.2f, 1})
-            .gameObject();
+    GameObject& countdown = label(*world_, *card, "Countdown", "", 50, {1100, 90}, {0.5f, 0.5f}, {0, -150},
+                                  {0.15f, 0.15f, 0.2f, 1})
+                                .gameObject();
     world_->activate(countdown);
     sim->countdown = ObjRef(&countdown);
     if (settings_.videoSeconds <= 0) {
