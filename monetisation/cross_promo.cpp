@@ -121,11 +121,8 @@ Routine CrossPromo::fetch() {
             startRoutine(fetch());
         }
     }
-    if (!r.complete) {
-        Log::write(kPanelError + r.error);
-        co_return;
-    }
-    network = true;
+    if (!r.error.empty()) Log::write(kPanelError + r.error);
+    if (r.complete) network = true;
 }
 
 Routine CrossPromo::setThumb() {

@@ -53,6 +53,12 @@ FeedOutcome readPromoFeed(std::string_view text, int& countAds, double& pickGame
         out.picked.push_back(std::move(g));
     }
     out.complete = true;
+    // Not a broken feed, but nothing changes: say so once, so a feed that never shows anything can
+    // be told apart from one that is still loading.
+    if (games.empty())
+        out.error = "feed has no games";
+    else if (out.picked.empty())
+        out.error = "no game " + std::to_string(int(pickGame)) + " in the feed";
     return out;
 }
 

@@ -75,7 +75,7 @@ Routine PromoIcon2::fetch() {
             startRoutine(fetch());
         }
     }
-    if (!r.complete) Log::write(kIconError + r.error);
+    if (!r.error.empty()) Log::write(kIconError + r.error);
 }
 
 Routine PromoIcon2::setThumb() {

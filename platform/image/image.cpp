@@ -12,7 +12,8 @@
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
-#define STBI_MAX_DIMENSIONS 2048
+// A second fence behind checkImage: nothing much larger than the cap gets past stb_image either.
+#define STBI_MAX_DIMENSIONS 65536
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -35,12 +36,25 @@ std::string checkImage(const uint8_t* data, size_t size, int* width, int* height
     bool isPng = size >= sizeof png && std::memcmp(data, png, sizeof png) == 0;
     bool isJpeg = size >= sizeof jpeg && std::memcmp(data, jpeg, sizeof jpeg) == 0;
     if (!isPng && !isJpeg) return "not a PNG or JPEG image";
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) return "unreadable image header";
-    if (w <= 0 || h <= 0) return "image has no pixels";
-    if (w > kMaxImageSide || h > kMaxImageSide)
+    auto tooLarge = [](long long w, long long h) {
         return "image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is over " +
                std::to_string(kMaxImageSide) + " x " + std::to_string(kMaxImageSide);
+    };
+    // A PNG states its size first thing (IHDR); stb_image itself turns down huge ones without saying
+    // why, so read it here for a clear reason.
+    if (isPng && size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        auto be32 = [&](size_t at) {
+            return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) |
+                   (uint32_t(data[at + 2]) << 8) | uint32_t(data[at + 3]);
+        };
+        uint32_t pw = be32(16), ph = be32(20);
+        if (pw > uint32_t(kMaxImageSide) || ph > uint32_t(kMaxImageSide)) return tooLarge(pw, ph);
+    }
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, int(size), &w, &h, &channels))
+        return "unreadable or oversized image header";
+    if (w <= 0 || h <= 0) return "image has no pixels";
+    if (w > kMaxImageSide || h > kMaxImageSide) return tooLarge(w, h);
     if (width) *width = w;
     if (height) *height = h;
     return {};

@@ -45,7 +45,8 @@ const Game kGames[] = {
 
 std::string feed(const std::string& base, const char* kind) {
     std::ostringstream x;
-    x << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<games>\n  <count id=\"" << std::size(kGames) << "\"/>\n";
+    x << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<games>\n  <count id=\"" << std::size(kGames)
+      << "\"/>\n";
     for (size_t i = 0; i < std::size(kGames); ++i) {
         x << "  <game id=\"" << i + 1 << "\">\n    <promoText>" << kGames[i].title << "</promoText>\n"
           << "    <thumbURL>" << base << "/img/" << kind << "_" << i + 1 << ".png</thumbURL>\n"
@@ -84,8 +85,9 @@ std::string picture(const Game& g, int w, int h) {
             }
             bool tower = (fx > 0.22f && fx < 0.3f && fy > 0.35f) || (fx > 0.42f && fx < 0.5f && fy > 0.35f);
             bool wall = fx > 0.22f && fx < 0.5f && fy > 0.5f;
-            bool crenel = fy > 0.31f && fy < 0.35f && ((fx > 0.22f && fx < 0.25f) || (fx > 0.27f && fx < 0.3f) ||
-                                                     (fx > 0.42f && fx < 0.45f) || (fx > 0.47f && fx < 0.5f));
+            bool crenel = fy > 0.31f && fy < 0.35f &&
+                          ((fx > 0.22f && fx < 0.25f) || (fx > 0.27f && fx < 0.3f) ||
+                           (fx > 0.42f && fx < 0.45f) || (fx > 0.47f && fx < 0.5f));
             if (tower || wall || crenel) {
                 p[0] = 200;
                 p[1] = 190;
@@ -156,22 +158,24 @@ int main(int argc, char** argv) {
 
     if (root.empty()) {
         const std::string feeds = "/veruvorizireda/";
-        server.Get(feeds + "qz_android_interstitial.xml", [base](const httplib::Request&, httplib::Response& res) {
-            res.set_content(feed(base, "promo"), "application/xml");
-        });
+        server.Get(feeds + "qz_android_interstitial.xml",
+                   [base](const httplib::Request&, httplib::Response& res) {
+                       res.set_content(feed(base, "promo"), "application/xml");
+                   });
         for (const char* f : {"qz_android_icon2.xml", "qz_ios_icon2.xml"})
             server.Get(feeds + f, [base](const httplib::Request&, httplib::Response& res) {
                 res.set_content(feed(base, "icon"), "application/xml");
             });
-        server.Get(R"(/img/(promo|icon)_(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
-            size_t n = std::stoul(req.matches[2]);
-            if (n < 1 || n > std::size(kGames)) {
-                res.status = 404;
-                return;
-            }
-            bool icon = req.matches[1] == "icon";
-            res.set_content(picture(kGames[n - 1], icon ? 192 : 1000, icon ? 192 : 520), "image/png");
-        });
+        server.Get(
+            R"(/img/(promo|icon)_(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
+                size_t n = std::stoul(req.matches[2]);
+                if (n < 1 || n > std::size(kGames)) {
+                    res.status = 404;
+                    return;
+                }
+                bool icon = req.matches[1] == "icon";
+                res.set_content(picture(kGames[n - 1], icon ? 192 : 1000, icon ? 192 : 520), "image/png");
+            });
     } else {
         const std::filesystem::path dir = std::filesystem::canonical(root);
         server.Get(R"(/(.+))", [dir, base](const httplib::Request& req, httplib::Response& res) {
