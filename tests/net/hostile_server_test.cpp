@@ -22,8 +22,9 @@ namespace {
 const std::string kFeedPath = "/veruvorizireda/qz_android_interstitial.xml";
 
 std::string game(int id, const std::string& thumb, const std::string& link, const std::string& idText = "") {
-    return "<game id=\"" + (idText.empty() ? std::to_string(id) : idText) + "\"><promoText>Game " + std::to_string(id) +
-           "</promoText><thumbURL>" + thumb + "</thumbURL><Link>" + link + "</Link></game>";
+    return "<game id=\"" + (idText.empty() ? std::to_string(id) : idText) + "\"><promoText>Game " +
+           std::to_string(id) + "</promoText><thumbURL>" + thumb + "</thumbURL><Link>" + link +
+           "</Link></game>";
 }
 
 std::string feed(const std::string& games, const std::string& count = "3") {
@@ -48,7 +49,8 @@ std::string pngHeader(uint32_t w, uint32_t h) {
 
 // A whole, valid 16 x 16 PNG (from the promotion server's own fixtures).
 std::string smallPng() {
-    std::ifstream in(std::string(BULWARK_SOURCE_DIR) + "/tests/scenarios/promo_panel.promo/game1.png", std::ios::binary);
+    std::ifstream in(std::string(BULWARK_SOURCE_DIR) + "/tests/scenarios/promo_panel.promo/game1.png",
+                     std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -70,7 +72,8 @@ void serveFeed(bwtest::LoopbackServer& s, std::string body) {
 
 void serveImage(bwtest::LoopbackServer& s, std::string body) {
     serveFeed(s, feed(game(1, s.url("/img.png"), "https://example.org/game1")));
-    s.server.Get("/img.png", [body](const httplib::Request&, httplib::Response& r) { r.set_content(body, "image/png"); });
+    s.server.Get("/img.png",
+                 [body](const httplib::Request&, httplib::Response& r) { r.set_content(body, "image/png"); });
 }
 
 // Bytes without end, a little at a time or as fast as they go.
@@ -91,19 +94,20 @@ void serveRedirect(bwtest::LoopbackServer& s, const std::string& from, const std
 
 const Hostile kCases[] = {
     {"slow drip", [](auto& s) { serveStream(s, kFeedPath, 400); }, "Kolvi Interstitial ERROR: ", "too slow"},
-    {"endless body", [](auto& s) { serveStream(s, kFeedPath, 0); }, "Kolvi Interstitial ERROR: ",
-     "response larger than 262144 bytes"},
-    {"redirect loop", [](auto& s) { serveRedirect(s, kFeedPath, kFeedPath); }, "Kolvi Interstitial ERROR: ",
-     "redirects"},
+    {"endless body", [](auto& s) { serveStream(s, kFeedPath, 0); },
+     "Kolvi Interstitial ERROR: ", "response larger than 262144 bytes"},
+    {"redirect loop", [](auto& s) { serveRedirect(s, kFeedPath, kFeedPath); },
+     "Kolvi Interstitial ERROR: ", "redirects"},
     {"redirect to another scheme", [](auto& s) { serveRedirect(s, kFeedPath, "ftp://127.0.0.1/feed.xml"); },
      "Kolvi Interstitial ERROR: ", "ftp"},
     {"404", [](auto& s) { s.server.Get(kFeedPath, [](auto&, auto& r) { r.status = 404; }); },
      "Kolvi Interstitial ERROR: ", "HTTP 404"},
     {"500", [](auto& s) { s.server.Get(kFeedPath, [](auto&, auto& r) { r.status = 500; }); },
      "Kolvi Interstitial ERROR: ", "HTTP 500"},
-    {"not XML", [](auto& s) { serveFeed(s, "{\"games\": [1, 2, 3]}"); }, "Kolvi Interstitial ERROR: ",
-     "feed is not XML"},
-    {"entities", [](auto& s) {
+    {"not XML", [](auto& s) { serveFeed(s, "{\"games\": [1, 2, 3]}"); },
+     "Kolvi Interstitial ERROR: ", "feed is not XML"},
+    {"entities",
+     [](auto& s) {
          std::string lol = "<!DOCTYPE games [<!ENTITY lol \"lol\">";
          for (int i = 1; i < 10; ++i)
              lol += "<!ENTITY lol" + std::to_string(i) + " \"" + std::string(10, '&') + "\">";
@@ -111,7 +115,8 @@ const Hostile kCases[] = {
          serveFeed(s, lol);
      },
      "Kolvi Interstitial ERROR: ", "count without a number id"},
-    {"deeply nested", [](auto& s) {
+    {"deeply nested",
+     [](auto& s) {
          std::string deep = "<games>";
          for (int i = 0; i < 30000; ++i)
              deep += "<a>";
@@ -120,28 +125,31 @@ const Hostile kCases[] = {
          serveFeed(s, deep + "</games>");
      },
      "Kolvi Interstitial ERROR: ", "feed has no games"},
-    {"count 32767", [](auto& s) { serveFeed(s, feed(game(2, s.url("/img.png"), "https://example.org/2"), "32767")); },
+    {"count 32767",
+     [](auto& s) { serveFeed(s, feed(game(2, s.url("/img.png"), "https://example.org/2"), "32767")); },
      "Kolvi Interstitial ERROR: ", "no game 1 in the feed"},
-    {"count out of range", [](auto& s) { serveFeed(s, feed("", "40000")); }, "Kolvi Interstitial ERROR: ",
-     "count without a number id"},
-    {"100,000 games", [](auto& s) {
+    {"count out of range", [](auto& s) { serveFeed(s, feed("", "40000")); },
+     "Kolvi Interstitial ERROR: ", "count without a number id"},
+    {"100,000 games",
+     [](auto& s) {
          std::string games;
          for (int i = 1; i <= 100000; ++i)
              games += game(i, "https://example.org/i.png", "https://example.org/g");
          serveFeed(s, feed(games, "30000"));
      },
      "Kolvi Interstitial ERROR: ", "response larger than 262144 bytes"},
-    {"a link with a refused scheme", [](auto& s) {
+    {"a link with a refused scheme",
+     [](auto& s) {
          serveFeed(s, feed(game(1, s.url("/img.png"), "javascript:alert(1)")));
          s.server.Get("/img.png", [](auto&, auto& r) { r.set_content(smallPng(), "image/png"); });
      },
      "URL refused", "javascript:alert(1)", true},
-    {"truncated image", [](auto& s) { serveImage(s, smallPng().substr(0, 40)); }, "Kolvi Interstitial ERROR: ",
-     "broken image"},
-    {"not an image", [](auto& s) { serveImage(s, "<html>hello</html>"); }, "Kolvi Interstitial ERROR: ",
-     "not a PNG or JPEG image"},
-    {"60000 x 60000 pixels", [](auto& s) { serveImage(s, pngHeader(60000, 60000)); }, "Kolvi Interstitial ERROR: ",
-     "60000 x 60000 pixels is over 2048 x 2048"},
+    {"truncated image", [](auto& s) { serveImage(s, smallPng().substr(0, 40)); },
+     "Kolvi Interstitial ERROR: ", "broken image"},
+    {"not an image", [](auto& s) { serveImage(s, "<html>hello</html>"); },
+     "Kolvi Interstitial ERROR: ", "not a PNG or JPEG image"},
+    {"60000 x 60000 pixels", [](auto& s) { serveImage(s, pngHeader(60000, 60000)); },
+     "Kolvi Interstitial ERROR: ", "60000 x 60000 pixels is over 2048 x 2048"},
 };
 
 int linesStartingWith(const std::string& prefix, std::string* last = nullptr) {
@@ -157,12 +165,11 @@ int linesStartingWith(const std::string& prefix, std::string* last = nullptr) {
 // An engine with the game's content and a settings file naming the server and short timeouts.
 struct GameWithServer {
     explicit GameWithServer(const std::string& server) {
-        std::ofstream(dir.path() / "settings.json")
-            << nlohmann::json{{"promotionServer", server},
-                              {"downloadTimeoutSeconds", 4},
-                              {"downloadLowSpeedSeconds", 1},
-                              {"downloadLowSpeedBytes", 64}}
-                   .dump();
+        std::ofstream(dir.path() / "settings.json") << nlohmann::json{
+            {"promotionServer", server},
+            {"downloadTimeoutSeconds", 4},
+            {"downloadLowSpeedSeconds", 1},
+            {"downloadLowSpeedBytes", 64}}.dump();
         EngineOptions o = bwtest::testOptions();
         o.settingsFile = (dir.path() / "settings.json").string();
         engine = std::make_unique<Engine>(o);

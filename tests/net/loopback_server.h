@@ -24,7 +24,9 @@ public:
         server.stop();
         if (thread_.joinable()) thread_.join();
     }
-    std::string url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path = "") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     httplib::Server server;
 

@@ -1,0 +1,167 @@
+// The simulated ad network and its settings; the ad network wrapper and the native template advert.
+#include "ads/mobile_ads.h"
+#include "app/app.h"
+#include "app/log.h"
+#include "monetisation/ad_mob.h"
+#include "monetisation/kolvi_sdk.h"
+#include "monetisation/native_advance.h"
+#include "support.h"
+#include "ui/ui.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace bw;
+
+TEST(AdNetworkSettings, WrongTypesAndRangesTakeTheDefaultsWithOneLineEach) {
+    const struct {
+        const char* json;
+        const char* line; ///< the line it logs (empty: none)
+    } cases[] = {
+        {R"({"adNetwork": 3})", "Setting adNetwork is not an object; using the built-in ad network settings"},
+        {R"({"adNetwork": {"loadSeconds": -1}})", "Setting adNetwork.loadSeconds is not a number of seconds of 0 or more; using 1"},
+        {R"({"adNetwork": {"loadSeconds": "soon"}})", "Setting adNetwork.loadSeconds is not a number of seconds of 0 or more; using 1"},
+        {R"({"adNetwork": {"fill": {"banner": "yes"}}})", "Setting adNetwork.fill.banner is not true, false or an array of them; using true"},
+        {R"({"adNetwork": {"fill": {"banner": []}}})", "Setting adNetwork.fill.banner is not true, false or an array of them; using true"},
+        {R"({"adNetwork": {"fill": [true]}})", "Setting adNetwork.fill is not an object; using every unit filling"},
+        {R"({"adNetwork": {"reward": {"amount": "ten"}}})", "Setting adNetwork.reward.amount is not a number; using 10"},
+        {R"({"adNetwork": {"failureMessage": 5}})", "Setting adNetwork.failureMessage is not a text; using \"No fill\""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        Log::clearTrace();
+        AdNetworkSettings s = readAdNetworkSettings(nlohmann::json::parse(c.json));
+        ASSERT_EQ(Log::trace().size(), 1u);
+        EXPECT_EQ(Log::trace()[0].text, c.line);
+        EXPECT_EQ(s.loadSeconds, 1.0);
+        EXPECT_TRUE(s.fill.empty());
+        EXPECT_EQ(s.rewardAmount, 10);
+    }
+    AdNetworkSettings s = readAdNetworkSettings(nlohmann::json::parse(
+        R"({"adNetwork": {"loadSeconds": 0.5, "fill": {"interstitial": [true, false]}, "reward": {"amount": 2.5, "type": "gems"}}})"));
+    EXPECT_EQ(s.loadSeconds, 0.5);
+    EXPECT_EQ(s.fill[AdFormat::Interstitial], (std::vector<bool>{true, false}));
+    EXPECT_EQ(s.rewardType, "gems");
+}
+
+namespace {
+// An engine whose settings are `json`.
+struct AdsEngine {
+    explicit AdsEngine(const std::string& json) {
+        std::ofstream(dir.path() / "settings.json") << json;
+        bw::EngineOptions o = bwtest::testOptions();
+        o.settingsFile = (dir.path() / "settings.json").string();
+        t = std::make_unique<bwtest::TestEngine>(o);
+    }
+    bwtest::TempDir dir;
+    std::unique_ptr<bwtest::TestEngine> t;
+};
+} // namespace
+
+TEST(AdMobWrapper, RequestsShowsAndEvents) {
+    AdsEngine e(R"({"adNetwork": {"loadSeconds": 0.5, "fill": {"interstitial": [true, false]}}})");
+    AdMob ad;
+    // Nothing exists yet: showing and hiding do nothing.
+    ad.HideAdmobNative();
+    ad.ShowAdmobBanner();
+    EXPECT_FALSE(ad.ShowInterstitial());
+    ad.RequestInterstitial("ca-app-pub-1/1");
+    EXPECT_FALSE(ad.ShowInterstitial()); // still loading
+    e.t->seconds(0.5);
+    EXPECT_TRUE(ad.ShowInterstitial());
+    EXPECT_FALSE(ad.ShowInterstitial()); // an advert is shown once
+    ad.RequestInterstitial("ca-app-pub-1/1");
+    e.t->seconds(0.6);
+    EXPECT_FALSE(ad.ShowInterstitial()); // the second request did not fill
+
+    Log::clearTrace();
+    for (int i = 0; i < 3; ++i)
+        ad.RequestRewardBasedVideo("ca-app-pub-1/2");
+    EXPECT_EQ(ad.rewardBasedVideo->onAdLoaded.handlers(), 1u);
+    e.t->seconds(0.6);
+    EXPECT_EQ(bwtest::logCount("HandleRewardBasedVideoLoaded event received"), 1); // the last load only
+    ad.HandleRewardBasedVideoRewarded({{}, 2.5, "gems"});
+    EXPECT_EQ(bwtest::logCount("HandleRewardBasedVideoRewarded event received for 2.5 gems"), 1);
+    ad.HandleRewardBasedVideoRewarded({{}, 10, "coins"});
+    EXPECT_EQ(bwtest::logCount("HandleRewardBasedVideoRewarded event received for 10 coins"), 1);
+}
+
+TEST(AdMobWrapper, DevelopmentBuildsUseTheSampleUnits) {
+    for (bool dev : {false, true}) {
+        AdsEngine e(std::string(R"({"developmentBuild": )") + (dev ? "true" : "false") + "}");
+        AdMob ad;
+        ad.RequestBanner("ca-app-pub-1/10", AdSize::banner(), AdPosition::Top);
+        ad.RequestHouseInterstitial("ca-app-pub-1/11");
+        ad.RequestNativeExpressAdView("ca-app-pub-1/12", AdPosition::Center);
+        EXPECT_EQ(ad.bannerView->unitId(), dev ? SampleAdUnits::kBanner : "ca-app-pub-1/10");
+        EXPECT_EQ(ad.houseInterstitial->unitId(), dev ? SampleAdUnits::kInterstitial : "ca-app-pub-1/11");
+        EXPECT_EQ(ad.nativeExpressAdView->unitId(), dev ? SampleAdUnits::kNativeExpress : "ca-app-pub-1/12");
+        EXPECT_EQ(ad.nativeExpressAdView->size(), (AdSize{280, 250}));
+    }
+}
+
+TEST(AdMobWrapper, TheNativeViewHidesItselfOnLoadWhenAsked) {
+    AdsEngine e("{}");
+    AdMob ad;
+    ad.hideNative = true;
+    ad.RequestNativeExpressAdView("n", AdPosition::Bottom);
+    EXPECT_TRUE(ad.nativeExpressAdView->shown());
+    e.t->seconds(1.0);
+    EXPECT_TRUE(ad.nativeExpressAdView->loaded());
+    EXPECT_FALSE(ad.nativeExpressAdView->shown());
+    ad.ShowAdmobNative();
+    EXPECT_TRUE(ad.nativeExpressAdView->shown());
+}
+
+TEST(KolviSdkBanner, WithTheBannerOffNothingIsRequestedOrShown) {
+    AdsEngine e("{}");
+    bw::GameObject& o = e.t->engine.world().create("Sdk", nullptr, e.t->scene);
+    auto& sdk = o.addComponent<KolviSdk>();
+    sdk.admobBanner = false;
+    sdk.admobBannerSize = BannerSize(9); // outside the sizes: would request nothing either
+    e.t->engine.world().activate(o);
+    sdk.ShowBanner();
+    sdk.HideBanner();
+    EXPECT_EQ(e.t->engine.ads().requests(AdFormat::Banner), 0);
+    EXPECT_FALSE(sdk.initAdmobBanner);
+    sdk.initializeAdmobBanner();
+    EXPECT_TRUE(sdk.initAdmobBanner);
+    EXPECT_EQ(sdk.adMob.bannerView, nullptr);
+    EXPECT_EQ(e.t->engine.ads().requests(AdFormat::Banner), 0);
+}
+
+TEST(NativeTemplateAd, ShowsItsTemplatesOnceAndCountsClicks) {
+    AdsEngine e("{}");
+    bw::GameObject& canvas = e.t->canvas();
+    bw::GameObject& img = e.t->engine.world().create("Img", &canvas);
+    img.addComponent<RectTransform>();
+    auto& raw = img.addComponent<RawImage>();
+    bw::GameObject& o = e.t->engine.world().create("Ad", &canvas);
+    auto& native = o.addComponent<AdMobNativeAdvance>();
+    native.imgMain = CompRef<RawImage>(&raw);
+    e.t->engine.world().activate(canvas);
+    e.t->frames(1); // its start asks for the sample advert
+    native.AdClicked(); // nothing has arrived: nothing happens
+    EXPECT_EQ(bwtest::logCount("Clicking on native MainImage"), 0);
+
+    DecodedImage pic{2, 1, std::vector<uint8_t>(8, 200)};
+    auto other = std::make_shared<CustomNativeTemplateAd>("12345678", std::vector<std::string>{"Image2"},
+                                                          std::map<std::string, DecodedImage>{{"Image2", pic}},
+                                                          std::map<std::string, std::string>{});
+    Log::clearTrace();
+    native.HandleCustomNativeAdLoaded(other);
+    e.t->frames(1);
+    EXPECT_FALSE(native.adLoaded);
+    EXPECT_EQ(raw.textureWidth, 0); // an unknown template shows nothing ...
+    EXPECT_EQ(bwtest::logCount("temlate id : 12345678"), 1); // ... but is logged
+    EXPECT_EQ(bwtest::logCount("available assets name : Image2"), 1);
+
+    e.t->seconds(1.0); // the sample advert the component asked for at its start
+    EXPECT_EQ(bwtest::logCount("template 2 displayed"), 1);
+    EXPECT_GT(raw.textureWidth, 0);
+    native.AdClicked();
+    native.AdClicked();
+    EXPECT_EQ(native.customNativeTemplateAd->clicks(), 2);
+    EXPECT_EQ(native.customNativeTemplateAd->impressions(), 2);
+    EXPECT_EQ(bwtest::logCount("Clicking on native MainImage"), 2);
+}
