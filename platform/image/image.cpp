@@ -27,6 +27,46 @@
 #endif
 
 namespace bw {
+namespace {
+
+// stb_image 2.27 (the one Debian ships) writes past its table when a JPEG's Huffman table counts
+// more than 256 codes. Walk the markers ourselves and refuse such a table before stb sees it.
+std::string checkJpegHuffmanTables(const uint8_t* d, size_t size) {
+    size_t i = 2; // after SOI
+    while (i + 1 < size) {
+        if (d[i] != 0xff) return "broken JPEG marker";
+        uint8_t m = d[i + 1];
+        if (m == 0xff) { // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        if (m == 0xd9) return {}; // EOI
+        if (m == 0x01 || (m >= 0xd0 && m <= 0xd7)) continue; // no length
+        if (i + 2 > size) return "truncated JPEG";
+        size_t len = (size_t(d[i]) << 8) | d[i + 1];
+        if (len < 2 || i + len > size) return "truncated JPEG";
+        if (m == 0xc4) {
+            size_t t = i + 2, end = i + len;
+            while (t < end) {
+                if (t + 17 > end) return "broken JPEG Huffman table";
+                size_t codes = 0;
+                for (int k = 1; k <= 16; ++k)
+                    codes += d[t + size_t(k)];
+                if (codes > 256 || t + 17 + codes > end) return "broken JPEG Huffman table";
+                t += 17 + codes;
+            }
+        }
+        i += len;
+        if (m == 0xda) { // entropy-coded data runs to the next marker that is not a restart
+            while (i + 1 < size && !(d[i] == 0xff && d[i + 1] != 0x00 && !(d[i + 1] >= 0xd0 && d[i + 1] <= 0xd7)))
+                ++i;
+        }
+    }
+    return {};
+}
+
+} // namespace
 
 std::string checkImage(const uint8_t* data, size_t size, int* width, int* height) {
     static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -50,6 +90,9 @@ std::string checkImage(const uint8_t* data, size_t size, int* width, int* height
         uint32_t pw = be32(16), ph = be32(20);
         if (pw > uint32_t(kMaxImageSide) || ph > uint32_t(kMaxImageSide)) return tooLarge(pw, ph);
     }
+    // Before stb_image reads anything of a JPEG: its header reader builds the Huffman tables too.
+    if (isJpeg)
+        if (std::string why = checkJpegHuffmanTables(data, size); !why.empty()) return why;
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(data, int(size), &w, &h, &channels))
         return "unreadable or oversized image header";

@@ -6,6 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
 using namespace bw;
 
 TEST(Feed, NumbersAreSigned16BitDecimals) {
@@ -122,6 +134,17 @@ TEST(Image, OnlySmallPngsAndJpegsAreDecoded) {
     EXPECT_EQ(img.rgba[0], 255);
     EXPECT_EQ(img.rgba[3], 255);
 
+    // A real JPEG (several Huffman tables, a scan) passes the table check and decodes.
+    std::vector<uint8_t> rgb(64 * 48 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint8_t(i * 7);
+    std::string jpg;
+    stbi_write_jpg_to_func([](void* c, void* d, int n) { static_cast<std::string*>(c)->append((char*)d, size_t(n)); },
+                           &jpg, 64, 48, 3, rgb.data(), 90);
+    ASSERT_TRUE(decodeImage(reinterpret_cast<const uint8_t*>(jpg.data()), jpg.size(), img, &why)) << why;
+    EXPECT_EQ(img.width, 64);
+    EXPECT_EQ(img.height, 48);
+
     std::vector<uint8_t> huge(png, png + sizeof png);
     huge[18] = 0x10; // width 4097
     std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
@@ -138,6 +161,14 @@ TEST(Image, OnlySmallPngsAndJpegsAreDecoded) {
         {"png over the cap", huge, "image of 4097 x 1 pixels is over 2048 x 2048"},
         {"truncated png", std::vector<uint8_t>(png, png + 45), "broken image"},
         {"jpeg over the cap", jpeg, "image of 4000 x 3000 pixels"},
+        // Found by the fuzzer: a Huffman table of more than 256 codes, which stb_image would
+        // write past its table for.
+        {"jpeg huffman overflow",
+         {0xff, 0xd8, 0xff, 0xff, 0xc4, 0x44, 0x52, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08,
+          0x02, 0x00, 0x00, 0x00, 0x90, 0x91, 0x68, 0x36, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54,
+          0x78, 0xda, 0x62, 0x18, 0xd5, 0x30, 0xaa, 0x61, 0xf8, 0x6a, 0x00, 0x00, 0xf6, 0x0b, 0x86, 0x10,
+          0x1f, 0x65, 0xb8, 0xff, 0x50, 0xff},
+         "JPEG"},
     };
     for (auto& c : refused) {
         SCOPED_TRACE(c.name);
