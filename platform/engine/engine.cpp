@@ -7,6 +7,7 @@
 #include "input/input.h"
 #include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "service/current.h"
 #include "store/store.h"
 #include "time/scheduler.h"
 #include "tween/tweens.h"
@@ -24,6 +25,11 @@
 namespace bw {
 namespace {
 Engine* g_engine = nullptr;
+
+/// Publishes (or, with nullptrs, withdraws) the parts the platform's lower layers reach.
+template <class... T> void publish(T*... parts) {
+    (Current<T>::set(parts), ...);
+}
 
 nlohmann::json readSettings(const std::string& file) {
     if (file.empty()) return nlohmann::json::object();
@@ -46,7 +52,8 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     g_engine = this;
     Log::setTimeSource([this] { return clock_.time(); });
     world_ = std::make_unique<World>();
-    scheduler_ = std::make_unique<Scheduler>(*world_);
+    scheduler_ = std::make_unique<Scheduler>(*world_, &clock_);
+    world_->setCalls(scheduler_.get());
     tweens_ = std::make_unique<Tweens>();
     input_ = std::make_unique<Input>();
     events_ = std::make_unique<EventSystem>(*world_);
@@ -67,17 +74,22 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
         else if (ease == "OutBounce")
             tweens_->defaultEase = Ease::OutBounce;
     }
+    publish(&clock_, input_.get(), events_.get(), audio_.get(), content_.get(), scenes_.get());
     installServices(*this);
 }
 
 Engine::~Engine() {
+    if (renderer_) renderer_->bind({});
     // Scenes go before the services their components may still call from destructors.
+    Current<SceneManager>::set(nullptr);
     scenes_.reset();
     tweens_.reset();
+    world_->setCalls(nullptr);
     scheduler_.reset();
     world_.reset();
     // Plugged-in services outlive the components that use them, then go last added first.
     services_.clear();
+    publish<Clock, Input, EventSystem, Audio, Content>(nullptr, nullptr, nullptr, nullptr, nullptr);
     Log::setTimeSource({});
     g_engine = nullptr;
 }
@@ -96,10 +108,17 @@ Store& Engine::store() {
     return *store_;
 }
 
+void Engine::setRenderer(FrameRenderer* renderer) {
+    if (renderer_ && renderer_ != renderer) renderer_->bind({});
+    renderer_ = renderer;
+    if (renderer_) renderer_->bind(frameSources());
+}
+
 void Engine::setAudio(std::unique_ptr<Audio> audio) {
     bool paused = audio_ && audio_->paused();
     audio_ = std::move(audio);
     audio_->setPaused(paused);
+    Current<Audio>::set(audio_.get());
 }
 
 void Engine::frame(double realSeconds) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "render/frame_renderer.h"
 #include "service/service.h"
 #include "time/clock.h"
 
@@ -17,13 +18,6 @@ class Content;
 class SceneManager;
 class App;
 class Store;
-
-/// Something that draws the frame (the windowed renderer); headless runs have none.
-class FrameRenderer {
-public:
-    virtual ~FrameRenderer() = default;
-    virtual void render() = 0;
-};
 
 /// Options an engine is started with.
 struct EngineOptions {
@@ -75,7 +69,10 @@ public:
         if (services_.busy()) services_.wait(seconds);
     }
 
-    void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+    /// Draws each frame with `renderer` (bound to this engine's world) from now on; nullptr: none.
+    void setRenderer(FrameRenderer* renderer);
+    /// What a renderer draws this engine's frames from.
+    FrameSources frameSources() { return {world_.get(), content_.get(), app_.get(), &clock_}; }
     void setAudio(std::unique_ptr<Audio> audio);
 
 private:

@@ -12,6 +12,20 @@
 namespace bw {
 
 class ContentError;
+class Routine;
+
+/// What components need of the running game for their own delayed calls and routines (on game
+/// time); the engine attaches its scheduler to the world it runs.
+class ComponentCalls {
+public:
+    virtual ~ComponentCalls() = default;
+    /// Calls `op` of `target` after `delay` seconds, then every `interval` seconds if positive.
+    virtual void invokeAfter(ComponentId target, std::string_view op, double delay, double interval) = 0;
+    /// Drops every pending call of `target` with that name.
+    virtual void cancelInvoke(ComponentId target, std::string_view op) = 0;
+    /// Takes over a routine of `owner` and runs it up to its first wait.
+    virtual void startRoutine(ComponentId owner, Routine&& routine) = 0;
+};
 
 /// One loaded (or loading) scene: a name and its root objects in hierarchy order.
 struct Scene {
@@ -35,6 +49,14 @@ public:
 
     /// The world the running engine uses (handles resolve against it).
     static World* current();
+
+    /// Where this world's components schedule their calls and routines (set by the engine).
+    void setCalls(ComponentCalls* calls) { calls_ = calls; }
+    /// The attached scheduler; a world without one cannot run delayed calls (std::logic_error).
+    ComponentCalls& calls() const {
+        if (!calls_) throw std::logic_error("this world has no scheduler for delayed calls and routines");
+        return *calls_;
+    }
 
     // ---- objects -----------------------------------------------------------------------------
     /// Creates an object that is not live yet: it is found and runs only after activate().
@@ -195,6 +217,7 @@ private:
     bool listsDirty_ = true;
     bool walking_ = false;
     Component* current_ = nullptr;
+    ComponentCalls* calls_ = nullptr;
     std::unordered_set<std::string> faultsReported_; ///< "serial/op" of every fault logged
 };
 

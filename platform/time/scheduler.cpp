@@ -1,7 +1,7 @@
 #include "time/scheduler.h"
 
-#include "engine/engine.h"
 #include "scene/world.h"
+#include "time/clock.h"
 
 #include <algorithm>
 
@@ -39,6 +39,18 @@ void Scheduler::push(Entry e) {
 
 void Scheduler::invoke(ComponentId target, std::string_view op, double due, double interval) {
     push(Entry{due, 0, target, std::string(op), interval, 0, 0});
+}
+
+double Scheduler::clockTime() const {
+    return clock_ ? clock_->time() : now_;
+}
+
+void Scheduler::invokeAfter(ComponentId target, std::string_view op, double delay, double interval) {
+    invoke(target, op, clockTime() + delay, interval);
+}
+
+void Scheduler::startRoutine(ComponentId owner, Routine&& routine) {
+    start(owner, std::move(routine), clockTime());
 }
 
 void Scheduler::cancel(ComponentId target, std::string_view op) {

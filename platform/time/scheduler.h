@@ -1,5 +1,6 @@
 #pragma once
 #include "scene/handle.h"
+#include "scene/world.h"
 #include "time/routine.h"
 
 #include <string>
@@ -8,14 +9,15 @@
 
 namespace bw {
 
-class World;
+class Clock;
 
 /// Delayed calls of operations by name and timed routines, both on game time. Everything due in a
 /// frame runs in the order of due times; what is added while a pass runs waits for a later pass.
-class Scheduler {
+class Scheduler : public ComponentCalls {
 public:
-    explicit Scheduler(World& world) : world_(world) {}
-    ~Scheduler();
+    /// Components' calls are timed on `clock` (without one, on the time of the last run).
+    explicit Scheduler(World& world, const Clock* clock = nullptr) : world_(world), clock_(clock) {}
+    ~Scheduler() override;
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
@@ -35,6 +37,11 @@ public:
     void run(double now);
 
     size_t pendingCalls() const;
+
+    // What components reach through their world.
+    void invokeAfter(ComponentId target, std::string_view op, double delay, double interval) override;
+    void cancelInvoke(ComponentId target, std::string_view op) override { cancel(target, op); }
+    void startRoutine(ComponentId owner, Routine&& routine) override;
     size_t liveRoutines() const { return routines_.size() - freeRoutines_.size(); }
 
     // Used by the routine awaiters.
@@ -74,7 +81,10 @@ private:
     void finish(uint32_t slot);
     void fire(Entry& e);
 
+    double clockTime() const;
+
     World& world_;
+    const Clock* clock_;
     std::vector<Entry> heap_;
     uint64_t seq_ = 1;
     double now_ = 0;
