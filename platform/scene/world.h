@@ -1,5 +1,7 @@
 #pragma once
+#include "scene/component_calls.h"
 #include "scene/object.h"
+#include "scene/slot_pool.h"
 
 #include <functional>
 #include <stdexcept>
@@ -12,20 +14,6 @@
 namespace bw {
 
 class ContentError;
-class Routine;
-
-/// What components need of the running game for their own delayed calls and routines (on game
-/// time); the engine attaches its scheduler to the world it runs.
-class ComponentCalls {
-public:
-    virtual ~ComponentCalls() = default;
-    /// Calls `op` of `target` after `delay` seconds, then every `interval` seconds if positive.
-    virtual void invokeAfter(ComponentId target, std::string_view op, double delay, double interval) = 0;
-    /// Drops every pending call of `target` with that name.
-    virtual void cancelInvoke(ComponentId target, std::string_view op) = 0;
-    /// Takes over a routine of `owner` and runs it up to its first wait.
-    virtual void startRoutine(ComponentId owner, Routine&& routine) = 0;
-};
 
 /// One loaded (or loading) scene: a name and its root objects in hierarchy order.
 struct Scene {
@@ -84,7 +72,7 @@ public:
         }
     };
     TransformTable transformTable() const {
-        return {liveGeneration_.data(), liveGeneration_.size(), transforms_.data()};
+        return {objects_.liveGenerations(), objects_.size(), transforms_.data()};
     }
 
     /// Marks an object (and its children) for destruction at the end of this frame, or after
@@ -124,7 +112,7 @@ public:
     GameObject* findByPath(std::string_view path) const;
     /// Visits every live object in hierarchy order; return false from `fn` to stop.
     void forEachObject(const std::function<bool(GameObject&)>& fn) const;
-    size_t objectCount() const { return liveObjects_; }
+    size_t objectCount() const { return objects_.liveCount(); }
 
     // ---- the frame's lifecycle steps ---------------------------------------------------------
     /// Before-first-frame calls, repeated until none is pending.
@@ -176,10 +164,6 @@ public:
     void setRootOf(GameObject& object, int sceneId, bool add);
 
 private:
-    struct Slot {
-        std::unique_ptr<GameObject> object;
-        uint32_t generation = 1;
-    };
     struct Timed {
         double due;
         ObjectId id;
@@ -197,14 +181,11 @@ private:
     bool visit(GameObject& o, const std::function<bool(GameObject&)>& fn) const;
     Scene* sceneMut(int id);
 
-    std::vector<Slot> slots_;
-    /// The generation of the object in each slot, 0 when the slot is free: a compact array the
-    /// per-frame walks (tweens) check handles against.
-    std::vector<uint32_t> liveGeneration_;
+    /// Every object by handle; its live generations are what the per-frame walks (tweens) check
+    /// handles against.
+    SlotPool<std::unique_ptr<GameObject>> objects_;
     /// Transforms by slot index, in chunks so that their addresses never move.
     std::vector<std::unique_ptr<Transform[]>> transforms_;
-    std::vector<uint32_t> freeSlots_;
-    size_t liveObjects_ = 0;
     std::vector<Scene> scenes_;
     int nextSceneId_ = 1;
     uint64_t nextSerial_ = 1;
