@@ -15,6 +15,8 @@ namespace bwtest {
 
 /// Every lifecycle call and operation of every Probe, as "name:call".
 std::vector<std::string>& events();
+/// Where `event` is first in events(), or -1.
+int indexOf(const std::string& event);
 
 /// Records its lifecycle calls; its operations can be called by name.
 class Probe : public bw::Component {

@@ -10,13 +10,7 @@
 using namespace bw;
 using bwtest::events;
 
-namespace {
-int indexOf(const std::string& e) {
-    auto& ev = events();
-    auto it = std::find(ev.begin(), ev.end(), e);
-    return it == ev.end() ? -1 : int(it - ev.begin());
-}
-} // namespace
+using bwtest::indexOf;
 
 TEST(Lifecycle, SceneLoadCreatesEverythingBeforeAnythingStarts) {
     bwtest::ContentFolder c;
