@@ -37,7 +37,7 @@ namespace {
 void BM_NetPollIdle(benchmark::State& state) {
     Net net("https://promo.example", NetLimits{});
     for (auto _ : state)
-        net.poll(0);
+        net.poll();
 }
 BENCHMARK(BM_NetPollIdle);
 
@@ -47,7 +47,8 @@ std::string bigFeed() {
     for (int i = 1; s.size() < kFeedByteCap - 200; ++i)
         s += "<game id=\"" + std::to_string(i) + "\"><promoText>Game number " + std::to_string(i) +
              "</promoText><thumbURL>https://promo.example/img/" + std::to_string(i) +
-             ".png</thumbURL><Link>market://details?id=com.example.game" + std::to_string(i) + "</Link></game>";
+             ".png</thumbURL><Link>market://details?id=com.example.game" + std::to_string(i) +
+             "</Link></game>";
     return s + "</games>";
 }
 
@@ -102,13 +103,14 @@ void BM_LongestFrameWhileDownloading(benchmark::State& state) {
     int port = server.bind_to_any_port("127.0.0.1");
     std::atomic<bool> stop{false};
     server.Get("/big.png", [&stop](const httplib::Request&, httplib::Response& r) {
-        r.set_content_provider(kImageByteCap, "image/png", [&stop](size_t offset, size_t, httplib::DataSink& sink) {
-            static const std::string chunk(4096, 'x');
-            std::this_thread::sleep_for(std::chrono::microseconds(62500)); // 4 KiB / 62.5 ms = 64 KiB/s
-            if (stop) return false;
-            size_t n = std::min(chunk.size(), kImageByteCap - offset);
-            return sink.write(chunk.data(), n);
-        });
+        r.set_content_provider(
+            kImageByteCap, "image/png", [&stop](size_t offset, size_t, httplib::DataSink& sink) {
+                static const std::string chunk(4096, 'x');
+                std::this_thread::sleep_for(std::chrono::microseconds(62500)); // 4 KiB / 62.5 ms = 64 KiB/s
+                if (stop) return false;
+                size_t n = std::min(chunk.size(), kImageByteCap - offset);
+                return sink.write(chunk.data(), n);
+            });
     });
     std::thread serving([&] { server.listen_after_bind(); });
     while (!server.is_running())
@@ -130,13 +132,15 @@ void BM_LongestFrameWhileDownloading(benchmark::State& state) {
             while (running()) {
                 auto t0 = std::chrono::steady_clock::now();
                 engine.frame(1.0 / 60.0);
-                ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                ms.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
                 next += std::chrono::microseconds(16667);
                 std::this_thread::sleep_until(next);
             }
             return ms;
         };
-        auto d = engine.net().get("http://127.0.0.1:" + std::to_string(port) + "/big.png", kImageByteCap);
+        auto d =
+            engine.service<Net>().get("http://127.0.0.1:" + std::to_string(port) + "/big.png", kImageByteCap);
         std::vector<double> during = frameLoop([&] { return !d->done(); });
         size_t frames = during.size();
         std::vector<double> idle = frameLoop([&, n = size_t(0)]() mutable { return n++ < frames; });

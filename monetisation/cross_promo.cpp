@@ -58,7 +58,7 @@ bool pictureOf(const Download& d, DecodedImage& out, std::string& why) {
 }
 
 CrossPromo::CrossPromo() {
-    std::string feed = Engine::current().net().promotionUrl(kInterstitialFeedPath);
+    std::string feed = Engine::current().service<Net>().promotionUrl(kInterstitialFeedPath);
     crossPromoXMLUrlIOS = crossPromoXMLUrlWeb = crossPromoXMLUrlAndroid = feed;
 }
 
@@ -91,7 +91,7 @@ Routine CrossPromo::fetch() {
     canvas->setEnabled(false);
     group().alpha = 0;
 
-    std::unique_ptr<Download> feed = Engine::current().net().get(
+    std::unique_ptr<Download> feed = Engine::current().service<Net>().get(
         feedUrlFor(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb), kFeedByteCap);
     Download* d = feed.get();
     co_await WaitUntil{[d] { return d->done(); }};
@@ -126,7 +126,7 @@ Routine CrossPromo::fetch() {
 }
 
 Routine CrossPromo::setThumb() {
-    www = Engine::current().net().get(thumbURL, kImageByteCap);
+    www = Engine::current().service<Net>().get(thumbURL, kImageByteCap);
     Download* mine = www.get();
     if (txtTitle) txtTitle->text = promoText;
     co_await WaitUntil{[this, mine] { return www.get() != mine || mine->done(); }};

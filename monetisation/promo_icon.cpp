@@ -17,7 +17,7 @@ const char* kIconError = "Kolvi icon ERROR: ";
 }
 
 PromoIcon2::PromoIcon2() {
-    Net& net = Engine::current().net();
+    Net& net = Engine::current().service<Net>();
     crossPromoXMLUrlIOS = net.promotionUrl(kIosIconFeedPath);
     crossPromoXMLUrlWeb = crossPromoXMLUrlAndroid = net.promotionUrl(kAndroidIconFeedPath);
 }
@@ -44,7 +44,7 @@ void PromoIcon2::goPromoGame() {
 
 Routine PromoIcon2::fetch() {
     setVisible(false);
-    std::unique_ptr<Download> feed = Engine::current().net().get(
+    std::unique_ptr<Download> feed = Engine::current().service<Net>().get(
         feedUrlFor(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb), kFeedByteCap);
     Download* d = feed.get();
     co_await WaitUntil{[d] { return d->done(); }};
@@ -79,7 +79,7 @@ Routine PromoIcon2::fetch() {
 }
 
 Routine PromoIcon2::setThumb() {
-    thumb_ = Engine::current().net().get(thumbURL, kImageByteCap);
+    thumb_ = Engine::current().service<Net>().get(thumbURL, kImageByteCap);
     Download* mine = thumb_.get();
     co_await WaitUntil{[this, mine] { return thumb_.get() != mine || mine->done(); }};
     if (thumb_.get() != mine) co_return;

@@ -49,9 +49,7 @@ void AdEvent::emit(const AdEventArgs& args) const {
 AdView::AdView(AdFormat format, std::string unitId, AdSize size, AdPosition position)
     : format_(format), unitId_(std::move(unitId)), size_(size), position_(position) {}
 
-AdView::~AdView() {
-    if (MobileAds* ads = MobileAds::running()) ads->viewGone(*this);
-}
+AdView::~AdView() = default;
 
 void AdView::loadAd(const AdRequest&) {
     loaded_ = false;

@@ -15,8 +15,6 @@
 namespace bw {
 namespace {
 
-MobileAds* g_ads = nullptr;
-
 // Density-independent pixels on the reference canvas: a landscape phone 1080 pixels high is
 // about 430 dp high.
 constexpr float kDp = 2.5f;
@@ -161,21 +159,32 @@ AdNetworkSettings readAdNetworkSettings(const nlohmann::json& settings) {
 }
 
 MobileAds::MobileAds(const App& app, World& world)
-    : world_(&world), settings_(readAdNetworkSettings(app.settings())), rewarded_(new RewardBasedVideoAd()) {
-    g_ads = this;
-}
+    : world_(world), settings_(readAdNetworkSettings(app.settings())), rewarded_(new RewardBasedVideoAd()) {}
 
-MobileAds::~MobileAds() {
-    if (g_ads == this) g_ads = nullptr;
-}
+MobileAds::~MobileAds() = default;
 
 MobileAds& MobileAds::current() {
-    if (!g_ads) throw std::logic_error("no ad network is running");
-    return *g_ads;
+    return Engine::current().service<MobileAds>();
 }
 
 MobileAds* MobileAds::running() {
-    return g_ads;
+    return Engine::exists() ? Engine::current().findService<MobileAds>() : nullptr;
+}
+
+void MobileAds::beginFrame(const FrameTimes& t) {
+    // Views that went since the last frame take their drawing with them.
+    std::erase_if(drawn_, [this](Drawn& d) {
+        if (!d.view.expired()) return false;
+        if (GameObject* o = d.object.get()) world_.destroy(*o);
+        return true;
+    });
+    tick(t.unscaledDeltaTime);
+}
+
+MobileAds::Drawn* MobileAds::drawnFor(const AdView& view) {
+    for (Drawn& d : drawn_)
+        if (!d.view.owner_before(view.alive_) && !view.alive_.owner_before(d.view)) return &d;
+    return nullptr;
 }
 
 int MobileAds::requests(AdFormat f) const {
@@ -209,14 +218,13 @@ void MobileAds::tick(double unscaledSeconds) {
 }
 
 GameObject* MobileAds::overlay() {
-    if (!world_) return nullptr;
     if (GameObject* o = overlay_.get()) return o;
     if (!Registry::global().find("SimulatedAd")) return nullptr; // a bare test engine draws nothing
-    GameObject& root = world_->create("AdNetwork", nullptr, World::kPersistentScene);
+    GameObject& root = world_.create("AdNetwork", nullptr, World::kPersistentScene);
     root.addComponent<RectTransform>();
     // Above every canvas of the game, as the network's own window would be.
     root.addComponent<Canvas>().sortingOrder = 30000;
-    world_->activate(root);
+    world_.activate(root);
     overlay_ = ObjRef(&root);
     return &root;
 }
@@ -224,14 +232,15 @@ GameObject* MobileAds::overlay() {
 void MobileAds::viewChanged(AdView& view) {
     GameObject* root = overlay();
     if (!root) return;
-    GameObject* o = drawn_[&view].get();
+    Drawn* drawn = drawnFor(view);
+    GameObject* o = drawn ? drawn->object.get() : nullptr;
     if (!o) {
         bool native = view.format_ == AdFormat::Native;
         glm::vec2 size =
             native ? glm::vec2(280, 250) * kDp : glm::vec2(view.size_.width, view.size_.height) * kDp;
         if (view.size_.fullWidth)
             size.y = (kReferenceHeight / kDp <= 400 ? 32 : kReferenceHeight / kDp <= 720 ? 50 : 90) * kDp;
-        GameObject& v = uiObject(*world_, native ? "NativeAd" : "Banner", *root, size);
+        GameObject& v = uiObject(world_, native ? "NativeAd" : "Banner", *root, size);
         auto& rt = *v.getComponent<RectTransform>();
         glm::vec2 a = anchorOf(view.position_);
         rt.anchorMin = rt.anchorMax = rt.pivot = a;
@@ -256,50 +265,46 @@ void MobileAds::viewChanged(AdView& view) {
         Color ink = native ? Color{0.2f, 0.2f, 0.2f, 1} : Color{1, 1, 1, 1};
         float h = size.y;
         GameObject& mark =
-            uiObject(*world_, "Mark", v, {h * (native ? 0.2f : 0.8f), h * (native ? 0.1f : 0.5f)});
+            uiObject(world_, "Mark", v, {h * (native ? 0.2f : 0.8f), h * (native ? 0.1f : 0.5f)});
         auto& mrt = *mark.getComponent<RectTransform>();
         mrt.anchorMin = mrt.anchorMax = mrt.pivot = native ? glm::vec2(0, 1) : glm::vec2(0, 0.5f);
         Image& badge = mark.addComponent<Image>();
         badge.color = {1, 0.8f, 0.2f, 1};
         badge.cornerRadius = 8;
         badge.raycastTarget = false;
-        label(*world_, mark, "Label", "Ad", mrt.size.y * 0.7f, mrt.size, {0.5f, 0.5f}, {0, 0},
+        label(world_, mark, "Label", "Ad", mrt.size.y * 0.7f, mrt.size, {0.5f, 0.5f}, {0, 0},
               {0.15f, 0.15f, 0.2f, 1});
-        label(*world_, v, "Label", native ? "Test advert: native 280 x 250" : "Test advert: banner",
+        label(world_, v, "Label", native ? "Test advert: native 280 x 250" : "Test advert: banner",
               native ? 44 : h * 0.36f, {native ? size.x : 1000, h * 0.6f}, {0.5f, 0.5f}, {0, 0}, ink);
         rt.setAnchoredPosition({0, 0});
         mrt.setAnchoredPosition(native ? glm::vec2(16, -16) : glm::vec2(24, 0));
-        world_->activate(v);
-        drawn_[&view] = ObjRef(&v);
+        world_.activate(v);
+        if (drawn)
+            drawn->object = ObjRef(&v);
+        else
+            drawn_.push_back({view.alive_, ObjRef(&v)});
         o = &v;
     }
     o->setActive(view.loaded_ && view.shown_);
 }
 
-void MobileAds::viewGone(AdView& view) {
-    auto it = drawn_.find(&view);
-    if (it == drawn_.end() || !world_) return;
-    if (GameObject* o = it->second.get()) world_->destroy(*o);
-    drawn_.erase(it);
-}
-
 GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::string& title) {
     GameObject& root = *overlay();
-    GameObject& o = uiObject(*world_, name, root, {0, 0});
+    GameObject& o = uiObject(world_, name, root, {0, 0});
     auto& rt = *o.getComponent<RectTransform>();
     rt.anchorMin = {0, 0};
     rt.anchorMax = {1, 1};
     Image& back = o.addComponent<Image>();
     back.color = {0.08f, 0.1f, 0.16f, 0.96f}; // catches every tap meant for the game below
     o.addComponent<SimulatedAd>();
-    GameObject& card = uiObject(*world_, "Card", o, {1200, 640});
+    GameObject& card = uiObject(world_, "Card", o, {1200, 640});
     Image& cardImage = card.addComponent<Image>();
     cardImage.color = {0.98f, 0.82f, 0.25f, 1};
     cardImage.cornerRadius = 24;
     cardImage.raycastTarget = false;
-    label(*world_, card, "Mark", "ADVERT", 120, {1100, 160}, {0.5f, 0.5f}, {0, 170}, {0.15f, 0.15f, 0.2f, 1});
-    label(*world_, card, "Title", title, 52, {1150, 100}, {0.5f, 0.5f}, {0, 20}, {0.15f, 0.15f, 0.2f, 1});
-    GameObject& close = uiObject(*world_, "Close", o, {150, 150});
+    label(world_, card, "Mark", "ADVERT", 120, {1100, 160}, {0.5f, 0.5f}, {0, 170}, {0.15f, 0.15f, 0.2f, 1});
+    label(world_, card, "Title", title, 52, {1150, 100}, {0.5f, 0.5f}, {0, 20}, {0.15f, 0.15f, 0.2f, 1});
+    GameObject& close = uiObject(world_, "Close", o, {150, 150});
     auto& crt = *close.getComponent<RectTransform>();
     crt.anchorMin = crt.anchorMax = {1, 1};
     crt.pivot = {1, 1};
@@ -307,8 +312,8 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     ci.color = {1, 1, 1, 0.9f};
     ci.cornerRadius = 75;
     close.addComponent<Button>().onClick.push_back(bindingTo(o, "Close"));
-    label(*world_, close, "X", "X", 80, {150, 150}, {0.5f, 0.5f}, {0, 0}, {0.1f, 0.1f, 0.1f, 1});
-    world_->activate(o);
+    label(world_, close, "X", "X", 80, {150, 150}, {0.5f, 0.5f}, {0, 0}, {0.1f, 0.1f, 0.1f, 1});
+    world_.activate(o);
     rt.setAnchoredPosition({0, 0});
     crt.setAnchoredPosition({-30, -30});
     return o;
@@ -348,10 +353,10 @@ void MobileAds::present(RewardBasedVideoAd& ad) {
         if (!alive.expired()) target->onAdClosed.emit();
     };
     GameObject* card = o.findDescendant("Card");
-    GameObject& countdown = label(*world_, *card, "Countdown", "", 50, {1100, 90}, {0.5f, 0.5f}, {0, -150},
+    GameObject& countdown = label(world_, *card, "Countdown", "", 50, {1100, 90}, {0.5f, 0.5f}, {0, -150},
                                   {0.15f, 0.15f, 0.2f, 1})
                                 .gameObject();
-    world_->activate(countdown);
+    world_.activate(countdown);
     sim->countdown = ObjRef(&countdown);
     if (settings_.videoSeconds <= 0) {
         sim->videoLeft = 0;

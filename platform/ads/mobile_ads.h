@@ -3,6 +3,7 @@
 #include "content/registry.h"
 #include "scene/component.h"
 #include "scene/refs.h"
+#include "service/service.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +35,7 @@ AdNetworkSettings readAdNetworkSettings(const nlohmann::json& settings);
 /// `loadSeconds` of unscaled time, filling or failing as the settings say, and draws its adverts in
 /// the window where a real network would, each marked as an advert. Headless runs count the time in
 /// their fixed frames, so every run gets the same events in the same frames.
-class MobileAds {
+class MobileAds : public Service {
 public:
     MobileAds(const App& app, World& world);
     ~MobileAds();
@@ -49,8 +50,10 @@ public:
     /// The client's start-up call with the publisher's application identifier.
     void initialize(const std::string& appId) { appId_ = appId; }
     const std::string& appId() const { return appId_; }
-    /// Delivers every event that is due; the engine calls it once a frame with the frame's real time.
+    /// Delivers every event that is due after `unscaledSeconds` more of real time.
     void tick(double unscaledSeconds);
+    // Frame step 0: the ad network's events arrive before anything of the frame runs.
+    void beginFrame(const FrameTimes& t) override;
 
     RewardBasedVideoAd& rewardedVideo() { return *rewarded_; }
     const AdNetworkSettings& settings() const { return settings_; }
@@ -62,14 +65,8 @@ public:
     // Used by the client objects.
     void request(AdFormat format, std::weak_ptr<int> alive, std::function<void(bool filled)> answer);
     void viewChanged(AdView& view);
-    void viewGone(AdView& view);
     void present(InterstitialAd& ad);
     void present(RewardBasedVideoAd& ad);
-    /// The world is going: adverts on screen go with it and nothing is drawn any more.
-    void forgetWorld() {
-        world_ = nullptr;
-        drawn_.clear();
-    }
 
 private:
     struct Pending {
@@ -82,7 +79,7 @@ private:
     GameObject* overlay();
     GameObject& fullScreenAdvert(const std::string& name, const std::string& title);
 
-    World* world_;
+    World& world_;
     AdNetworkSettings settings_;
     std::string appId_;
     double now_ = 0;
@@ -90,7 +87,14 @@ private:
     std::map<AdFormat, int> requests_;
     std::unique_ptr<RewardBasedVideoAd> rewarded_;
     ObjRef overlay_;
-    std::map<const AdView*, ObjRef> drawn_;
+    /// The views on screen, each with its view's lifetime token; a view that went is swept away at
+    /// the next frame (a view may go while the world itself is going, so it touches nothing then).
+    struct Drawn {
+        std::weak_ptr<int> view;
+        ObjRef object;
+    };
+    std::vector<Drawn> drawn_;
+    Drawn* drawnFor(const AdView& view);
 };
 
 /// The simulated network's full-screen advert and banner on screen: its buttons close or click it;

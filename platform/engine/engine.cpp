@@ -1,14 +1,13 @@
 #include "engine/engine.h"
 
-#include "ads/mobile_ads.h"
 #include "app/app.h"
 #include "app/log.h"
 #include "audio/audio.h"
 #include "content/content.h"
 #include "input/input.h"
-#include "net/net.h"
 #include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "service/current.h"
 #include "store/store.h"
 #include "time/scheduler.h"
 #include "tween/tweens.h"
@@ -26,6 +25,11 @@
 namespace bw {
 namespace {
 Engine* g_engine = nullptr;
+
+/// Publishes (or, with nullptrs, withdraws) the parts the platform's lower layers reach.
+template <class... T> void publish(T*... parts) {
+    (Current<T>::set(parts), ...);
+}
 
 nlohmann::json readSettings(const std::string& file) {
     if (file.empty()) return nlohmann::json::object();
@@ -48,14 +52,13 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     g_engine = this;
     Log::setTimeSource([this] { return clock_.time(); });
     world_ = std::make_unique<World>();
-    scheduler_ = std::make_unique<Scheduler>(*world_);
+    scheduler_ = std::make_unique<Scheduler>(*world_, &clock_);
+    world_->setCalls(scheduler_.get());
     tweens_ = std::make_unique<Tweens>();
     input_ = std::make_unique<Input>();
     events_ = std::make_unique<EventSystem>(*world_);
     audio_ = std::make_unique<Audio>();
     app_ = std::make_unique<App>(readSettings(options.settingsFile));
-    net_ = std::make_unique<Net>(*app_);
-    ads_ = std::make_unique<MobileAds>(*app_, *world_);
     content_ =
         std::make_unique<Content>(options.contentDir.empty() ? BULWARK_CONTENT_DIR : options.contentDir);
     content_->load();
@@ -71,17 +74,22 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
         else if (ease == "OutBounce")
             tweens_->defaultEase = Ease::OutBounce;
     }
+    publish(&clock_, input_.get(), events_.get(), audio_.get(), content_.get(), scenes_.get());
+    installServices(*this);
 }
 
 Engine::~Engine() {
+    if (renderer_) renderer_->bind({});
     // Scenes go before the services their components may still call from destructors.
-    ads_->forgetWorld();
+    Current<SceneManager>::set(nullptr);
     scenes_.reset();
     tweens_.reset();
+    world_->setCalls(nullptr);
     scheduler_.reset();
     world_.reset();
-    ads_.reset();
-    net_.reset();
+    // Plugged-in services outlive the components that use them, then go last added first.
+    services_.clear();
+    publish<Clock, Input, EventSystem, Audio, Content>(nullptr, nullptr, nullptr, nullptr, nullptr);
     Log::setTimeSource({});
     g_engine = nullptr;
 }
@@ -100,28 +108,36 @@ Store& Engine::store() {
     return *store_;
 }
 
+void Engine::setRenderer(FrameRenderer* renderer) {
+    if (renderer_ && renderer_ != renderer) renderer_->bind({});
+    renderer_ = renderer;
+    if (renderer_) renderer_->bind(frameSources());
+}
+
 void Engine::setAudio(std::unique_ptr<Audio> audio) {
     bool paused = audio_ && audio_->paused();
     audio_ = std::move(audio);
     audio_->setPaused(paused);
+    Current<Audio>::set(audio_.get());
 }
 
 void Engine::frame(double realSeconds) {
     int fixedSteps = clock_.advance(realSeconds);
+    // 0. Services poll their outside work (downloads, ad events) before anything reads it.
+    services_.beginFrame({clock_.time(), clock_.deltaTime(), clock_.realTime(), clock_.unscaledDeltaTime()});
     // 1. Before-first-frame calls, repeated so objects switched on by one of them start in this pass.
     world_->runStarts();
     // 2. Pointer and key input becomes UI events before anything reads it this frame.
     events_->process(*input_);
-    // 3. Fixed steps on game time; none while paused.
-    for (int i = 0; i < fixedSteps; ++i)
+    // 3. Fixed steps on game time; none while paused. Each: the fixed calls, then every service's
+    //    simulation step, then their contacts.
+    for (int i = 0; i < fixedSteps; ++i) {
         world_->runFixedUpdates();
+        services_.fixedStep(Clock::kFixedStep);
+    }
     // 4. Per-frame calls.
     world_->runUpdates();
-    // 5. Outside input first, so a routine waiting on a download or an advert sees it this frame.
-    //    A headless frame with a download in flight waits on the network for its share of real time.
-    net_->poll(options_.headless ? realSeconds : 0);
-    ads_->tick(clock_.unscaledDeltaTime());
-    //    Then routines and delayed calls that are due, in due-time order.
+    // 5. Routines and delayed calls that are due, in due-time order.
     scheduler_->run(clock_.time());
     // 6. Tweens, after the logic that started them, so a tween started this frame moves this frame.
     tweens_->update(clock_.deltaTime(), clock_.unscaledDeltaTime());
@@ -132,6 +148,7 @@ void Engine::frame(double realSeconds) {
     // 9. Destruction last, because every step above may still look at what it destroyed;
     //    a scene load replaces everything, so it comes after that.
     world_->flushDestroyed(clock_.time());
+    services_.endFrame();
     scenes_->endOfFrame();
     input_->endFrame();
 #ifndef NDEBUG

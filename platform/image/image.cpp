@@ -41,7 +41,7 @@ std::string checkJpegHuffmanTables(const uint8_t* d, size_t size) {
             continue;
         }
         i += 2;
-        if (m == 0xd9) return {}; // EOI
+        if (m == 0xd9) return {};                            // EOI
         if (m == 0x01 || (m >= 0xd0 && m <= 0xd7)) continue; // no length
         if (i + 2 > size) return "truncated JPEG";
         size_t len = (size_t(d[i]) << 8) | d[i + 1];
@@ -59,7 +59,8 @@ std::string checkJpegHuffmanTables(const uint8_t* d, size_t size) {
         }
         i += len;
         if (m == 0xda) { // entropy-coded data runs to the next marker that is not a restart
-            while (i + 1 < size && !(d[i] == 0xff && d[i + 1] != 0x00 && !(d[i + 1] >= 0xd0 && d[i + 1] <= 0xd7)))
+            while (i + 1 < size &&
+                   !(d[i] == 0xff && d[i + 1] != 0x00 && !(d[i + 1] >= 0xd0 && d[i + 1] <= 0xd7)))
                 ++i;
         }
     }

@@ -178,21 +178,21 @@ void Net::start(Download& d) {
     curl_easy_setopt(e, CURLOPT_PRIVATE, &d);
     curl_multi_add_handle(core_->multi, e);
     core_->running.push_back(&d);
-    lastPoll_ = now();
 }
 
-void Net::poll(double paceSeconds) {
+void Net::wait(double seconds) {
+    const double until = now() + seconds;
+    int still = int(core_->running.size());
+    for (double t = now(); t < until && still > 0; t = now()) {
+        curl_multi_poll(core_->multi, nullptr, 0, std::max(1, int((until - t) * 1000)), nullptr);
+        curl_multi_perform(core_->multi, &still);
+    }
+}
+
+void Net::poll() {
     if (core_->running.empty()) return;
     int still = 0;
     curl_multi_perform(core_->multi, &still);
-    if (paceSeconds > 0) {
-        const double until = lastPoll_ + paceSeconds;
-        for (double t = now(); t < until && still > 0; t = now()) {
-            curl_multi_poll(core_->multi, nullptr, 0, std::max(1, int((until - t) * 1000)), nullptr);
-            curl_multi_perform(core_->multi, &still);
-        }
-    }
-    lastPoll_ = now();
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(core_->multi, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;

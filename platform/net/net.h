@@ -1,4 +1,6 @@
 #pragma once
+#include "service/service.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,7 +67,7 @@ private:
 
 /// The game's HTTP client: libcurl's multi interface, driven from the main loop. Nothing runs on
 /// another thread and no call blocks, except poll() when asked to pace a headless frame.
-class Net {
+class Net : public Service {
 public:
     /// Reads "promotionServer" and the download limits from the app's settings.
     explicit Net(const App& app);
@@ -83,12 +85,16 @@ public:
     const std::string& promotionServer() const { return server_; }
     const NetLimits& limits() const { return limits_; }
 
-    /// Moves every transfer on and finishes those that ended. With `paceSeconds` > 0 and a transfer
-    /// in flight, waits on the network until that long has passed since the last poll, so a headless
-    /// frame never runs ahead of real time while something downloads.
-    void poll(double paceSeconds = 0);
+    /// Moves every transfer on and finishes those that ended; never blocks.
+    void poll();
     /// Transfers still running.
     size_t active() const;
+
+    // Frame step 0: finished downloads are seen before anything of the frame runs.
+    void beginFrame(const FrameTimes&) override { poll(); }
+    bool busy() const override { return active() > 0; }
+    /// Waits on the network for up to `seconds`, moving transfers on as bytes arrive.
+    void wait(double seconds) override;
 
 private:
     void start(Download& d);
@@ -96,7 +102,6 @@ private:
     std::string server_;
     NetLimits limits_;
     bool allowHttp_ = false;
-    double lastPoll_ = 0;
 };
 
 /// Checks an address we are about to fetch: http(s) only (http when `allowHttp`), no control

@@ -25,10 +25,21 @@ TEST(Feed, NumbersAreSigned16BitDecimals) {
         const char* text;
         std::optional<int16_t> value;
     } cases[] = {
-        {"1", 1},         {"01", 1},         {" 3\n", 3},        {"+7", 7},          {"-2", -2},
-        {"32767", 32767}, {"-32768", -32768}, {"32768", std::nullopt}, {"99999999999", std::nullopt},
-        {"", std::nullopt}, {"-", std::nullopt}, {"1 2", std::nullopt}, {"0x10", std::nullopt},
-        {"1.5", std::nullopt}, {"++1", std::nullopt},
+        {"1", 1},
+        {"01", 1},
+        {" 3\n", 3},
+        {"+7", 7},
+        {"-2", -2},
+        {"32767", 32767},
+        {"-32768", -32768},
+        {"32768", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1 2", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1.5", std::nullopt},
+        {"++1", std::nullopt},
     };
     for (auto& c : cases)
         EXPECT_EQ(parseInt16(c.text), c.value) << '"' << c.text << '"';
@@ -53,8 +64,9 @@ TEST(Feed, PathsAttributesAndInnerText) {
 
 TEST(Feed, EntitiesStayUnexpandedAndOversizedTextIsNotParsed) {
     XmlDocument doc;
-    ASSERT_TRUE(doc.parse("<!DOCTYPE g [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><games><t>&x;&lt;</t></games>",
-                          kFeedByteCap));
+    ASSERT_TRUE(
+        doc.parse("<!DOCTYPE g [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><games><t>&x;&lt;</t></games>",
+                  kFeedByteCap));
     EXPECT_EQ(doc.select("games")[0].childText("t"), "&x;<");
     std::string why;
     EXPECT_FALSE(doc.parse(std::string(100, ' '), 99, &why));
@@ -72,8 +84,8 @@ std::string game(const char* id, const char* link) {
 TEST(Feed, PicksTheNextGameInTurnAndSkipsTheRunningOne) {
     const std::string bundle = "com.bulwark.wallbuilder";
     const std::string text = "<games><count id='3'/>" + game("1", "https://a/1") +
-                             game("2", "market://details?id=com.bulwark.wallbuilderHD") + game("3", "https://a/3") +
-                             game("03", "https://a/3b") + "</games>";
+                             game("2", "market://details?id=com.bulwark.wallbuilderHD") +
+                             game("3", "https://a/3") + game("03", "https://a/3b") + "</games>";
     int count = 0;
     double pick = 0;
     FeedOutcome r = readPromoFeed(text, count, pick, bundle);
@@ -100,9 +112,11 @@ TEST(Feed, ABrokenPartStopsTheReadingThere) {
         size_t picked;
     } cases[] = {
         {"count without id", "<games><count/></games>", "count without a number id", 5, 0},
-        {"game id not a number", "<games><count id='2'/><game id='one'/></games>", "game without a number id", 2, 0},
+        {"game id not a number", "<games><count id='2'/><game id='one'/></games>", "game without a number id",
+         2, 0},
         {"picked game without Link",
-         "<games><count id='2'/>" + game("1", "https://a") + "<game id='1'><promoText>x</promoText></game></games>",
+         "<games><count id='2'/>" + game("1", "https://a") +
+             "<game id='1'><promoText>x</promoText></game></games>",
          "game 1 without promoText, thumbURL or Link", 2, 1},
         {"no count keeps the old one", "<games>" + game("1", "https://a") + "</games>", "", 5, 1},
     };
@@ -120,12 +134,12 @@ TEST(Feed, ABrokenPartStopsTheReadingThere) {
 
 TEST(Image, OnlySmallPngsAndJpegsAreDecoded) {
     // 1 x 1 PNG, one red pixel.
-    static const uint8_t png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
-                                  0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02,
-                                  0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44,
-                                  0x41, 0x54, 0x08, 0xd7, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01,
-                                  0x00, 0x18, 0xdd, 0x8d, 0xb0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44,
-                                  0xae, 0x42, 0x60, 0x82};
+    static const uint8_t png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d,
+                                  0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                  0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+                                  0x0c, 0x49, 0x44, 0x41, 0x54, 0x08, 0xd7, 0x63, 0xf8, 0xcf, 0xc0, 0x00,
+                                  0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xdd, 0x8d, 0xb0, 0x00, 0x00, 0x00,
+                                  0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     DecodedImage img;
     std::string why;
     ASSERT_TRUE(decodeImage(png, sizeof png, img, &why)) << why;
@@ -139,8 +153,9 @@ TEST(Image, OnlySmallPngsAndJpegsAreDecoded) {
     for (size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = uint8_t(i * 7);
     std::string jpg;
-    stbi_write_jpg_to_func([](void* c, void* d, int n) { static_cast<std::string*>(c)->append((char*)d, size_t(n)); },
-                           &jpg, 64, 48, 3, rgb.data(), 90);
+    stbi_write_jpg_to_func(
+        [](void* c, void* d, int n) { static_cast<std::string*>(c)->append((char*)d, size_t(n)); }, &jpg, 64,
+        48, 3, rgb.data(), 90);
     ASSERT_TRUE(decodeImage(reinterpret_cast<const uint8_t*>(jpg.data()), jpg.size(), img, &why)) << why;
     EXPECT_EQ(img.width, 64);
     EXPECT_EQ(img.height, 48);
@@ -149,8 +164,8 @@ TEST(Image, OnlySmallPngsAndJpegsAreDecoded) {
     huge[18] = 0x10; // width 4097
     std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
     // A JPEG start and a frame header claiming 4000 x 3000.
-    std::vector<uint8_t> jpeg = {0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08, 0x0b, 0xb8, 0x0f, 0xa0, 0x03,
-                                 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
+    std::vector<uint8_t> jpeg = {0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08, 0x0b, 0xb8, 0x0f, 0xa0,
+                                 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -164,10 +179,10 @@ TEST(Image, OnlySmallPngsAndJpegsAreDecoded) {
         // Found by the fuzzer: a Huffman table of more than 256 codes, which stb_image would
         // write past its table for.
         {"jpeg huffman overflow",
-         {0xff, 0xd8, 0xff, 0xff, 0xc4, 0x44, 0x52, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08,
-          0x02, 0x00, 0x00, 0x00, 0x90, 0x91, 0x68, 0x36, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54,
-          0x78, 0xda, 0x62, 0x18, 0xd5, 0x30, 0xaa, 0x61, 0xf8, 0x6a, 0x00, 0x00, 0xf6, 0x0b, 0x86, 0x10,
-          0x1f, 0x65, 0xb8, 0xff, 0x50, 0xff},
+         {0xff, 0xd8, 0xff, 0xff, 0xc4, 0x44, 0x52, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00,
+          0x10, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x91, 0x68, 0x36, 0x00, 0x00, 0x00, 0x16,
+          0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x62, 0x18, 0xd5, 0x30, 0xaa, 0x61, 0xf8, 0x6a,
+          0x00, 0x00, 0xf6, 0x0b, 0x86, 0x10, 0x1f, 0x65, 0xb8, 0xff, 0x50, 0xff},
          "JPEG"},
     };
     for (auto& c : refused) {
@@ -184,9 +199,15 @@ TEST(Net, AddressesThatAreNeverFetched) {
         Net* net;
         const char* url;
     } cases[] = {
-        {&net, "file:///etc/passwd"},        {&net, "ftp://127.0.0.1/x"},          {&net, "javascript:alert(1)"},
-        {&net, "http://a b/"},               {&net, "http://x/\n"},                {&net, "https:///nohost"},
-        {&net, ""},                          {&httpsOnly, "http://127.0.0.1/feed.xml"}, {&net, "-http://x"},
+        {&net, "file:///etc/passwd"},
+        {&net, "ftp://127.0.0.1/x"},
+        {&net, "javascript:alert(1)"},
+        {&net, "http://a b/"},
+        {&net, "http://x/\n"},
+        {&net, "https:///nohost"},
+        {&net, ""},
+        {&httpsOnly, "http://127.0.0.1/feed.xml"},
+        {&net, "-http://x"},
     };
     for (auto& c : cases) {
         auto d = c.net->get(c.url, kFeedByteCap);

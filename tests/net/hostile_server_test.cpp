@@ -174,9 +174,14 @@ struct GameWithServer {
         o.settingsFile = (dir.path() / "settings.json").string();
         engine = std::make_unique<Engine>(o);
     }
+    // Headless frames as a scripted run makes them: a download in flight gives each its 1/60 s.
     void frames(int n) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            auto began = std::chrono::steady_clock::now();
             engine->frame(1.0 / 60.0);
+            engine->waitOnServices(
+                1.0 / 60.0 - std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        }
     }
     bwtest::TempDir dir;
     std::unique_ptr<Engine> engine;
@@ -212,7 +217,7 @@ TEST(HostileServer, EachCaseEndsWithOneLineAndTheGameRunsOn) {
             game.frames(60); // nothing retries on its own: still the one line a second later
             EXPECT_EQ(linesStartingWith(c.prefix, &line), 1);
             EXPECT_NE(line.find(c.contains), std::string::npos) << line;
-            EXPECT_EQ(game.engine->net().active(), 0u);
+            EXPECT_EQ(game.engine->service<Net>().active(), 0u);
             EXPECT_TRUE(game.engine->scenes().loadNow("MainMenu")); // and the game goes on
             game.frames(2);
         }
@@ -232,12 +237,12 @@ TEST(HostileServer, ADownloadEndsWithTheObjectThatWaitsForIt) {
         GameWithServer game(server.url());
         ASSERT_TRUE(game.engine->scenes().loadNow("Splash"));
         game.frames(5);
-        EXPECT_EQ(game.engine->net().active(), 1u);
+        EXPECT_EQ(game.engine->service<Net>().active(), 1u);
         auto* panel = game.engine->world().findObjectOfType<CrossPromo>();
         ASSERT_NE(panel, nullptr);
         game.engine->world().destroy(panel->gameObject());
         game.frames(2);
-        EXPECT_EQ(game.engine->net().active(), 0u);
+        EXPECT_EQ(game.engine->service<Net>().active(), 0u);
         game.frames(30);
     }
     g_stop = true;
@@ -252,7 +257,7 @@ TEST(HostileServer, HeadlessFramesKeepPaceWithADownload) {
     serveStream(server, "/slow", 200);
     server.start();
     GameWithServer game(server.url());
-    auto d = game.engine->net().get(server.url("/slow"), kFeedByteCap);
+    auto d = game.engine->service<Net>().get(server.url("/slow"), kFeedByteCap);
     auto began = std::chrono::steady_clock::now();
     game.frames(30);
     double paced = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

@@ -19,13 +19,20 @@ TEST(AdNetworkSettings, WrongTypesAndRangesTakeTheDefaultsWithOneLineEach) {
         const char* line; ///< the line it logs (empty: none)
     } cases[] = {
         {R"({"adNetwork": 3})", "Setting adNetwork is not an object; using the built-in ad network settings"},
-        {R"({"adNetwork": {"loadSeconds": -1}})", "Setting adNetwork.loadSeconds is not a number of seconds of 0 or more; using 1"},
-        {R"({"adNetwork": {"loadSeconds": "soon"}})", "Setting adNetwork.loadSeconds is not a number of seconds of 0 or more; using 1"},
-        {R"({"adNetwork": {"fill": {"banner": "yes"}}})", "Setting adNetwork.fill.banner is not true, false or an array of them; using true"},
-        {R"({"adNetwork": {"fill": {"banner": []}}})", "Setting adNetwork.fill.banner is not true, false or an array of them; using true"},
-        {R"({"adNetwork": {"fill": [true]}})", "Setting adNetwork.fill is not an object; using every unit filling"},
-        {R"({"adNetwork": {"reward": {"amount": "ten"}}})", "Setting adNetwork.reward.amount is not a number; using 10"},
-        {R"({"adNetwork": {"failureMessage": 5}})", "Setting adNetwork.failureMessage is not a text; using \"No fill\""},
+        {R"({"adNetwork": {"loadSeconds": -1}})",
+         "Setting adNetwork.loadSeconds is not a number of seconds of 0 or more; using 1"},
+        {R"({"adNetwork": {"loadSeconds": "soon"}})",
+         "Setting adNetwork.loadSeconds is not a number of seconds of 0 or more; using 1"},
+        {R"({"adNetwork": {"fill": {"banner": "yes"}}})",
+         "Setting adNetwork.fill.banner is not true, false or an array of them; using true"},
+        {R"({"adNetwork": {"fill": {"banner": []}}})",
+         "Setting adNetwork.fill.banner is not true, false or an array of them; using true"},
+        {R"({"adNetwork": {"fill": [true]}})",
+         "Setting adNetwork.fill is not an object; using every unit filling"},
+        {R"({"adNetwork": {"reward": {"amount": "ten"}}})",
+         "Setting adNetwork.reward.amount is not a number; using 10"},
+        {R"({"adNetwork": {"failureMessage": 5}})",
+         "Setting adNetwork.failureMessage is not a text; using \"No fill\""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -122,12 +129,12 @@ TEST(KolviSdkBanner, WithTheBannerOffNothingIsRequestedOrShown) {
     e.t->engine.world().activate(o);
     sdk.ShowBanner();
     sdk.HideBanner();
-    EXPECT_EQ(e.t->engine.ads().requests(AdFormat::Banner), 0);
+    EXPECT_EQ(e.t->engine.service<MobileAds>().requests(AdFormat::Banner), 0);
     EXPECT_FALSE(sdk.initAdmobBanner);
     sdk.initializeAdmobBanner();
     EXPECT_TRUE(sdk.initAdmobBanner);
     EXPECT_EQ(sdk.adMob.bannerView, nullptr);
-    EXPECT_EQ(e.t->engine.ads().requests(AdFormat::Banner), 0);
+    EXPECT_EQ(e.t->engine.service<MobileAds>().requests(AdFormat::Banner), 0);
 }
 
 TEST(NativeTemplateAd, ShowsItsTemplatesOnceAndCountsClicks) {
@@ -140,19 +147,19 @@ TEST(NativeTemplateAd, ShowsItsTemplatesOnceAndCountsClicks) {
     auto& native = o.addComponent<AdMobNativeAdvance>();
     native.imgMain = CompRef<RawImage>(&raw);
     e.t->engine.world().activate(canvas);
-    e.t->frames(1); // its start asks for the sample advert
+    e.t->frames(1);     // its start asks for the sample advert
     native.AdClicked(); // nothing has arrived: nothing happens
     EXPECT_EQ(bwtest::logCount("Clicking on native MainImage"), 0);
 
     DecodedImage pic{2, 1, std::vector<uint8_t>(8, 200)};
-    auto other = std::make_shared<CustomNativeTemplateAd>("12345678", std::vector<std::string>{"Image2"},
-                                                          std::map<std::string, DecodedImage>{{"Image2", pic}},
-                                                          std::map<std::string, std::string>{});
+    auto other = std::make_shared<CustomNativeTemplateAd>(
+        "12345678", std::vector<std::string>{"Image2"}, std::map<std::string, DecodedImage>{{"Image2", pic}},
+        std::map<std::string, std::string>{});
     Log::clearTrace();
     native.HandleCustomNativeAdLoaded(other);
     e.t->frames(1);
     EXPECT_FALSE(native.adLoaded);
-    EXPECT_EQ(raw.textureWidth, 0); // an unknown template shows nothing ...
+    EXPECT_EQ(raw.textureWidth, 0);                          // an unknown template shows nothing ...
     EXPECT_EQ(bwtest::logCount("temlate id : 12345678"), 1); // ... but is logged
     EXPECT_EQ(bwtest::logCount("available assets name : Image2"), 1);
 

@@ -1,0 +1,20 @@
+#include "engine/engine.h"
+
+#include "ads/mobile_ads.h"
+#include "app/app.h"
+#include "net/net.h"
+#include "scene/world.h"
+
+namespace bw {
+
+// Every service the game plugs into its engine, one line each, in the order the frame steps them
+// (and the reverse of the order they are destroyed in). A service takes what it needs of the
+// running game as constructor arguments, for example:
+//     engine.services().add<PhysicsWorld>(engine.world());
+void installServices(Engine& engine) {
+    // Downloads first: a routine waiting on one sees it done in the frame it ended.
+    engine.services().add<Net>(engine.app());
+    engine.services().add<MobileAds>(engine.app(), engine.world());
+}
+
+} // namespace bw
