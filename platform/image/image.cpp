@@ -67,6 +67,19 @@ std::string checkJpegHuffmanTables(const uint8_t* d, size_t size) {
     return {};
 }
 
+// stb_image 2.27 also sizes its buffer from a chunk's stated length before it reads the chunk, so
+// a few bytes claiming a 2 GiB chunk make it allocate 2 GiB. Every chunk must fit in the file.
+std::string checkPngChunks(const uint8_t* d, size_t size) {
+    size_t at = 8;
+    while (at + 12 <= size) {
+        size_t len = (size_t(d[at]) << 24) | (size_t(d[at + 1]) << 16) | (size_t(d[at + 2]) << 8) | d[at + 3];
+        if (len > size - at - 12) return "truncated PNG chunk";
+        if (std::memcmp(d + at + 4, "IEND", 4) == 0) return {};
+        at += 12 + len;
+    }
+    return {};
+}
+
 } // namespace
 
 std::string checkImage(const uint8_t* data, size_t size, int* width, int* height) {
@@ -91,6 +104,8 @@ std::string checkImage(const uint8_t* data, size_t size, int* width, int* height
         uint32_t pw = be32(16), ph = be32(20);
         if (pw > uint32_t(kMaxImageSide) || ph > uint32_t(kMaxImageSide)) return tooLarge(pw, ph);
     }
+    if (isPng)
+        if (std::string why = checkPngChunks(data, size); !why.empty()) return why;
     // Before stb_image reads anything of a JPEG: its header reader builds the Huffman tables too.
     if (isJpeg)
         if (std::string why = checkJpegHuffmanTables(data, size); !why.empty()) return why;

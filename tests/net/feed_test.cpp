@@ -162,6 +162,9 @@ TEST(Image, OnlySmallPngsAndJpegsAreDecoded) {
 
     std::vector<uint8_t> huge(png, png + sizeof png);
     huge[18] = 0x10; // width 4097
+    std::vector<uint8_t> bigChunk(png, png + sizeof png);
+    bigChunk[33] = 0x7f; // the IDAT chunk's length
+    bigChunk[34] = bigChunk[35] = bigChunk[36] = 0xff;
     std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
     // A JPEG start and a frame header claiming 4000 x 3000.
     std::vector<uint8_t> jpeg = {0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08, 0x0b, 0xb8, 0x0f, 0xa0,
@@ -174,7 +177,9 @@ TEST(Image, OnlySmallPngsAndJpegsAreDecoded) {
         {"empty", {}, "empty image"},
         {"gif", gif, "not a PNG or JPEG image"},
         {"png over the cap", huge, "image of 4097 x 1 pixels is over 2048 x 2048"},
-        {"truncated png", std::vector<uint8_t>(png, png + 45), "broken image"},
+        {"truncated png", std::vector<uint8_t>(png, png + 45), "truncated PNG chunk"},
+        // Found by the fuzzer: a chunk claiming 2 GiB, which stb_image would allocate up front.
+        {"png chunk longer than the file", bigChunk, "truncated PNG chunk"},
         {"jpeg over the cap", jpeg, "image of 4000 x 3000 pixels"},
         // Found by the fuzzer: a Huffman table of more than 256 codes, which stb_image would
         // write past its table for.
