@@ -13,6 +13,8 @@
 namespace bw {
 namespace {
 uint64_t nextShownOrder = 1;
+// Once a player has used the keys, every panel that comes up shows its focus at once.
+bool keyboardMode = false;
 
 bool takesInput(GameObject& o) {
     if (!o.activeInHierarchy()) return false;
@@ -27,7 +29,6 @@ void KeyNavigation::onEnable() {
     shownOrder_ = nextShownOrder++;
     shownFrame_ = Time::frameCount();
     focused_ = {};
-    keyboardUsed_ = false;
 }
 
 void KeyNavigation::onDisable() {
@@ -70,8 +71,6 @@ void KeyNavigation::move(int step) {
     int i;
     if (it == list.end())
         i = step > 0 ? 0 : n - 1;
-    else if (!keyboardUsed_)
-        i = int(it - list.begin()); // the first key only shows where the focus is
     else
         i = (int(it - list.begin()) + step + n) % n;
     focused_ = list[size_t(i)]->id();
@@ -93,6 +92,11 @@ void KeyNavigation::update() {
     Input& in = Engine::current().input();
     GameObject* current = focused();
     if (current && !takesInput(*current)) current = nullptr;
+    if (!current && keyboardMode) {
+        std::vector<GameObject*> list = controls();
+        current = list.empty() ? nullptr : list.front();
+        focused_ = current ? current->id() : ObjectId{};
+    }
     Slider* slider = current ? current->getComponent<Slider>() : nullptr;
 
     if (in.getKeyDown(Key::Escape)) {
@@ -100,13 +104,11 @@ void KeyNavigation::update() {
         return;
     }
     if (in.getKeyDown(Key::Return) || in.getKeyDown(Key::Space)) {
-        if (current) {
-            keyboardUsed_ = true;
+        if (current)
             press(*current);
-        } else {
+        else
             move(1);
-            keyboardUsed_ = true;
-        }
+        keyboardMode = true;
         return;
     }
     int step = 0;
@@ -116,20 +118,20 @@ void KeyNavigation::update() {
     if (slider && side != 0) {
         float stepSize = slider->wholeNumbers ? 1.0f : (slider->maxValue - slider->minValue) / 10;
         slider->setValue(slider->value + float(side) * stepSize);
-        keyboardUsed_ = true;
+        keyboardMode = true;
         return;
     }
     if (side != 0) step = side;
     if (step == 0) return;
     if (!current) focused_ = {};
     move(step);
-    keyboardUsed_ = true;
+    keyboardMode = true;
 }
 
 void KeyNavigation::lateUpdate() {
     GameObject* h = highlight.get();
     if (!h) return;
-    GameObject* target = keyboardUsed_ ? focused() : nullptr;
+    GameObject* target = keyboardMode ? focused() : nullptr;
     if (!target || !target->activeInHierarchy()) {
         h->setActive(false);
         return;

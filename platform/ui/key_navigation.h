@@ -40,7 +40,6 @@ private:
     ObjectId focused_;
     uint64_t shownOrder_ = 0;
     uint64_t shownFrame_ = 0;
-    bool keyboardUsed_ = false;
 };
 
 } // namespace bw
