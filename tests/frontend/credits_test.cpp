@@ -57,10 +57,10 @@ TEST(Credits, TheRollRunsItsStepsInOrderAndOnTime) {
         bool fade, panel, final;
     };
     const Step steps[] = {
-        {0.4, false, false, false}, {0.6, true, false, false},  {2.9, true, false, false},
-        {3.1, true, true, false},   {5.4, true, true, false},   {5.6, false, true, false},
-        {12.9, false, true, false}, {13.1, true, true, false},  {14.9, true, true, false},
-        {15.1, true, false, true},  {17.9, true, false, true},  {18.1, false, false, true},
+        {0.4, false, false, false}, {0.6, true, false, false}, {2.9, true, false, false},
+        {3.1, true, true, false},   {5.4, true, true, false},  {5.6, false, true, false},
+        {12.9, false, true, false}, {13.1, true, true, false}, {14.9, true, true, false},
+        {15.1, true, false, true},  {17.9, true, false, true}, {18.1, false, false, true},
         {25.0, false, false, true},
     };
     double now = 1.0 / 60;
@@ -128,7 +128,9 @@ TEST(Credits, TooFewChildrenIsAContentErrorAndNoRoll) {
     EXPECT_EQ(label.getComponent<Text>()->text, "Ada");
     // Five fields left empty (two panels to hide, three labels), then the missing closing screen.
     EXPECT_EQ(bwtest::logCountStartingWith("Content error: Credits"), 6);
-    EXPECT_EQ(bwtest::logCountStartingWith("Content error: Credits.child 2 on /Credits: /Credits has no child 2"), 1);
+    EXPECT_EQ(
+        bwtest::logCountStartingWith("Content error: Credits.child 2 on /Credits: /Credits has no child 2"),
+        1);
     EXPECT_EQ(t.engine.tweens().count(), 0u);
     EXPECT_FALSE(panel.activeSelf()); // it would be on from 3 s
 }
