@@ -23,6 +23,14 @@ bool takesInput(GameObject& o) {
     if (auto* s = o.getComponent<Slider>(); s && s->isActiveAndEnabled()) return s->interactable;
     return false;
 }
+
+// A control scrolled out of sight (a level on another page of a strip) cannot take the focus.
+bool onScreen(GameObject& o) {
+    auto* r = o.getComponent<RectTransform>();
+    if (!r) return true;
+    glm::vec2 c = r->screenCentre();
+    return c.x >= 0 && c.y >= 0 && c.x <= float(Screen::width()) && c.y <= float(Screen::height());
+}
 } // namespace
 
 void KeyNavigation::onEnable() {
@@ -42,7 +50,7 @@ GameObject* KeyNavigation::focused() const {
 void KeyNavigation::collect(GameObject& o, std::vector<GameObject*>& out) const {
     if (!o.activeInHierarchy()) return;
     if (&o != &gameObject() && o.getComponent<KeyNavigation>()) return;
-    if (takesInput(o)) out.push_back(&o);
+    if (takesInput(o) && onScreen(o)) out.push_back(&o);
     for (GameObject* c : o.children())
         collect(*c, out);
 }
