@@ -2,6 +2,7 @@
 
 #include "core/register.h"
 #include "engine/register.h"
+#include "frontend/register.h"
 #include "monetisation/register.h"
 
 namespace bw {
@@ -9,6 +10,7 @@ namespace bw {
 void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
+    registerFrontendTypes();
     registerMonetisationTypes();
 }
 
