@@ -71,9 +71,9 @@ std::string checkJpegHuffmanTables(const uint8_t* d, size_t size) {
 // a few bytes claiming a 2 GiB chunk make it allocate 2 GiB. Every chunk must fit in the file.
 std::string checkPngChunks(const uint8_t* d, size_t size) {
     size_t at = 8;
-    while (at + 12 <= size) {
+    while (at + 8 <= size) { // a length and a type: stb_image believes the length from here on
         size_t len = (size_t(d[at]) << 24) | (size_t(d[at + 1]) << 16) | (size_t(d[at + 2]) << 8) | d[at + 3];
-        if (len > size - at - 12) return "truncated PNG chunk";
+        if (at + 12 > size || len > size - at - 12) return "truncated PNG chunk";
         if (std::memcmp(d + at + 4, "IEND", 4) == 0) return {};
         at += 12 + len;
     }
