@@ -15,9 +15,9 @@
 namespace bw {
 namespace {
 
-// Density-independent pixels on the reference canvas: a landscape phone 1080 pixels high is
-// about 430 dp high.
-constexpr float kDp = 2.5f;
+// Density-independent pixels on the reference canvas: the 1080 pixels of its height are 540 dp, a
+// large phone or small tablet held sideways.
+constexpr float kDp = 2.0f;
 
 const std::pair<const char*, AdFormat> kFormats[] = {
     {"banner", AdFormat::Banner},
