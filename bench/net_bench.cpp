@@ -18,18 +18,6 @@
 #include <random>
 #include <thread>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 using namespace bw;
 
 namespace {
@@ -64,10 +52,6 @@ void BM_ReadFeed256KiB(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFeed256KiB)->Unit(benchmark::kMicrosecond);
 
-void appendTo(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
-}
-
 // A 512 x 512 picture with soft gradients and some noise, as a promotion image would have.
 std::string png512() {
     std::vector<uint8_t> px(512 * 512 * 3);
@@ -79,9 +63,7 @@ std::string png512() {
             p[1] = uint8_t(y / 2 + rng() % 8);
             p[2] = uint8_t((x + y) / 4);
         }
-    std::string out;
-    stbi_write_png_to_func(appendTo, &out, 512, 512, 3, px.data(), 512 * 3);
-    return out;
+    return encodePng(px.data(), 512, 512, 3);
 }
 
 void BM_CheckAndDecode512(benchmark::State& state) {

@@ -101,27 +101,8 @@ Routine CrossPromo::fetch() {
     }
     FeedOutcome r = readPromoFeed(d->text(), countAds, pickGame, Engine::current().app().bundleIdentifier());
     feed.reset();
-    for (PromoGame& g : r.picked) {
-        promoText = g.promoText;
-        thumbURL = g.thumbURL;
-        link = g.link;
-        selfMatches_ = 0;
-        startRoutine(setThumb());
-    }
-    if (r.matchedRunningGame) {
-        promoText = r.matched.promoText;
-        thumbURL = r.matched.thumbURL;
-        link = r.matched.link;
-        Log::write("name matched intersitial");
-        // A feed made only of this game would send us round for ever: one full round is enough.
-        if (++selfMatches_ >= std::max<size_t>(1, r.games)) {
-            Log::write(std::string(kPanelError) + "every game of the feed is this game; nothing to promote");
-            selfMatches_ = 0;
-        } else {
-            startRoutine(fetch());
-        }
-    }
-    if (!r.error.empty()) Log::write(kPanelError + r.error);
+    applyPromoFeed(r, {promoText, thumbURL, link, selfMatches_, kPanelError, "name matched intersitial",
+                       [this] { startRoutine(setThumb()); }, [this] { startRoutine(fetch()); }});
     if (r.complete) network = true;
 }
 

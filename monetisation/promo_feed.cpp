@@ -1,5 +1,6 @@
 #include "monetisation/promo_feed.h"
 
+#include "app/log.h"
 #include "net/net.h"
 #include "xml/xml.h"
 
@@ -60,6 +61,32 @@ FeedOutcome readPromoFeed(std::string_view text, int& countAds, double& pickGame
     else if (out.picked.empty())
         out.error = "no game " + std::to_string(int(pickGame)) + " in the feed";
     return out;
+}
+
+void applyPromoFeed(const FeedOutcome& r, const PromoTarget& t) {
+    auto take = [&t](const PromoGame& g) {
+        t.promoText = g.promoText;
+        t.thumbURL = g.thumbURL;
+        t.link = g.link;
+    };
+    for (const PromoGame& g : r.picked) {
+        take(g);
+        t.selfMatches = 0;
+        t.startThumb();
+    }
+    if (r.matchedRunningGame) {
+        take(r.matched);
+        Log::write(t.matchedLine);
+        // A feed made only of this game would send us round for ever: one full round is enough.
+        if (++t.selfMatches >= std::max<size_t>(1, r.games)) {
+            Log::write(std::string(t.errorPrefix) +
+                       "every game of the feed is this game; nothing to promote");
+            t.selfMatches = 0;
+        } else {
+            t.fetchAgain();
+        }
+    }
+    if (!r.error.empty()) Log::write(t.errorPrefix + r.error);
 }
 
 } // namespace bw

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,21 @@ struct FeedOutcome {
 /// games with that number are picked, up to one that links to `bundleId` (the running game).
 FeedOutcome readPromoFeed(std::string_view text, int& countAds, double& pickGame,
                           const std::string& bundleId);
+
+/// A panel's or an icon's picked game, and how it answers a read feed.
+struct PromoTarget {
+    std::string& promoText;
+    std::string& thumbURL;
+    std::string& link;
+    size_t& selfMatches;     ///< picks in a row that landed on the running game
+    const char* errorPrefix; ///< its error lines start with this
+    const char* matchedLine; ///< logged when a pick is the running game
+    std::function<void()> startThumb, fetchAgain;
+};
+
+/// Hands a read feed to its panel or icon: each picked game's fields and picture in turn, the fetch
+/// again that a pick of the running game makes (at most one full round of them in a row), and one
+/// line for what went wrong.
+void applyPromoFeed(const FeedOutcome& r, const PromoTarget& t);
 
 } // namespace bw

@@ -54,28 +54,12 @@ Routine PromoIcon2::fetch() {
     }
     FeedOutcome r = readPromoFeed(d->text(), countAds, pickGame, Engine::current().app().bundleIdentifier());
     feed.reset();
-    for (PromoGame& g : r.picked) {
-        promoText = g.promoText;
-        thumbURL = g.thumbURL;
-        link = g.link;
-        selfMatches_ = 0;
-        Log::write("starting thumb setting : " + thumbURL);
-        startRoutine(setThumb());
-    }
-    if (r.matchedRunningGame) {
-        promoText = r.matched.promoText;
-        thumbURL = r.matched.thumbURL;
-        link = r.matched.link;
-        Log::write("kolvi icon name matched");
-        // A feed made only of this game would send us round for ever: one full round is enough.
-        if (++selfMatches_ >= std::max<size_t>(1, r.games)) {
-            Log::write(std::string(kIconError) + "every game of the feed is this game; nothing to promote");
-            selfMatches_ = 0;
-        } else {
-            startRoutine(fetch());
-        }
-    }
-    if (!r.error.empty()) Log::write(kIconError + r.error);
+    applyPromoFeed(r, {promoText, thumbURL, link, selfMatches_, kIconError, "kolvi icon name matched",
+                       [this] {
+                           Log::write("starting thumb setting : " + thumbURL);
+                           startRoutine(setThumb());
+                       },
+                       [this] { startRoutine(fetch()); }});
 }
 
 Routine PromoIcon2::setThumb() {

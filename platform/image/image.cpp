@@ -22,12 +22,19 @@
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #endif
 #include <stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
 
 namespace bw {
 namespace {
+
+void appendTo(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+}
 
 // stb_image 2.27 (the one Debian ships) writes past its table when a JPEG's Huffman table counts
 // more than 256 codes. Walk the markers ourselves and refuse such a table before stb sees it.
@@ -137,6 +144,19 @@ bool decodeImage(const uint8_t* data, size_t size, DecodedImage& out, std::strin
     out.rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
     stbi_image_free(pixels);
     return true;
+}
+
+std::string encodePng(const uint8_t* pixels, int width, int height, int channels) {
+    std::string out;
+    if (!stbi_write_png_to_func(appendTo, &out, width, height, channels, pixels, width * channels))
+        out.clear();
+    return out;
+}
+
+std::string encodeJpeg(const uint8_t* pixels, int width, int height, int channels, int quality) {
+    std::string out;
+    if (!stbi_write_jpg_to_func(appendTo, &out, width, height, channels, pixels, quality)) out.clear();
+    return out;
 }
 
 } // namespace bw

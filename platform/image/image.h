@@ -21,4 +21,9 @@ std::string checkImage(const uint8_t* data, size_t size, int* width = nullptr, i
 /// Checks, then decodes. False, with the reason in `error`, when refused or broken.
 bool decodeImage(const uint8_t* data, size_t size, DecodedImage& out, std::string* error = nullptr);
 
+/// Encodes 8-bit pixels (`channels` 3 or 4, rows from the top) as a PNG, or a JPEG of `quality`
+/// 1 to 100; empty when the encoder fails.
+std::string encodePng(const uint8_t* pixels, int width, int height, int channels);
+std::string encodeJpeg(const uint8_t* pixels, int width, int height, int channels, int quality);
+
 } // namespace bw

@@ -6,18 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 using namespace bw;
 
 TEST(Feed, NumbersAreSigned16BitDecimals) {
@@ -152,10 +140,7 @@ TEST(Image, OnlySmallPngsAndJpegsAreDecoded) {
     std::vector<uint8_t> rgb(64 * 48 * 3);
     for (size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = uint8_t(i * 7);
-    std::string jpg;
-    stbi_write_jpg_to_func(
-        [](void* c, void* d, int n) { static_cast<std::string*>(c)->append((char*)d, size_t(n)); }, &jpg, 64,
-        48, 3, rgb.data(), 90);
+    std::string jpg = encodeJpeg(rgb.data(), 64, 48, 3, 90);
     ASSERT_TRUE(decodeImage(reinterpret_cast<const uint8_t*>(jpg.data()), jpg.size(), img, &why)) << why;
     EXPECT_EQ(img.width, 64);
     EXPECT_EQ(img.height, 48);
