@@ -3,8 +3,11 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "monetisation/ad_mob.h"
+#include "monetisation/cross_promo.h"
 #include "monetisation/kolvi_sdk.h"
 #include "monetisation/native_advance.h"
+#include "monetisation/promo_icon.h"
+#include "net/net.h"
 #include "support.h"
 #include "ui/ui.h"
 
@@ -171,4 +174,61 @@ TEST(NativeTemplateAd, ShowsItsTemplatesOnceAndCountsClicks) {
     EXPECT_EQ(native.customNativeTemplateAd->clicks(), 2);
     EXPECT_EQ(native.customNativeTemplateAd->impressions(), 2);
     EXPECT_EQ(bwtest::logCount("Clicking on native MainImage"), 2);
+}
+
+TEST(PromotionServerSetting, OnlyHttpAndHttpsServersAreTaken) {
+    const struct {
+        nlohmann::json value;
+        bool taken;
+    } cases[] = {
+        {"http://127.0.0.1:8765", true}, {"https://promo.example/", true}, {"ftp://promo.example", false},
+        {"file:///etc", false},          {"javascript:alert(1)", false},   {42, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        Log::clearTrace();
+        App app(nlohmann::json{{"promotionServer", c.value}});
+        Net net(app);
+        if (c.taken) {
+            EXPECT_EQ(net.promotionUrl("/f.xml").rfind(c.value.get<std::string>().substr(0, 12), 0), 0u);
+            EXPECT_EQ(bwtest::logCountStartingWith("Setting promotionServer refused"), 0);
+        } else {
+            EXPECT_EQ(net.promotionServer(), "https://promo.bulwark.invalid");
+            EXPECT_EQ(bwtest::logCountStartingWith("Setting promotionServer refused"), 1);
+        }
+    }
+}
+
+TEST(PromoIcon, ReadsTheFeedOfItsPlatform) {
+    const struct {
+        const char* platform;
+        const char* path;
+    } cases[] = {{"android", "/veruvorizireda/qz_android_icon2.xml"},
+                 {"iphone", "/veruvorizireda/qz_ios_icon2.xml"},
+                 {"other", "/veruvorizireda/qz_android_icon2.xml"}};
+    for (auto& c : cases) {
+        AdsEngine e(std::string(R"({"promotionServer": "http://127.0.0.1:9", "platform": ")") + c.platform +
+                    "\"}");
+        PromoIcon2 icon;
+        EXPECT_EQ(
+            feedUrlFor(icon.crossPromoXMLUrlAndroid, icon.crossPromoXMLUrlIOS, icon.crossPromoXMLUrlWeb),
+            std::string("http://127.0.0.1:9") + c.path)
+            << c.platform;
+    }
+}
+
+TEST(KolviServerAds, TheFirstSwitchOfARunStaysAndLaterCopiesGo) {
+    AdsEngine e("{}");
+    bw::World& w = e.t->engine.world();
+    EXPECT_EQ(KolviServerAds::Instance(), nullptr);
+    bw::GameObject& first = w.create("Switch", nullptr, e.t->scene);
+    auto& kept = first.addComponent<KolviServerAds>();
+    w.activate(first);
+    bw::GameObject& second = w.create("Switch", nullptr, e.t->scene);
+    second.addComponent<KolviServerAds>();
+    w.activate(second);
+    e.t->frames(1);
+    EXPECT_EQ(KolviServerAds::Instance(), &kept);
+    EXPECT_EQ(first.sceneId(), bw::World::kPersistentScene);
+    EXPECT_EQ(w.componentsOfType(bw::Registry::global().of<KolviServerAds>()).size(), 1u);
 }
