@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "app/log.h"
-#include "engine/engine.h"
+#include "service/current.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "time/clock.h"
@@ -159,16 +159,20 @@ AdNetworkSettings readAdNetworkSettings(const nlohmann::json& settings) {
 }
 
 MobileAds::MobileAds(const App& app, World& world)
-    : world_(world), settings_(readAdNetworkSettings(app.settings())), rewarded_(new RewardBasedVideoAd()) {}
+    : world_(world), settings_(readAdNetworkSettings(app.settings())), rewarded_(new RewardBasedVideoAd()) {
+    Current<MobileAds>::set(this);
+}
 
-MobileAds::~MobileAds() = default;
+MobileAds::~MobileAds() {
+    if (Current<MobileAds>::find() == this) Current<MobileAds>::set(nullptr);
+}
 
 MobileAds& MobileAds::current() {
-    return Engine::current().service<MobileAds>();
+    return Current<MobileAds>::get();
 }
 
 MobileAds* MobileAds::running() {
-    return Engine::exists() ? Engine::current().findService<MobileAds>() : nullptr;
+    return Current<MobileAds>::find();
 }
 
 void MobileAds::beginFrame(const FrameTimes& t) {
@@ -377,7 +381,7 @@ void SimulatedAd::Click() {
 
 void SimulatedAd::update() {
     if (videoLeft <= 0) return;
-    videoLeft -= Engine::current().clock().unscaledDeltaTime();
+    videoLeft -= Time::unscaledDeltaTime();
     if (GameObject* c = countdown.get())
         if (auto* t = c->getComponent<Text>())
             t->text = videoLeft > 0 ? "Reward in " + std::to_string(int(std::ceil(videoLeft))) + " s"
