@@ -82,9 +82,11 @@ Routine CrossPromo::fetch() {
         if (GameObject* o = findNamed(parent, "_promo512"))
             imgPromo512 = CompRef<RawImage>(o->getComponent<RawImage>());
     // Above every canvas of the game, its own included, so it rises by at least one each time.
+    // The ad network's own window is not one of the game's canvases.
     World& w = gameObject().world();
+    const MobileAds* ads = MobileAds::running();
     for (Component* c : w.componentsOfType(Registry::global().of<Canvas>())) {
-        if (!c->gameObject().activeInHierarchy() || c->gameObject().name() == "AdNetwork") continue;
+        if (!c->gameObject().activeInHierarchy() || (ads && ads->isOverlay(c->gameObject()))) continue;
         auto* other = static_cast<Canvas*>(c);
         if (other->sortingOrder >= canvas->sortingOrder) canvas->sortingOrder = other->sortingOrder + 1;
     }

@@ -59,6 +59,8 @@ public:
     const AdNetworkSettings& settings() const { return settings_; }
     /// Requests made so far of a format (all units).
     int requests(AdFormat f) const;
+    /// True for the network's own canvas, which lies over the whole game.
+    bool isOverlay(const GameObject& o) const { return overlay_.get() == &o; }
     /// Loads still waiting for their answer.
     size_t pending() const { return pending_.size(); }
 
