@@ -2,9 +2,9 @@
 
 #include "app/app.h"
 #include "app/log.h"
-#include "service/current.h"
 #include "scene/object.h"
 #include "scene/world.h"
+#include "service/current.h"
 #include "time/clock.h"
 #include "ui/ui.h"
 

@@ -232,3 +232,46 @@ TEST(KolviServerAds, TheFirstSwitchOfARunStaysAndLaterCopiesGo) {
     EXPECT_EQ(first.sceneId(), bw::World::kPersistentScene);
     EXPECT_EQ(w.componentsOfType(bw::Registry::global().of<KolviServerAds>()).size(), 1u);
 }
+
+namespace {
+struct RecordingContext final : LoadContext {
+    std::vector<std::string> errors;
+    void resolveObject(const std::string&, std::function<void(GameObject*)> set) override { set(nullptr); }
+    bool hasTemplate(const std::string&) const override { return true; }
+    bool hasAsset(AssetKind, const std::string&) const override { return true; }
+    void error(const std::string& m) override { errors.push_back(m); }
+};
+} // namespace
+
+// Sequences as content may write them wrongly: unknown names are content errors and show nothing,
+// numbers outside the sources show nothing, and no mix of sources and fail-overs loops.
+TEST(KolviSdkSequences, BadSourcesFromContentEndAtOnce) {
+    AdsEngine e(
+        R"({"adNetwork": {"fill": {"interstitial": false, "houseInterstitial": false, "rewarded": false}}})");
+    RecordingContext ctx;
+    std::vector<AdSequence> seqs;
+    Codec<std::vector<AdSequence>>::load(
+        nlohmann::json::parse(
+            R"([{"adSequence": ["NOPE", 9], "failOver": "NOPE", "skipFirst": false, "extra": 1},
+                                  {"adSequence": ["ADMOBINTERSTITIAL"], "failOver": "ADMOBINTERSTITIAL",
+                                   "failOver2": "ADMOBINTERSTITIAL", "skipFirst": false},
+                                  {"adSequence": ["ADMOBREWARDEDVIDEO"], "failOver": "ADMOBHOUSEINTERSTITIAL",
+                                   "failOver2": "ADMOBREWARDEDVIDEO", "skipFirst": false}])"),
+        seqs, ctx);
+    EXPECT_EQ(ctx.errors, (std::vector<std::string>{"unknown AdNetwork value \"NOPE\"",
+                                                    "unknown ad sequence field \"extra\"",
+                                                    "unknown AdNetwork value \"NOPE\""}));
+    bw::GameObject& o = e.t->engine.world().create("Sdk", nullptr, e.t->scene);
+    auto& sdk = o.addComponent<KolviSdk>();
+    e.t->engine.world().activate(o);
+    sdk.adSequences = seqs;
+    Log::clearTrace();
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 3; ++i)
+            sdk.ShowSequence(i);
+    EXPECT_EQ(bwtest::logCount("EMPTY"), 1);
+    EXPECT_EQ(bwtest::logCount("9"), 1);
+    EXPECT_EQ(bwtest::logCount("Failed: ADMOBINTERSTITIAL"), 2);
+    EXPECT_EQ(bwtest::logCount("fail over result False"), 2); // only the third sequence falls over
+    EXPECT_EQ(bwtest::logCountStartingWith("Failed: "), 4);
+}
