@@ -39,6 +39,14 @@ void AgeSelection::AgeWindowNOw() {
     splash->setActive(false);
 }
 
+void AgeSelection::MalePicked() {
+    if (male->isOn) female->setIsOn(false);
+}
+
+void AgeSelection::FemalePicked() {
+    if (female->isOn) male->setIsOn(false);
+}
+
 void AgeSelection::update() {
     GameObject* window = age_Window.get();
     if (window && window->activeInHierarchy()) txtAge->text = formatNumber(ageSlider->value);
@@ -69,7 +77,9 @@ void AgeSelection::reflect(TypeBuilder<AgeSelection>& t) {
         .field("age_Window", &AgeSelection::age_Window)
         .op("SkipAge", &AgeSelection::SkipAge)
         .op("NextGender", &AgeSelection::NextGender)
-        .op("AgeWindowNOw", &AgeSelection::AgeWindowNOw);
+        .op("AgeWindowNOw", &AgeSelection::AgeWindowNOw)
+        .op("MalePicked", &AgeSelection::MalePicked)
+        .op("FemalePicked", &AgeSelection::FemalePicked);
 }
 
 } // namespace bw
