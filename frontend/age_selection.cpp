@@ -6,6 +6,8 @@
 #include "scene/object.h"
 #include "scene/world.h"
 
+#include <limits>
+
 namespace bw {
 
 void AgeSelection::start() {
@@ -31,7 +33,8 @@ void AgeSelection::start() {
 
 void AgeSelection::countShown() {
     Preferences& prefs = Preferences::Instance();
-    prefs.setSplash(prefs.Splash() + 1);
+    // Only whether the counter is 0 matters; a damaged store at the top of the range stays there.
+    if (prefs.Splash() < std::numeric_limits<int>::max()) prefs.setSplash(prefs.Splash() + 1);
 }
 
 void AgeSelection::AgeWindowNOw() {
