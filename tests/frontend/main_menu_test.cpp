@@ -46,3 +46,28 @@ TEST(MainMenu, StoreButtonsOpenTheSdkLinksAndEveryButtonClicks) {
         clicks += p.clip == "click";
     EXPECT_EQ(clicks, 4u);
 }
+
+// The splash spins the busy indicator while it waits; it goes once the main menu is in, and a level
+// chosen with Continue spins it again until the loading screen is in.
+TEST(MainMenu, TheBusySpinnerCoversTheSceneChangesItWasStartedFor) {
+    bwtest::TempDir store;
+    EngineOptions o = bwtest::testOptions();
+    o.storeDir = store.path().string();
+    bwtest::TestEngine t(o);
+    t.engine.store().setInt("Splash", 1);
+    t.engine.scenes().loadNow("Splash");
+    t.seconds(2.9);
+    EXPECT_TRUE(t.engine.app().busyIndicatorOn());
+    EXPECT_EQ(t.engine.app().busyIndicatorStyle(), 0);
+    t.seconds(0.2);
+    ASSERT_EQ(t.engine.scenes().activeSceneName(), "MainMenu");
+    EXPECT_FALSE(t.engine.app().busyIndicatorOn());
+
+    t.engine.events().send(*t.engine.world().findByPath("/Canvas/MainMenu/btnPlay"), EvPointerClick);
+    t.frames(1);
+    t.engine.events().send(*t.engine.world().findByPath("/Canvas/LevelPanel/btnContinue"), EvPointerClick);
+    EXPECT_TRUE(t.engine.app().busyIndicatorOn());
+    t.frames(1);
+    EXPECT_EQ(t.engine.scenes().activeSceneName(), "LoadingScene");
+    EXPECT_FALSE(t.engine.app().busyIndicatorOn());
+}
