@@ -29,7 +29,7 @@ void ProgressBar::start() {
 void ProgressBar::Progress(int completeValue) {
     ++currCount;
     // With no task counted the share is infinite: the bar fills and the task completes.
-    percentage = float(currCount) / float(totalObjects) * 100.0f;
+    percentage = float(double(currCount) / double(totalObjects) * 100.0);
     // The player never sees "inf": a share beyond counting reads as a full bar.
     progressCount->text = std::isfinite(percentage) ? formatNumber(percentage) : "100";
     float target = std::clamp(percentage / 100.0f, 0.0f, 1.0f);
