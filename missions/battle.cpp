@@ -5,6 +5,7 @@
 #include "core/preferences.h"
 #include "missions/scene_lookup.h"
 #include "missions/woodcutters.h"
+#include "physics/collider.h"
 #include "scene/object.h"
 #include "time/clock.h"
 
@@ -91,8 +92,8 @@ void SoldierController::update() {
     if (move) transform().translateSelf({0, 0, speed * Time::deltaTime()});
 }
 
-void SoldierController::touched(const GameObject& other) {
-    if (other.name() == "Stop") StopeAndFight();
+void SoldierController::onTriggerEnter(Collider& other) {
+    if (other.gameObject().name() == "Stop") StopeAndFight();
 }
 
 void SoldierController::StartRunnig() {
