@@ -17,6 +17,16 @@
 
 namespace bw {
 
+namespace {
+/// A copy of a template the handler names; an unset or unbuildable one is a content error.
+GameObject* spawn(const TemplateRef& t, const char* field, const glm::vec3& at, const glm::quat& rotation) {
+    if (!t) throw ContentError("no template set", field);
+    GameObject* copy = Engine::current().content().instantiate(t.name, at, rotation);
+    if (!copy) throw ContentError("template \"" + t.name + "\" could not be copied", field);
+    return copy;
+}
+} // namespace
+
 void CollistionDetector::onTriggerEnter(Collider& collider) {
     GameObject& other = collider.gameObject();
     Log::write("Collision by tage : " + other.tag());
@@ -56,9 +66,7 @@ void CollistionDetector::digOut(GameObject& object) {
     glm::vec3 at = object.transform().position();
     World& world = object.world();
     world.destroy(object);
-    if (GameObject* dust =
-            Engine::current().content().instantiate(dustParticles.name, at, glm::quat(1, 0, 0, 0)))
-        world.destroy(*dust, 3.0);
+    world.destroy(*spawn(dustParticles, "dustParticles", at, glm::quat(1, 0, 0, 0)), 3.0);
     sceneComponent<ProgressBar>(gameObject(), "ProgressBar").Progress(90);
 }
 
@@ -79,7 +87,7 @@ Routine CollistionDetector::ChangeCameraPos(ObjectId destination) {
 
 void CollistionDetector::breakUp(GameObject& object) {
     Transform& first = object.childAt(0).transform();
-    Engine::current().content().instantiate(breakPrefab.name, first.position(), first.rotation());
+    spawn(breakPrefab, "breakPrefab", first.position(), first.rotation());
     object.world().destroy(object);
 }
 
