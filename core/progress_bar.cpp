@@ -20,6 +20,11 @@ void ProgressBar::start() {
     // In level 1 the woodcutters switch the bar on when they start.
     if (level != 1) progressBar->setActive(true);
     totalObjects = int(gameObject().world().countActiveWithTag("Interact"));
+    // The bar still works without tasks (the first report completes it), but the level is wrong.
+    if (totalObjects == 0)
+        gameObject().world().reportContentError(
+            this, ContentError("no task objects tagged \"Interact\" in level " + std::to_string(level),
+                               "totalObjects"));
     currCount = 0;
     percentage = 0;
     progressCount->text = "0%";

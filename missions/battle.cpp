@@ -26,6 +26,8 @@ Animator& ownAnimator(GameObject& object) {
 // ---- Counter ------------------------------------------------------------------------------------
 
 void Counter::start() {
+    if (soldiers.empty()) reportEmpty(*this, "soldiers", "no soldiers for the battle");
+    if (enemies.empty()) reportEmpty(*this, "enemies", "no enemies for the battle");
     if (currentLevel() == 9) level9Controls->setActive(true);
 }
 

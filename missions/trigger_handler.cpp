@@ -27,6 +27,10 @@ GameObject* spawn(const TemplateRef& t, const char* field, const glm::vec3& at, 
 }
 } // namespace
 
+void CollistionDetector::start() {
+    if (ai && !aiCahr) reportEmpty(*this, "aiCahr", "a computer-driven handler names no group to stop");
+}
+
 void CollistionDetector::onTriggerEnter(Collider& collider) {
     GameObject& other = collider.gameObject();
     Log::write("Collision by tage : " + other.tag());

@@ -19,6 +19,7 @@ public:
     TemplateRef breakPrefab;         ///< the broken form of a "Break" object
     ObjRef newCamTarget;             ///< what the camera follows after arrival
 
+    void start() override;
     void onTriggerEnter(Collider& other) override;
     static void reflect(TypeBuilder<CollistionDetector>& t);
 

@@ -104,6 +104,21 @@ TEST(Battle, AKilledEnemyStopsAndStaysDownUntilToldOtherwise) {
     EXPECT_NE(e.transform().position(), at);
 }
 
+TEST(Battle, ABattleWithoutSoldiersOrEnemiesIsAContentErrorAndTheRestRunsOn) {
+    bwtest::GamePlayAt g(9);
+    GameObject& o = g.world().create("EmptyBattle");
+    auto& counter = o.addComponent<Counter>();
+    GameObject& panel = g.world().create("Panel");
+    panel.setActive(false);
+    counter.level9Controls = ObjRef(&panel);
+    g.world().activate(panel);
+    g.world().activate(o);
+    g.t.frames(1);
+    EXPECT_EQ(bwtest::logCountStartingWith("Content error: Counter.soldiers"), 1);
+    EXPECT_EQ(bwtest::logCountStartingWith("Content error: Counter.enemies"), 1);
+    EXPECT_TRUE(panel.activeSelf()) << "the drag panel still shows";
+}
+
 TEST(Battle, SoldiersAndEnemiesOfOtherMissionsWaitToBeCalled) {
     Level9 g;
     g.t.seconds(1);

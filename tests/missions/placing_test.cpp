@@ -17,6 +17,7 @@ TEST(Placing, AnEmptyListPlacesNothingAndStillCompletesAfterItsTime) {
     size_t tweens = g.t.engine.tweens().count(); // the briefing card's
     g.dispatch(placing, [&] { placing.PlacingNow(); });
     EXPECT_EQ(g.t.engine.tweens().count(), tweens);
+    EXPECT_EQ(bwtest::logCountStartingWith("Content error: PlacingObjects.placingObjects"), 1);
     g.t.seconds(0.9);
     EXPECT_FALSE(g.completed());
     g.t.seconds(0.2);
