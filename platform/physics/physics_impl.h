@@ -104,6 +104,8 @@ struct PhysicsImpl {
     void syncIn();
     void writeBack();
     void collectOverlaps(std::vector<uint64_t>& pairs);
+    /// Pairs that a fast mover passed through within the step (neither pose overlaps).
+    void collectPassed(std::vector<uint64_t>& pairs);
     void deliver(const std::vector<uint64_t>& begun);
 
     static PhysicsProxy* proxyOfBody(const Rigidbody& b) { return b.proxy_; }
