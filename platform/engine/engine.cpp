@@ -54,6 +54,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     events_ = std::make_unique<EventSystem>(*world_);
     audio_ = std::make_unique<Audio>();
     app_ = std::make_unique<App>(readSettings(options.settingsFile));
+    physics_->debugDraw = app_->setting<bool>("physicsDebugDraw", false);
     content_ =
         std::make_unique<Content>(options.contentDir.empty() ? BULWARK_CONTENT_DIR : options.contentDir);
     content_->load();

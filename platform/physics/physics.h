@@ -206,6 +206,9 @@ public:
     /// the sphere's centre got.
     bool sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
                     const CastQuery& query = {});
+    /// The nearest collider under a screen point (pixels, origin bottom left), seen from the camera
+    /// the frame is drawn from: what the player's pointer is on.
+    bool screenRaycast(const glm::vec2& screen, RaycastHit& hit, const CastQuery& query = {});
     /// Every collider that overlaps the sphere.
     std::vector<Collider*> overlapSphere(const glm::vec3& center, float radius, const CastQuery& query = {});
 

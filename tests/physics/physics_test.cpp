@@ -5,6 +5,7 @@
 #include "physics/physics.h"
 #include "time/clock.h"
 #include "tween/tweens.h"
+#include "ui/ui.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -419,3 +420,22 @@ TEST_F(Mover, FallsWhereThereIsNoGroundAndTriggersZones) {
 }
 
 } // namespace
+
+TEST_F(Physics3D, TheScreenRayFindsWhatThePointerIsOn) {
+    GameObject& eye = world.create("Eye", nullptr, t.scene);
+    eye.addComponent<Camera>();
+    live(eye);
+    GameObject& left = box("Left", {-3, 0, 10});
+    GameObject& right = box("Right", {3, 0, 10});
+    live(left);
+    live(right);
+    float w = float(Screen::width()), h = float(Screen::height());
+    RaycastHit hit;
+    EXPECT_FALSE(physics.screenRaycast({w / 2, h / 2}, hit)) << "between the two";
+    // Three units right of the axis at ten away: tan = 0.3 of the half-height's 30 degrees.
+    float x = w / 2 + 0.3f / std::tan(glm::radians(30.0f)) * h / 2;
+    ASSERT_TRUE(physics.screenRaycast({x, h / 2}, hit));
+    EXPECT_EQ(hit.gameObject(), &right);
+    ASSERT_TRUE(physics.screenRaycast({w - x, h / 2}, hit));
+    EXPECT_EQ(hit.gameObject(), &left);
+}
