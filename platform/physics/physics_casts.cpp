@@ -1,9 +1,6 @@
 #include "physics/physics_impl.h"
 
-#include "render/scene_pass.h"
 #include "scene/object.h"
-#include "scene/world.h"
-#include "ui/ui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,22 +187,6 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(const glm::vec3& center, floa
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
     impl_->world.contactTest(&probe, cb);
     return out;
-}
-
-bool PhysicsWorld::screenRaycast(const glm::vec2& screen, RaycastHit& hit, const CastQuery& query) {
-    World* world = World::current();
-    if (!world) return false;
-    float w = float(std::max(Screen::width(), 1)), h = float(std::max(Screen::height(), 1));
-    View v = makeView(activeCamera(*world), w / h);
-    // From the near plane to the far plane through the point.
-    glm::mat4 inv = glm::inverse(v.projection * v.view);
-    glm::vec2 ndc(2 * screen.x / w - 1, 2 * screen.y / h - 1);
-    glm::vec4 a = inv * glm::vec4(ndc, -1, 1), b = inv * glm::vec4(ndc, 1, 1);
-    if (a.w == 0 || b.w == 0) return false;
-    glm::vec3 from = glm::vec3(a) / a.w, to = glm::vec3(b) / b.w;
-    CastQuery q = query;
-    q.maxDistance = std::min(q.maxDistance, glm::distance(from, to));
-    return raycast(from, to - from, hit, q);
 }
 
 bool Physics::raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,

@@ -91,6 +91,7 @@ struct PhysicsImpl {
     std::vector<uint32_t> dirtyColliders;
     std::vector<Rigidbody*> dirtyBodies;
     std::vector<uint64_t> overlaps; ///< trigger pairs overlapping after the last step, sorted
+    std::vector<uint64_t> begun;    ///< pairs that began in the last step, not told yet
     size_t lastContactCalls = 0;
     bool dispatching = false;
 
@@ -100,6 +101,7 @@ struct PhysicsImpl {
     void removeBody(Rigidbody& b);
     /// Builds what was switched on or changed since the last flush.
     void flush();
+    /// Syncs, steps and notes the pairs that began; deliver() tells them.
     void step(float dt);
     void syncIn();
     void writeBack();

@@ -732,11 +732,10 @@ void PhysicsImpl::step(float dt) {
     collectPassed(now);
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());
-    std::vector<uint64_t> begun;
+    begun.clear();
     std::set_difference(now.begin(), now.end(), overlaps.begin(), overlaps.end(), std::back_inserter(begun));
     overlaps.swap(now);
     lastContactCalls = begun.size();
-    deliver(begun);
 }
 
 // ---- PhysicsWorld -----------------------------------------------------------------------------
@@ -767,8 +766,14 @@ void PhysicsWorld::setGravity(const glm::vec3& g) {
         }
 }
 
-void PhysicsWorld::step(float dt) {
+void PhysicsWorld::simulate(float dt) {
     impl_->step(dt);
+}
+
+void PhysicsWorld::deliverContacts() {
+    std::vector<uint64_t> begun;
+    begun.swap(impl_->begun);
+    impl_->deliver(begun);
 }
 
 void PhysicsWorld::syncTransforms() {

@@ -10,6 +10,7 @@
 #include "render/text_cache.h"
 #include "render/ui_pass.h"
 #include "scene/world.h"
+#include "time/clock.h"
 #include "ui/ui.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -92,21 +93,22 @@ bool Renderer::resize(int w, int h) {
 
 void Renderer::render() {
     stats_ = {};
-    Engine& e = Engine::current();
+    const FrameSources& e = sources_;
+    if (!e.world || !e.content || !e.app || !e.clock) return;
     const int w = Screen::width(), h = Screen::height();
     // Once the targets are made the frame is drawn through: a size means there is a frame to read.
     if ((w != width_ || h != height_) && !resize(w, h)) return;
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    scene_->draw(e.world(), e.content(), w, h, stats_);
-    if (e.physics().debugDraw) {
+    scene_->draw(*e.world, *e.content, w, h, stats_);
+    if (PhysicsWorld* physics = PhysicsWorld::current(); physics && physics->debugDraw) {
         // The collider drawing goes over the scene and under the UI.
         lineBuffer_.clear();
-        e.physics().debugLines(lineBuffer_);
-        View v = makeView(activeCamera(e.world()), float(w) / float(std::max(h, 1)));
+        physics->debugLines(lineBuffer_);
+        View v = makeView(activeCamera(*e.world), float(w) / float(std::max(h, 1)));
         lines_->draw(lineBuffer_, v.projection * v.view);
     }
-    ui_->draw(e.world(), e.content(), *text_, e.app().busyIndicatorOn(), e.app().busyIndicatorStyle(),
-              e.clock().realTime(), e.clock().frameCount(), w, h, stats_);
+    ui_->draw(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
+              e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
     if (readFbo_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, readFbo_);

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/engine.h"
+#include "render/frame_renderer.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,6 +36,8 @@ public:
     static std::unique_ptr<Renderer> create(const Options& options, std::string& error);
     ~Renderer() override;
 
+    void bind(const FrameSources& sources) override { sources_ = sources; }
+    /// Draws the bound world; does nothing while unbound.
     void render() override;
 
     const RenderStats& stats() const { return stats_; }
@@ -57,6 +59,7 @@ private:
     unsigned frameFbo() const { return readFbo_ ? readFbo_ : drawFbo_; }
 
     Options options_;
+    FrameSources sources_;
     std::unique_ptr<ScenePass> scene_;
     std::unique_ptr<UiPass> ui_;
     std::unique_ptr<TextCache> text_;

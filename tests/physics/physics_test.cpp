@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "character/character_controller.h"
 #include "physics/physics.h"
+#include "render/pointer_ray.h"
 #include "time/clock.h"
 #include "tween/tweens.h"
 #include "ui/ui.h"
@@ -36,7 +37,7 @@ struct Physics3D : ::testing::Test {
     }
     bwtest::TestEngine t;
     World& world = t.engine.world();
-    PhysicsWorld& physics = t.engine.physics();
+    PhysicsWorld& physics = t.engine.service<PhysicsWorld>();
 
     /// A live object at `pos` with a box collider of `size` (and a contact log).
     GameObject& box(const std::string& name, glm::vec3 pos, glm::vec3 size = glm::vec3(1),
@@ -431,11 +432,11 @@ TEST_F(Physics3D, TheScreenRayFindsWhatThePointerIsOn) {
     live(right);
     float w = float(Screen::width()), h = float(Screen::height());
     RaycastHit hit;
-    EXPECT_FALSE(physics.screenRaycast({w / 2, h / 2}, hit)) << "between the two";
+    EXPECT_FALSE(pointerRaycast(physics, world, {w / 2, h / 2}, hit)) << "between the two";
     // Three units right of the axis at ten away: tan = 0.3 of the half-height's 30 degrees.
     float x = w / 2 + 0.3f / std::tan(glm::radians(30.0f)) * h / 2;
-    ASSERT_TRUE(physics.screenRaycast({x, h / 2}, hit));
+    ASSERT_TRUE(pointerRaycast(physics, world, {x, h / 2}, hit));
     EXPECT_EQ(hit.gameObject(), &right);
-    ASSERT_TRUE(physics.screenRaycast({w - x, h / 2}, hit));
+    ASSERT_TRUE(pointerRaycast(physics, world, {w - x, h / 2}, hit));
     EXPECT_EQ(hit.gameObject(), &left);
 }
