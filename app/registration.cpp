@@ -3,6 +3,7 @@
 #include "core/register.h"
 #include "engine/register.h"
 #include "frontend/register.h"
+#include "missions/register.h"
 #include "monetisation/register.h"
 
 namespace bw {
@@ -11,6 +12,7 @@ void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
     registerFrontendTypes();
+    registerMissionTypes();
     registerMonetisationTypes();
 }
 

@@ -3,6 +3,7 @@
 #include "ads/mobile_ads.h"
 #include "app/app.h"
 #include "net/net.h"
+#include "physics/physics.h"
 #include "scene/world.h"
 
 namespace bw {
@@ -12,7 +13,9 @@ namespace bw {
 // running game as constructor arguments, for example:
 //     engine.services().add<PhysicsWorld>(engine.world());
 void installServices(Engine& engine) {
-    // Downloads first: a routine waiting on one sees it done in the frame it ended.
+    engine.services().add<PhysicsWorld>().debugDraw = engine.app().setting<bool>("physicsDebugDraw", false);
+    // Downloads and ad events are seen at the start of a frame, so a routine waiting on one goes on
+    // in the frame it ended.
     engine.services().add<Net>(engine.app());
     engine.services().add<MobileAds>(engine.app(), engine.world());
 }

@@ -183,6 +183,7 @@ TEST(PromotionServerSetting, OnlyHttpAndHttpsServersAreTaken) {
     } cases[] = {
         {"http://127.0.0.1:8765", true}, {"https://promo.example/", true}, {"ftp://promo.example", false},
         {"file:///etc", false},          {"javascript:alert(1)", false},   {42, false},
+        {"http://a b/", false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.value.dump());
@@ -191,10 +192,11 @@ TEST(PromotionServerSetting, OnlyHttpAndHttpsServersAreTaken) {
         Net net(app);
         if (c.taken) {
             EXPECT_EQ(net.promotionUrl("/f.xml").rfind(c.value.get<std::string>().substr(0, 12), 0), 0u);
-            EXPECT_EQ(bwtest::logCountStartingWith("Setting promotionServer refused"), 0);
+            EXPECT_EQ(bwtest::logCountStartingWith("Setting promotionServer"), 0);
         } else {
             EXPECT_EQ(net.promotionServer(), "https://promo.bulwark.invalid");
-            EXPECT_EQ(bwtest::logCountStartingWith("Setting promotionServer refused"), 1);
+            EXPECT_EQ(bwtest::logCountStartingWith("Setting promotionServer"),
+                      1); // one line, whoever writes it
         }
     }
 }
