@@ -77,3 +77,37 @@ TEST(LevelFlow, TheLogGoesOffBeforeTheFirstFrameAndStaysOff) {
     EXPECT_FALSE(Log::enabled());
     Log::setEnabled(true);
 }
+
+// A store written by an older or damaged game may hold any level: the player still gets a playable
+// one, the nearest in range, and the store is mended so the next start is clean.
+TEST(LevelFlow, AStoredLevelOutOfRangeIsReadAsTheNearestLevel) {
+    struct Case {
+        int level, unlock, playLevel, keptUnlock;
+    } cases[] = {
+        {0, 0, 1, 1}, {-5, 3, 1, 3}, {11, 11, 10, 10}, {999999, -2147483647 - 1, 10, 1}, {4, 999999, 4, 10},
+    };
+    for (const Case& c : cases) {
+        bwtest::TempDir store;
+        EngineOptions o = bwtest::testOptions();
+        o.storeDir = store.path().string();
+        bwtest::TestEngine t(o);
+        t.engine.store().setInt("level", c.level);
+        t.engine.store().setInt("levelUnlock", c.unlock);
+        t.engine.store().flush();
+        testing::internal::CaptureStderr();
+        t.engine.scenes().loadNow("GamePlay");
+        t.frames(2);
+        std::string err = testing::internal::GetCapturedStderr();
+        auto* lm = t.engine.world().findObjectOfType<LevelManager>();
+        ASSERT_NE(lm, nullptr);
+        for (int i = 1; i <= 10; ++i)
+            EXPECT_EQ(lm->Levels[size_t(i - 1)]->activeSelf(), i == c.playLevel) << c.level << ": root " << i;
+        EXPECT_EQ(t.engine.store().getInt("level", 0), c.playLevel);
+        EXPECT_EQ(t.engine.store().getInt("levelUnlock", 0), c.keptUnlock);
+        // One line says what was read instead, however often the record is read.
+        size_t first = err.find("the store holds levels outside 1 to 10");
+        EXPECT_NE(first, std::string::npos) << err;
+        EXPECT_EQ(err.find("the store holds levels", first + 1), std::string::npos) << err;
+        Log::setEnabled(true);
+    }
+}
