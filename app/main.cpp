@@ -49,6 +49,8 @@ int runHeadless(const Options& o) {
             std::this_thread::sleep_until(next);
         }
     }
+    // A run that could not save the player's progress did not do what it was asked.
+    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
     Log::openTraceFile("");
     return rc;
 }

@@ -112,6 +112,8 @@ int runWindowed(const Options& o) {
             }
         }
     }
+    // A run that could not save the player's progress did not do what it was asked.
+    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
     Log::openTraceFile("");
     return rc;
 }
@@ -156,6 +158,8 @@ int runScreenshot(const Options& o) {
         std::fprintf(stderr, "bulwark: cannot write the screenshot %s\n", o.screenshot.c_str());
         rc = 1;
     }
+    // A run that could not save the player's progress did not do what it was asked.
+    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
     Log::openTraceFile("");
     return rc;
 }

@@ -2,11 +2,16 @@
 
 #include "app/log.h"
 #include "core/game_manager.h"
+#include "core/level_manager.h"
+#include "core/preferences.h"
 #include "scene/scene_manager.h"
 #include "store/store.h"
 #include "time/clock.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace bw;
 
@@ -110,4 +115,49 @@ TEST(LevelFlow, AStoredLevelOutOfRangeIsReadAsTheNearestLevel) {
         EXPECT_EQ(err.find("the store holds levels", first + 1), std::string::npos) << err;
         Log::setEnabled(true);
     }
+}
+
+namespace {
+int unlockOnDisk(const std::filesystem::path& dir) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2((dir / Store::fileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM progress WHERE key = 'levelUnlock'", -1, &q, nullptr);
+        if (q && sqlite3_step(q) == SQLITE_ROW) value = sqlite3_column_int(q, 0);
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return value;
+}
+} // namespace
+
+// Another program holds the progress database locked for 3 s while a level is completed: the
+// unlock waits in memory, frames go on, and it reaches the disk once the lock is gone.
+TEST(LevelFlow, AnUnlockMadeWhileTheStoreIsLockedIsSavedAfterwards) {
+    GamePlay g(3);
+    g.t.engine.store().setInt("levelUnlock", 3);
+    g.t.engine.store().flush();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((g.store.path() / Store::fileName).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    g.press(&GameManager::LevelComplete);
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        g.t.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    EXPECT_TRUE(g.gm->pnLevelComplete->activeSelf());
+    EXPECT_EQ(Preferences::Instance().LevelUnlock(), 4);
+    EXPECT_EQ(unlockOnDisk(g.store.path()), 3) << "the lock kept it out so far";
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    for (int i = 0; i < 200 && g.t.engine.store().unsaved(); ++i) {
+        g.t.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    EXPECT_EQ(unlockOnDisk(g.store.path()), 4);
+    EXPECT_TRUE(g.t.engine.saveBeforeExit());
 }
