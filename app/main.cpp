@@ -40,7 +40,7 @@ int runHeadless(const Options& o) {
     if (!o.scenario.empty()) {
         rc = runScript(engine, o, nullptr, offscreenScreenshots());
     } else {
-        engine.scenes().loadNow(startScene(o));
+        if (!openStartScene(engine, o)) return 2;
         // Without a script the headless game runs in real time until something quits it.
         auto next = std::chrono::steady_clock::now();
         while (!engine.app().quitRequested()) {

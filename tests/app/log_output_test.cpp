@@ -7,7 +7,8 @@ TEST(LogOutput, AKilledRunKeepsItsLastLines) {
     bwtest::ContentFolder content;
     // A game manager with none of its references: its creation logs a content error, then the
     // scene idles.
-    content.write("scenes/Idle.json", R"({"objects": [{"name": "M", "components": [{"type": "GameManager"}]}]})");
+    content.write("scenes/Idle.json",
+                  R"({"objects": [{"name": "M", "components": [{"type": "GameManager"}]}]})");
     bwtest::TempDir store;
     bwtest::GameProcess game({"--headless", "--content", content.path().string(), "--store",
                               store.path().string(), "--scene", "Idle"});
