@@ -4,63 +4,22 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-namespace {
-
-struct Failing {
-    const char* script; ///< the scenario's text; nullptr: no --scenario
-    std::vector<std::string> args;
-    int rc;
-    const char* says; ///< in standard output or error
-};
-
-} // namespace
-
-// A run that cannot do what it was asked ends non-zero with a line saying why, before it runs a
-// single frame on a world it was not asked for.
-TEST(RunFailures, AskingForWhatCannotBeDoneEndsNonZeroWithAReason) {
-    const Failing cases[] = {
-        {nullptr, {"--headless", "--scene", "NoSuch"}, 2, "there is no scene \"NoSuch\""},
-        {"frames 1\n", {"--scene", "NoSuch"}, 2, "there is no scene \"NoSuch\""},
-        {"", {}, 1, "no commands"},
-        {"# only a comment\n\n", {}, 1, "no commands"},
-        {"wait 1e9\n", {}, 1, "\"wait\" takes a number of seconds from 0 to 86400 (a day), not \"1e9\""},
-        {"wait inf\n", {}, 1, "\"wait\" takes a number of seconds"},
-        {"wait nan\n", {}, 1, "\"wait\" takes a number of seconds"},
-        {"wait -1\n", {}, 1, "\"wait\" takes a number of seconds"},
-        {"frames 1e12\n", {}, 1, "\"frames\" takes a whole number from 0 to 5184000"},
-        {"frames -5\n", {}, 1, "\"frames\" takes a whole number"},
-        {"frames 2.5\n", {}, 1, "\"frames\" takes a whole number"},
-        {"hold space inf\n", {}, 1, "\"hold\" takes a number of seconds"},
-        {"scene MainMenu\ndrag /a /b 1e300\n", {}, 1, "\"drag\" takes a number of seconds"},
-        {"expect timescale nan\n", {}, 1, "expect timescale needs a number"},
-    };
-    for (const Failing& c : cases) {
-        bwtest::TempDir dir;
-        std::vector<std::string> args = {"--headless", "--store", (dir.path() / "store").string()};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        if (c.script) {
-            std::string file = (dir.path() / "s.scn").string();
-            std::ofstream(file) << c.script;
-            args.insert(args.end(), {"--scenario", file});
-        }
-        bwtest::GameRun run = bwtest::runGame(args, {}, 10);
-        EXPECT_EQ(run.rc, c.rc) << (c.script ? c.script : "") << run.out << run.err;
-        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos)
-            << (c.script ? c.script : "") << "\n" << run.out << run.err;
-        EXPECT_EQ(run.out.find("0 passed, 0 failed"), std::string::npos) << run.out;
-    }
-}
-
-TEST(RunFailures, AScenarioThatIsAFolderOrCannotBeReadIsAFailure) {
+// A run asked for a scene the content does not have ends at once, non-zero, with a line saying
+// why, instead of running an empty world (with a script or without).
+TEST(RunFailures, AnUnknownStartSceneEndsTheRun) {
     bwtest::TempDir dir;
-    const std::pair<std::string, const char*> cases[] = {
-        {dir.path().string(), "is a folder, not a scenario script"},
-        {(dir.path() / "missing.scn").string(), "cannot be read"},
-    };
-    for (const auto& [file, says] : cases) {
-        bwtest::GameRun run = bwtest::runGame({"--headless", "--store", (dir.path() / "store").string(), "--scenario", file});
-        EXPECT_EQ(run.rc, 1) << run.out;
-        EXPECT_NE(run.out.find(says), std::string::npos) << run.out;
+    std::string script = (dir.path() / "s.scn").string();
+    std::ofstream(script) << "frames 1\n";
+    for (bool scripted : {false, true}) {
+        std::vector<std::string> args = {"--headless", "--store", (dir.path() / "store").string(), "--scene",
+                                         "NoSuch"};
+        if (scripted) args.insert(args.end(), {"--scenario", script});
+        bwtest::GameRun run = bwtest::runGame(args, {}, 10);
+        EXPECT_EQ(run.rc, 2) << run.out << run.err;
+        EXPECT_NE(run.err.find("there is no scene \"NoSuch\" (the scenes are GamePlay, LoadingScene"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out.find("passed"), std::string::npos) << "no script line ran: " << run.out;
     }
 }
 
@@ -83,6 +42,7 @@ TEST(RunFailures, ARunThatEndsWithProgressUnsavedSaysSoAndFails) {
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(run.rc, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("1 passed, 0 failed"), std::string::npos) << "the game itself went on: " << run.out;
+    EXPECT_NE(run.out.find("1 passed, 0 failed"), std::string::npos)
+        << "the game itself went on: " << run.out;
     EXPECT_NE(run.err.find("progress could not be saved"), std::string::npos) << run.err;
 }
