@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace bw {
@@ -176,6 +177,10 @@ private:
     std::vector<Component*> updateList_, lateList_, fixedList_;
     bool listsDirty_ = true;
     bool walking_ = false;
+    // While a scene unloads: the components it freed, still in the type lists, and their objects.
+    bool unloading_ = false;
+    std::unordered_set<const Component*> unlisted_;
+    std::vector<std::unique_ptr<GameObject>> unloaded_;
     Component* current_ = nullptr;
 };
 
