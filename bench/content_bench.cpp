@@ -19,20 +19,21 @@ namespace {
 // A content folder with one scene of about `megabytes`: many roots, each with a mesh, a child, and
 // a manager whose reference names the previous root's child (resolved by absolute path).
 fs::path makeContent(int megabytes) {
-    fs::path dir = fs::temp_directory_path() / ("bw-content-bench-" + std::to_string(getpid()) + "-" +
-                                                std::to_string(megabytes));
+    fs::path dir = fs::temp_directory_path() /
+                   ("bw-content-bench-" + std::to_string(getpid()) + "-" + std::to_string(megabytes));
     fs::create_directories(dir / "scenes");
     fs::create_directories(dir / "templates");
     std::ofstream out(dir / "scenes" / "Big.json");
     out << "{\"objects\": [";
     size_t written = 0;
     for (int i = 0; written < size_t(megabytes) << 20; ++i) {
-        std::string o = std::string(i ? "," : "") + "{\"name\": \"Obj" + std::to_string(i) +
-                        "\", \"position\": [1, 0, 2], \"components\": [{\"type\": \"MeshRenderer\", \"mesh\": "
-                        "\"Box\"}, {\"type\": \"GameManager\", \"pnPause\": \"/Obj" +
-                        std::to_string(i > 0 ? i - 1 : 0) +
-                        "/Kid\"}], \"children\": [{\"name\": \"Kid\", \"components\": [{\"type\": "
-                        "\"RectTransform\", \"size\": [10, 20]}]}]}";
+        std::string o =
+            std::string(i ? "," : "") + "{\"name\": \"Obj" + std::to_string(i) +
+            "\", \"position\": [1, 0, 2], \"components\": [{\"type\": \"MeshRenderer\", \"mesh\": "
+            "\"Box\"}, {\"type\": \"GameManager\", \"pnPause\": \"/Obj" +
+            std::to_string(i > 0 ? i - 1 : 0) +
+            "/Kid\"}], \"children\": [{\"name\": \"Kid\", \"components\": [{\"type\": "
+            "\"RectTransform\", \"size\": [10, 20]}]}]}";
         out << o;
         written += o.size();
     }
@@ -53,7 +54,8 @@ void BM_CheckScene(benchmark::State& state) {
         if (!problems.empty()) state.SkipWithError(problems.front().line().c_str());
         benchmark::DoNotOptimize(problems.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(dir / "scenes" / "Big.json")));
+    state.SetBytesProcessed(int64_t(state.iterations()) *
+                            int64_t(fs::file_size(dir / "scenes" / "Big.json")));
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
