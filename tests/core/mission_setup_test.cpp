@@ -29,7 +29,7 @@ struct Level {
     }()};
     GameObject* rig = nullptr;
     GameObject* card = nullptr;
-    float cardRest = 0;       // where the content puts the card, before the briefing moves it
+    float cardRest = 0;          // where the content puts the card, before the briefing moves it
     float angle0 = 0, near0 = 0; // the rig's values in the content
     GameObject* target0 = nullptr;
     explicit Level(int level) {
@@ -56,11 +56,11 @@ struct Level {
 
 struct MissionCase {
     int level;
-    bool drive, rig, arrows;     // end states of the drive controls, the rig and its first child
-    bool target;                 // the rig follows the mission's camera target (else it is untouched)
-    std::optional<float> angle;  // look angle; none: untouched
-    std::optional<float> near;   // closest distance; none: untouched
-    const char* text;            // task text on the card; nullptr: no briefing
+    bool drive, rig, arrows;    // end states of the drive controls, the rig and its first child
+    bool target;                // the rig follows the mission's camera target (else it is untouched)
+    std::optional<float> angle; // look angle; none: untouched
+    std::optional<float> near;  // closest distance; none: untouched
+    const char* text;           // task text on the card; nullptr: no briefing
 };
 
 const MissionCase kMissions[] = {
