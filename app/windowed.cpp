@@ -1,6 +1,7 @@
 #include "app/windowed.h"
 
 #include "app/app.h"
+#include "app/autoplay.h"
 #include "app/log.h"
 #include "app/scenario.h"
 #include "audio/audio.h"
@@ -45,8 +46,13 @@ void scriptedFrame(Engine& engine, Window* window) {
         window->pollEvents(nullptr);
         setScreen(window->drawableSize());
     }
+    const auto began = std::chrono::steady_clock::now();
     engine.frame(kScriptFrame);
     if (window) window->swap();
+    // While a download is in flight the frame lasts its 1/60 s of real time, so that game time
+    // does not run ahead of the network.
+    engine.waitOnServices(kScriptFrame -
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }
 
 } // namespace
@@ -106,6 +112,8 @@ int runWindowed(const Options& o) {
     if (!o.scenario.empty()) {
         rc = runScript(engine, o, window.get(),
                        [&](const std::string& file) { return renderer->writePng(file); });
+    } else if (o.autoplaySet) {
+        rc = runAutoplay(engine, o.autoplay, [&engine, &window] { scriptedFrame(engine, window.get()); });
     } else {
         if (!openStartScene(engine, o)) return 2;
         using Clock = std::chrono::steady_clock;
@@ -194,6 +202,7 @@ std::function<bool(const std::string&)> offscreenScreenshots() {
         }
         if (!state->renderer) return false;
         // The running engine's world as the last frame left it.
+        state->renderer->bind(Engine::current().frameSources());
         state->renderer->render();
         return state->renderer->writePng(file);
     };
