@@ -24,8 +24,9 @@ TEST(RunGame, ScriptsRunHeadlessAndAMissingStartSceneFails) {
     std::ofstream(o.scenario) << "expect active /Nowhere\n";
     EXPECT_EQ(runGame(o, {}), 1) << "a failed expectation fails the run";
 
+    // Like a bad command line: the run ends before it starts (2), as the process tests expect.
     o.scene = "Nope";
-    EXPECT_EQ(runGame(o, {}), 1);
+    EXPECT_EQ(runGame(o, {}), 2);
     o.scenario.clear();
-    EXPECT_EQ(runGame(o, {}), 1) << "the real-time game does not start either";
+    EXPECT_EQ(runGame(o, {}), 2) << "the real-time game does not start either";
 }
