@@ -149,7 +149,9 @@ private:
     PhysicsProxy* proxy_ = nullptr; ///< its Bullet body while it is in the world
     bool registered_ = false;
     glm::vec3 velocity_{0.0f}, angularVelocity_{0.0f}; ///< kept while out of the world
-    std::vector<Push> pending_;                        ///< pushes given before the body was built
+    /// Pushes given before the body was built; a body that stays out of the world keeps only the first.
+    std::vector<Push> pending_;
+    static constexpr size_t kMaxPending = 64;
 };
 
 /// Where a cast met a collider.
@@ -230,6 +232,7 @@ public:
         size_t colliders = 0;    ///< colliders in the world
         size_t overlaps = 0;     ///< trigger pairs overlapping after the last step
         size_t contactCalls = 0; ///< begin-contact pairs delivered in the last step
+        uint64_t steps = 0;      ///< steps taken since the world was made
     };
     Stats stats() const;
 

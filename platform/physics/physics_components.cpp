@@ -199,7 +199,7 @@ void Rigidbody::addForce(const glm::vec3& f, ForceMode mode) {
     btRigidBody* rb = builtBody(*this);
     if (!rb) {
         // Not built yet (added in this frame): the push waits for the body.
-        pending_.push_back({f, mode, false});
+        if (pending_.size() < kMaxPending) pending_.push_back({f, mode, false});
         return;
     }
     if (isKinematic) return;
@@ -229,7 +229,7 @@ void Rigidbody::addTorque(const glm::vec3& t, ForceMode mode) {
     }
     btRigidBody* rb = builtBody(*this);
     if (!rb) {
-        pending_.push_back({t, mode, true});
+        if (pending_.size() < kMaxPending) pending_.push_back({t, mode, true});
         return;
     }
     if (isKinematic) return;

@@ -95,7 +95,11 @@ struct PhysicsImpl {
     std::vector<uint64_t> overlaps; ///< trigger pairs overlapping after the last step, sorted
     std::vector<uint64_t> begun;    ///< pairs that began in the last step, not told yet
     size_t lastContactCalls = 0;
-    bool dispatching = false;
+    uint64_t steps = 0;
+    std::vector<std::pair<int, std::function<void(Rigidbody&, btRigidBody*)>>> watchers;
+    int nextWatcher = 1;
+    void tellWatchers(Rigidbody& b, btRigidBody* now);
+    bool flushing = false;
 
     void addCollider(Collider3D& c);
     void removeCollider(Collider3D& c);

@@ -164,6 +164,7 @@ void PhysicsImpl::insert(PhysicsProxy& p, int group, int mask) {
 
 void PhysicsImpl::destroyProxy(PhysicsProxy* p) {
     if (p->kind == PhysicsProxy::Body) {
+        if (p->body) tellWatchers(*p->body, nullptr);
         world.removeRigidBody(static_cast<btRigidBody*>(p->object.get()));
         if (p->body) p->body->proxy_ = nullptr;
         // Its trigger volumes go with it.
@@ -457,6 +458,14 @@ void PhysicsImpl::rebuildBody(Rigidbody& b) {
     if (!triggerBody)
         for (uint32_t id : triggers)
             buildSingle(id, PhysicsProxy::Follower, &b);
+    tellWatchers(b, body);
+}
+
+void PhysicsImpl::tellWatchers(Rigidbody& b, btRigidBody* now) {
+    // A watcher may stop watching from its call: walk a copy.
+    auto list = watchers;
+    for (auto& [token, fn] : list)
+        fn(b, now);
 }
 
 void PhysicsImpl::applyBodyParams(PhysicsProxy& p, bool force) {
@@ -477,7 +486,8 @@ void PhysicsImpl::applyBodyParams(PhysicsProxy& p, bool force) {
             rb->setMassProps(b.mass, inertia);
             rb->updateInertiaTensor();
         } else if (!force) {
-            leaveOut(b, "a mass that is zero, negative or not a number was ignored; the body keeps its mass");
+            b.gameObject().world().reportContentError(
+                &b, ContentError("a mass that is zero, negative or not a number was ignored"));
             b.mass = a.mass;
         }
     }
@@ -508,6 +518,9 @@ void PhysicsImpl::applyBodyParams(PhysicsProxy& p, bool force) {
 }
 
 void PhysicsImpl::flush() {
+    // A watcher told of a new body may ask for it again; the flush that is running finishes the job.
+    if (flushing) return;
+    flushing = true;
     // Placing a collider may queue its body, and rebuilding a body may free colliders: repeat until
     // both queues are empty.
     while (!dirtyColliders.empty() || !dirtyBodies.empty()) {
@@ -517,13 +530,14 @@ void PhysicsImpl::flush() {
         colliders.erase(std::unique(colliders.begin(), colliders.end()), colliders.end());
         for (uint32_t id : colliders)
             place(id);
+        // In the order they were queued, each once, so that every run builds the world alike.
         std::vector<Rigidbody*> bodies;
         bodies.swap(dirtyBodies);
-        std::sort(bodies.begin(), bodies.end());
-        bodies.erase(std::unique(bodies.begin(), bodies.end()), bodies.end());
-        for (Rigidbody* b : bodies)
-            rebuildBody(*b);
+        for (size_t i = 0; i < bodies.size(); ++i)
+            if (std::find(bodies.begin(), bodies.begin() + long(i), bodies[i]) == bodies.begin() + long(i))
+                rebuildBody(*bodies[i]);
     }
+    flushing = false;
 }
 
 // ---- the step ---------------------------------------------------------------------------------
@@ -688,7 +702,6 @@ void PhysicsImpl::collectPassed(std::vector<uint64_t>& pairs) {
 }
 
 void PhysicsImpl::deliver(const std::vector<uint64_t>& begun) {
-    dispatching = true;
     auto live = [this](uint32_t id) -> Collider3D* {
         auto it = regs.find(id);
         if (it == regs.end() || it->second.leftOut) return nullptr;
@@ -722,10 +735,10 @@ void PhysicsImpl::deliver(const std::vector<uint64_t>& begun) {
         tell(*ca, a, b);
         if ((ca = live(a)) && (cb = live(b))) tell(*cb, b, a);
     }
-    dispatching = false;
 }
 
 void PhysicsImpl::step(float dt) {
+    ++steps;
     flush();
     syncIn();
     world.stepSimulation(dt, 0);
@@ -794,6 +807,7 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
         s.colliders += reg.proxy != nullptr;
     s.overlaps = impl_->overlaps.size();
     s.contactCalls = impl_->lastContactCalls;
+    s.steps = impl_->steps;
     return s;
 }
 
@@ -809,6 +823,19 @@ btRigidBody* bulletBody(Rigidbody& body) {
     w->impl().flush();
     PhysicsProxy* p = PhysicsImpl::proxyOfBody(body);
     return p ? static_cast<btRigidBody*>(p->object.get()) : nullptr;
+}
+
+int watchBodies(PhysicsWorld& world, BodyWatcher watcher) {
+    PhysicsImpl& impl = world.impl();
+    int token = impl.nextWatcher++;
+    impl.watchers.emplace_back(token, std::move(watcher));
+    return token;
+}
+
+void unwatchBodies(PhysicsWorld& world, int token) {
+    auto& list = world.impl().watchers;
+    list.erase(std::remove_if(list.begin(), list.end(), [token](auto& w) { return w.first == token; }),
+               list.end());
 }
 
 Collider3D* colliderOf(const btCollisionObject* object, int part) {

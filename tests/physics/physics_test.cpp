@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "character/character_controller.h"
+#include "physics/bullet_access.h"
 #include "physics/physics.h"
 #include "render/pointer_ray.h"
 #include "time/clock.h"
@@ -56,8 +57,9 @@ struct Physics3D : ::testing::Test {
         return b;
     }
     void live(GameObject& o) { world.activate(o); }
-    /// Runs frames until `n` fixed steps have passed (at 1/60 s a frame, steps fall every 1.2 frames).
-    void steps(int n) { t.seconds(n * Clock::kFixedStep); }
+    /// Runs frames until at least `n` fixed steps have passed (at 1/60 s a frame, a step falls every
+    /// 1.2 frames).
+    void steps(int n) { t.seconds(n * Clock::kFixedStep + 1.0 / 60); }
 };
 
 TEST_F(Physics3D, KinematicBodyMovedByATweenEntersATriggerInTheStepItOverlaps) {
@@ -234,6 +236,28 @@ TEST_F(Physics3D, ABodyMovesTheCollidersBelowItAndContactsAndCastsNameEachOne) {
         << "a body's own trigger does not meet its own colliders";
 }
 
+TEST_F(Physics3D, WhatIsBoundToABulletBodyHearsWhenItIsRebuiltOrGoes) {
+    std::vector<std::string> told;
+    int token = watchBodies(physics, [&](Rigidbody& b, btRigidBody* now) {
+        told.push_back(b.gameObject().name() + (now ? " built" : " gone"));
+        if (now) {
+            EXPECT_EQ(now, bulletBody(b));
+        }
+    });
+    GameObject& cart = box("Cart", {0, 1, 0});
+    Rigidbody& b = body(cart);
+    live(cart);
+    ASSERT_NE(bulletBody(b), nullptr);
+    live(box("Load", {0, 1, 0}, glm::vec3(0.5f), false, &cart)); // a new collider: a new compound body
+    steps(1);
+    b.setEnabled(false);
+    EXPECT_EQ(bulletBody(b), nullptr);
+    unwatchBodies(physics, token);
+    b.setEnabled(true);
+    steps(1);
+    EXPECT_EQ(told, (std::vector<std::string>{"Cart built", "Cart gone", "Cart built", "Cart gone"}));
+}
+
 TEST_F(Physics3D, ThousandsOfContactsInOneStepAreEachDeliveredOnce) {
     GameObject& pile = world.create("Pile", nullptr, t.scene);
     const int side = 45; // 2025 small boxes
@@ -383,11 +407,13 @@ TEST_F(Physics3D, ANonFinitePushIsRefusedAndTheStepStaysFinite) {
     b.addForce({std::numeric_limits<float>::quiet_NaN(), 0, 0}, ForceMode::Impulse);
     b.setVelocity({0, std::numeric_limits<float>::infinity(), 0});
     b.addForce({1, 0, 0}, ForceMode::VelocityChange);
+    uint64_t before = physics.stats().steps;
     steps(10);
     EXPECT_EQ(bwtest::logCountStartingWith("Content error: Rigidbody on /Crate: a push that is not a finite"),
               1);
     EXPECT_EQ(bwtest::logCountStartingWith("Content error: Rigidbody on /Crate: a velocity that is not"), 1);
-    EXPECT_NEAR(o.transform().position().x, 0.2f, 0.01f) << "ten steps at 1 unit a second";
+    EXPECT_NEAR(o.transform().position().x, 0.02f * float(physics.stats().steps - before), 1e-4f)
+        << "1 unit a second";
     EXPECT_TRUE(std::isfinite(o.transform().position().y));
 }
 
