@@ -42,7 +42,8 @@ const Json* Content::parsed(const std::string& path, std::vector<ContentProblem>
         try {
             Json strict = Json::parse(ss.str());
             (void)strict;
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {
+            // A number too large for a double (1e999) is refused as out of range, not as a parse error.
             why = std::string("malformed JSON: ") + e.what();
         }
         if (problems) problems->push_back({rel, "", "", why});

@@ -2,9 +2,11 @@
 
 #include "app/log.h"
 #include "character/character_controller.h"
+#include "content/content.h"
 #include "physics/bullet_access.h"
 #include "physics/physics.h"
 #include "render/pointer_ray.h"
+#include "scene/scene_manager.h"
 #include "time/clock.h"
 #include "tween/tweens.h"
 #include "ui/ui.h"
@@ -498,4 +500,46 @@ TEST_F(Physics3D, TheScreenRayFindsWhatThePointerIsOn) {
     EXPECT_EQ(hit.gameObject(), &right);
     ASSERT_TRUE(pointerRaycast(physics, world, {w - x, h / 2}, hit));
     EXPECT_EQ(hit.gameObject(), &left);
+}
+
+TEST(PhysicsContent, CollidersBodiesAndLayersComeFromContentAndAnInfinitePositionIsLeftOut) {
+    bwtest::ContentFolder f;
+    f.write("assets.json", "{}");
+    f.write("scenes/S.json", R"({"objects": [
+        {"name": "Ground", "layer": 4, "position": [0, -0.5, 0],
+         "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+        {"name": "Crate", "position": [0, 3, 0], "components": [
+            {"type": "BoxCollider", "center": [0, 0.5, 0], "isTrigger": false},
+            {"type": "Rigidbody", "mass": 2, "drag": 0.5, "freezeRotationX": true}]},
+        {"name": "Huge", "scale": 1e30, "children": [
+            {"name": "Far", "position": [1e30, 0, 0], "components": [{"type": "SphereCollider", "radius": 1}]}]}
+    ]})");
+    f.write("scenes/Bad.json", R"({"objects": [{"name": "B", "layer": 40}]})");
+    // JSON has no infinity: a number beyond a double is a malformed file, not a crash.
+    f.write("scenes/Overflow.json", R"({"objects": [{"name": "O", "position": [1e999, 0, 0]}]})");
+    bwtest::registerTestTypes();
+    Engine engine(f.options());
+    Log::clearTrace();
+    ASSERT_TRUE(engine.scenes().loadNow("S"));
+    for (int i = 0; i < 120; ++i)
+        engine.frame(1.0 / 60);
+    GameObject* crate = engine.world().findByPath("/Crate");
+    EXPECT_NEAR(crate->transform().position().y, 0, 0.05f) << "its box, half a unit up, rests on the ground";
+    EXPECT_EQ(engine.world().findByPath("/Ground")->layer(), 4);
+    RaycastHit hit;
+    CastQuery q;
+    q.layerMask = layerBit(4);
+    ASSERT_TRUE(engine.service<PhysicsWorld>().raycast({5, 5, 5}, {0, -1, 0}, hit, q));
+    EXPECT_EQ(hit.gameObject()->name(), "Ground");
+    EXPECT_EQ(
+        bwtest::logCount("Content error: SphereCollider on /Huge/Far: its position, rotation or scale is "
+                         "not a finite number; left out of the physics world"),
+        1);
+    engine.scenes().loadNow("Overflow"); // logged as malformed; the run goes on
+    EXPECT_EQ(bwtest::logCountStartingWith("content error: scenes/Overflow.json: malformed JSON"), 1);
+    std::vector<ContentProblem> problems = engine.content().check(engine.world());
+    ASSERT_EQ(problems.size(), 2u);
+    std::sort(problems.begin(), problems.end(), [](auto& a, auto& b) { return a.file < b.file; });
+    EXPECT_EQ(problems[0].field, "layer");
+    EXPECT_NE(problems[1].message.find("number overflow"), std::string::npos) << problems[1].line();
 }
