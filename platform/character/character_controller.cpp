@@ -38,27 +38,10 @@ struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
     btVector3 dir_;
 };
 
-bool finite(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 } // namespace
 
 bool CharacterController::describe(ShapeDesc& s, std::string& error) const {
-    if (!finite(center)) {
-        error = "its center is not a finite number";
-        return false;
-    }
-    if (!std::isfinite(radius) || radius <= 0 || !std::isfinite(height) || height < 0) {
-        error = "its radius or height is zero, negative or not a number";
-        return false;
-    }
-    s.kind = ShapeDesc::Capsule;
-    s.center = center;
-    s.radius = radius;
-    s.height = height;
-    s.axis = 1;
-    return true;
+    return capsuleShape(center, radius, height, 1, s, error);
 }
 
 unsigned CharacterController::move(const glm::vec3& motion) {

@@ -85,6 +85,10 @@ public:
     static void reflect(TypeBuilder<SphereCollider>& t);
 };
 
+/// Describes a capsule; false with `error` set for a size that is zero, negative or not a number.
+bool capsuleShape(const glm::vec3& center, float radius, float height, int axis, ShapeDesc& shape,
+                  std::string& error);
+
 /// A capsule `height` long end to end (caps included) along `direction` (0 = X, 1 = Y, 2 = Z).
 class CapsuleCollider : public Collider3D {
 public:
@@ -141,6 +145,7 @@ public:
 
 private:
     friend struct PhysicsImpl;
+    void push(const glm::vec3& value, ForceMode mode, bool torque);
     struct Push {
         glm::vec3 value;
         ForceMode mode;

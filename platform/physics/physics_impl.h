@@ -3,6 +3,7 @@
 #include "physics/physics.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <cmath>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -22,6 +23,11 @@ struct Pose {
 };
 /// The world pose of a transform, walking its parents once.
 Pose worldPose(const Transform& t);
+
+/// Every component a finite number.
+inline bool finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 inline btVector3 toBt(const glm::vec3& v) {
     return {v.x, v.y, v.z};

@@ -21,10 +21,6 @@ constexpr int kStaticMask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::St
 constexpr int kMovingGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
 
-bool finite(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 uint64_t pairKey(uint32_t a, uint32_t b) {
     return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
 }
@@ -203,12 +199,13 @@ bool PhysicsImpl::buildShape(const ShapeDesc& d, const glm::vec3& scaleIn, bool 
                              std::unique_ptr<btCollisionShape>& out, std::string& error) {
     glm::vec3 s = glm::abs(scaleIn);
     auto positive = [](float v) { return std::isfinite(v) && v > 0; };
+    auto positive3 = [&](const glm::vec3& v) { return positive(v.x) && positive(v.y) && positive(v.z); };
     auto axisScale = [&](int axis) { return s[axis]; };
     auto across = [&](int axis) { return std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]); };
     switch (d.kind) {
     case ShapeDesc::Box: {
         glm::vec3 h = d.halfExtents * s;
-        if (!positive(h.x) || !positive(h.y) || !positive(h.z)) break;
+        if (!positive3(h)) break;
         out = std::make_unique<btBoxShape>(toBt(h));
         return true;
     }
@@ -233,7 +230,7 @@ bool PhysicsImpl::buildShape(const ShapeDesc& d, const glm::vec3& scaleIn, bool 
     }
     case ShapeDesc::Cylinder: {
         glm::vec3 h = d.halfExtents * s;
-        if (!positive(h.x) || !positive(h.y) || !positive(h.z)) break;
+        if (!positive3(h)) break;
         out = std::make_unique<btCylinderShape>(toBt(h));
         return true;
     }
@@ -245,7 +242,7 @@ bool PhysicsImpl::buildShape(const ShapeDesc& d, const glm::vec3& scaleIn, bool 
         return true;
     }
     case ShapeDesc::Mesh: {
-        if (!positive(s.x) || !positive(s.y) || !positive(s.z)) break;
+        if (!positive3(s)) break;
         MeshData m = makeMesh(d.mesh);
         if (d.mesh == Mesh::Plane) {
             // A plane has no inside: give it a thin slab so that bodies rest on it.
