@@ -238,6 +238,7 @@ public:
         size_t overlaps = 0;     ///< trigger pairs overlapping after the last step
         size_t contactCalls = 0; ///< begin-contact pairs delivered in the last step
         uint64_t steps = 0;      ///< steps taken since the world was made
+        double stepSeconds = 0;  ///< real time spent stepping (contact calls left out), since then
     };
     Stats stats() const;
 

@@ -102,6 +102,7 @@ struct PhysicsImpl {
     std::vector<uint64_t> begun;    ///< pairs that began in the last step, not told yet
     size_t lastContactCalls = 0;
     uint64_t steps = 0;
+    double stepSeconds = 0;
     std::vector<std::pair<int, std::function<void(Rigidbody&, btRigidBody*)>>> watchers;
     int nextWatcher = 1;
     void tellWatchers(Rigidbody& b, btRigidBody* now);

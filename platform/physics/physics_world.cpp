@@ -9,6 +9,7 @@
 
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace bw {
@@ -781,7 +782,10 @@ void PhysicsWorld::setGravity(const glm::vec3& g) {
 }
 
 void PhysicsWorld::simulate(float dt) {
+    // Measured here so that a whole-game benchmark can tell what share of a frame the physics takes.
+    auto began = std::chrono::steady_clock::now();
     impl_->step(dt);
+    impl_->stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 void PhysicsWorld::deliverContacts() {
@@ -805,6 +809,7 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
     s.overlaps = impl_->overlaps.size();
     s.contactCalls = impl_->lastContactCalls;
     s.steps = impl_->steps;
+    s.stepSeconds = impl_->stepSeconds;
     return s;
 }
 
