@@ -37,12 +37,12 @@ constexpr uint32_t layerBit(int layer) {
 
 /// What a collider's shape is, in its object's space before the object's scale.
 struct ShapeDesc {
-    enum Kind { Box, Sphere, Capsule, Cylinder, Cone, Mesh } kind = Box;
+    enum Kind { Box, Sphere, Capsule, Mesh } kind = Box;
     glm::vec3 center{0.0f};
-    glm::vec3 halfExtents{0.5f};   ///< Box, Cylinder and Cone (the height on the axis)
+    glm::vec3 halfExtents{0.5f};   ///< Box
     float radius = 0.5f;           ///< Sphere, Capsule
     float height = 2.0f;           ///< Capsule: end to end, caps included
-    int axis = 1;                  ///< Capsule, Cylinder, Cone: 0 = X, 1 = Y, 2 = Z
+    int axis = 1;                  ///< Capsule: 0 = X, 1 = Y, 2 = Z
     bw::Mesh mesh = bw::Mesh::Box; ///< Mesh: the primitive model the triangles come from
     bool convex = false;           ///< Mesh: a hull instead of the triangles
 };
@@ -100,7 +100,7 @@ public:
 };
 
 /// The shape of the object's own primitive model (its MeshRenderer). Static ones collide with the
-/// model's triangles; on a rigid body, or with `convex` set, the model's hull is used.
+/// model's triangles; one that moves (on a rigid body) or has `convex` set uses the model's hull.
 class MeshCollider : public Collider3D {
 public:
     bool convex = false;

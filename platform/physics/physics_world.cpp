@@ -229,19 +229,6 @@ bool PhysicsImpl::buildShape(const ShapeDesc& d, const glm::vec3& scaleIn, bool 
             out = std::make_unique<btCapsuleShape>(r, cyl);
         return true;
     }
-    case ShapeDesc::Cylinder: {
-        glm::vec3 h = d.halfExtents * s;
-        if (!positive3(h)) break;
-        out = std::make_unique<btCylinderShape>(toBt(h));
-        return true;
-    }
-    case ShapeDesc::Cone: {
-        float r = d.halfExtents.x * across(1);
-        float h = d.halfExtents.y * 2 * s.y;
-        if (!positive(r) || !positive(h)) break;
-        out = std::make_unique<btConeShape>(r, h);
-        return true;
-    }
     case ShapeDesc::Mesh: {
         if (!positive3(s)) break;
         MeshData m = makeMesh(d.mesh);
@@ -304,7 +291,7 @@ PhysicsProxy* PhysicsImpl::buildSingle(uint32_t id, PhysicsProxy::Kind kind, Rig
     }
     PhysicsProxy tmp;
     std::unique_ptr<btCollisionShape> shape;
-    if (!c.describe(d, error) || !buildShape(d, pose.scale, false, tmp, shape, error)) {
+    if (!c.describe(d, error) || !buildShape(d, pose.scale, kind != PhysicsProxy::Static, tmp, shape, error)) {
         reg.leftOut = true;
         leaveOut(c, error);
         return nullptr;
