@@ -130,6 +130,46 @@ TEST_F(Physics3D, DynamicBodiesFallAndAreWrittenBackToTheirTransforms) {
     EXPECT_NEAR(crate.transform().localPosition().x, 0, 0.01f);
 }
 
+TEST_F(Physics3D, FieldChangesTakeEffectAtTheNextStep) {
+    // Drag 200 is how an arrival stops a cart or a walker: it must stop it within a few steps.
+    struct Case {
+        float drag;
+        float minSpeed, maxSpeed;
+    } cases[] = {{0, 4.99f, 5.01f}, {1, 3.5f, 4.5f}, {200, 0, 0.01f}};
+    for (const Case& c : cases) {
+        GameObject& o = box("Slider" + std::to_string(int(c.drag)), {0, 10, 0});
+        Rigidbody& b = body(o);
+        b.useGravity = false;
+        live(o);
+        b.setVelocity({5, 0, 0});
+        steps(1);
+        b.drag = c.drag;
+        t.seconds(0.2);
+        float speed = glm::length(b.velocity());
+        EXPECT_GE(speed, c.minSpeed) << "drag " << c.drag;
+        EXPECT_LE(speed, c.maxSpeed) << "drag " << c.drag;
+        world.destroy(o);
+    }
+    // Gravity switched on, then the body made kinematic: it stops falling and follows its transform.
+    GameObject& o = box("Switched", {0, 10, 0});
+    Rigidbody& b = body(o);
+    b.useGravity = false;
+    live(o);
+    steps(5);
+    EXPECT_EQ(o.transform().position().y, 10.0f);
+    b.useGravity = true;
+    steps(10);
+    EXPECT_LT(o.transform().position().y, 9.9f);
+    b.isKinematic = true;
+    steps(1);
+    o.transform().setLocalPosition({0, 20, 0});
+    steps(10);
+    EXPECT_EQ(o.transform().position().y, 20.0f);
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({0, 30, 0}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.point.y, 20.5f, 1e-3f) << "the kinematic body is where its transform is";
+}
+
 TEST_F(Physics3D, ARigidBodyAddedAtRunTimeFallsWithItsCollider) {
     GameObject& tree = world.create("Tree", nullptr, t.scene);
     GameObject& part = box("Part", {0, 5, 0}, glm::vec3(1), false, &tree);
