@@ -274,15 +274,40 @@ void Rigidbody::reflect(TypeBuilder<Rigidbody>& t) {
         .field("freezeRotationZ", &Rigidbody::freezeRotationZ);
 }
 
+namespace {
+/// The content checker's test of a collider: the shape its fields describe.
+std::string checkCollider(const Component& c) {
+    ShapeDesc shape;
+    std::string error;
+    return static_cast<const Collider3D&>(c).describe(shape, error) ? std::string() : error;
+}
+
+/// A body needs a collider on its object or below, and a dynamic one a mass.
+std::string checkBody(const Component& c) {
+    const auto& b = static_cast<const Rigidbody&>(c);
+    if (!b.isKinematic && !(std::isfinite(b.mass) && b.mass > 0))
+        return "its mass is zero, negative or not a number";
+    std::vector<const GameObject*> stack{&b.gameObject()};
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        if (o->getComponent<Collider3D>()) return {};
+        for (const GameObject* child : o->children())
+            stack.push_back(child);
+    }
+    return "the rigid body has no collider";
+}
+} // namespace
+
 void registerPhysicsTypes() {
     Registry& r = Registry::global();
     if (r.find("Rigidbody")) return;
-    r.add<BoxCollider>("BoxCollider");
-    r.add<SphereCollider>("SphereCollider");
-    r.add<CapsuleCollider>("CapsuleCollider");
-    r.add<MeshCollider>("MeshCollider");
-    r.add<Rigidbody>("Rigidbody");
-    r.add<CharacterController>("CharacterController");
+    r.add<BoxCollider>("BoxCollider").check = checkCollider;
+    r.add<SphereCollider>("SphereCollider").check = checkCollider;
+    r.add<CapsuleCollider>("CapsuleCollider").check = checkCollider;
+    r.add<MeshCollider>("MeshCollider").check = checkCollider;
+    r.add<Rigidbody>("Rigidbody").check = checkBody;
+    r.add<CharacterController>("CharacterController").check = checkCollider;
 }
 
 } // namespace bw

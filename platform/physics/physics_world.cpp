@@ -291,7 +291,8 @@ PhysicsProxy* PhysicsImpl::buildSingle(uint32_t id, PhysicsProxy::Kind kind, Rig
     }
     PhysicsProxy tmp;
     std::unique_ptr<btCollisionShape> shape;
-    if (!c.describe(d, error) || !buildShape(d, pose.scale, kind != PhysicsProxy::Static, tmp, shape, error)) {
+    if (!c.describe(d, error) ||
+        !buildShape(d, pose.scale, kind != PhysicsProxy::Static, tmp, shape, error)) {
         reg.leftOut = true;
         leaveOut(c, error);
         return nullptr;

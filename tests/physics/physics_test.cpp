@@ -554,7 +554,10 @@ TEST(PhysicsContent, CollidersBodiesAndLayersComeFromContentAndAnInfinitePositio
         {"name": "Huge", "scale": 1e30, "children": [
             {"name": "Far", "position": [1e30, 0, 0], "components": [{"type": "SphereCollider", "radius": 1}]}]}
     ]})");
-    f.write("scenes/Bad.json", R"({"objects": [{"name": "B", "layer": 40}]})");
+    f.write("scenes/Bad.json", R"({"objects": [{"name": "B", "layer": 40, "children": [
+        {"name": "Flat", "components": [{"type": "BoxCollider", "size": [1, 0, 1]}]},
+        {"name": "Loose", "components": [{"type": "Rigidbody"}]},
+        {"name": "Bare", "components": [{"type": "MeshCollider"}]}]}]})");
     // JSON has no infinity: a number beyond a double is a malformed file, not a crash.
     f.write("scenes/Overflow.json", R"({"objects": [{"name": "O", "position": [1e999, 0, 0]}]})");
     bwtest::registerTestTypes();
@@ -577,9 +580,20 @@ TEST(PhysicsContent, CollidersBodiesAndLayersComeFromContentAndAnInfinitePositio
         1);
     engine.scenes().loadNow("Overflow"); // logged as malformed; the run goes on
     EXPECT_EQ(bwtest::logCountStartingWith("content error: scenes/Overflow.json: malformed JSON"), 1);
-    std::vector<ContentProblem> problems = engine.content().check(engine.world());
-    ASSERT_EQ(problems.size(), 2u);
-    std::sort(problems.begin(), problems.end(), [](auto& a, auto& b) { return a.file < b.file; });
-    EXPECT_EQ(problems[0].field, "layer");
-    EXPECT_NE(problems[1].message.find("number overflow"), std::string::npos) << problems[1].line();
+    std::vector<std::string> lines;
+    for (const ContentProblem& p : engine.content().check(engine.world()))
+        lines.push_back(p.line());
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0],
+              "content error: scenes/Bad.json: /B/Bare: MeshCollider: there is no MeshRenderer on its "
+              "object to take the shape from");
+    EXPECT_EQ(lines[1],
+              "content error: scenes/Bad.json: /B/Flat: BoxCollider: its size is zero, negative or not a "
+              "number");
+    EXPECT_EQ(lines[2],
+              "content error: scenes/Bad.json: /B/Loose: Rigidbody: the rigid body has no collider");
+    EXPECT_NE(lines[3].find("/B: layer: expected a whole number from 0 to 31"), std::string::npos)
+        << lines[3];
+    EXPECT_NE(lines[4].find("scenes/Overflow.json: malformed JSON"), std::string::npos) << lines[4];
 }
