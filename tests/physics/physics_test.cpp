@@ -170,6 +170,20 @@ TEST_F(Physics3D, FieldChangesTakeEffectAtTheNextStep) {
     EXPECT_NEAR(hit.point.y, 20.5f, 1e-3f) << "the kinematic body is where its transform is";
 }
 
+TEST_F(Physics3D, AKinematicBodyMovedByATweenPushesDynamicBodies) {
+    live(box("Ground", {0, -0.5f, 0}, {40, 1, 40}));
+    GameObject& crate = box("Crate", {3, 0.5f, 0});
+    body(crate);
+    live(crate);
+    GameObject& pusher = box("Pusher", {0, 0.5f, 0}, {1, 1, 2});
+    body(pusher, true);
+    live(pusher);
+    t.engine.tweens().localMoveX(pusher, 8, 2.0).ease(Ease::Linear);
+    t.seconds(2.5);
+    EXPECT_GT(crate.transform().position().x, 8.4f) << "pushed ahead of the pusher";
+    EXPECT_NEAR(pusher.transform().position().x, 8, 1e-4f) << "the pusher went where the tween put it";
+}
+
 TEST_F(Physics3D, ARigidBodyAddedAtRunTimeFallsWithItsCollider) {
     GameObject& tree = world.create("Tree", nullptr, t.scene);
     GameObject& part = box("Part", {0, 5, 0}, glm::vec3(1), false, &tree);
@@ -490,6 +504,31 @@ TEST_F(Mover, WalksAlongTheGroundAndStepsOverSmallBumps) {
     EXPECT_NEAR(p.z, 6, 0.1f) << "went over the bump at full speed";
     EXPECT_NEAR(p.y, 1 + mover->skinWidth, 0.05f) << "back on the ground after it";
     EXPECT_TRUE(mover->isGrounded());
+}
+
+TEST_F(Mover, ClimbsSlopesUpToItsLimitAndNoSteeper) {
+    struct Case {
+        float degrees;
+        bool climbs;
+    } cases[] = {{20, true}, {40, true}, {60, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        // A long ramp rising along +Z from z = 2, tipped about X.
+        GameObject& ramp = box("Ramp", {0, 0, 0}, {6, 0.2f, 20});
+        float a = glm::radians(c.degrees);
+        ramp.transform().setLocalEulerAngles({-c.degrees, 0, 0});
+        ramp.transform().setLocalPosition({0, 10 * std::sin(a), 2 + 10 * std::cos(a)});
+        live(ramp);
+        walker->transform().setLocalPosition({0, 1.1f, 0});
+        walk({0, 0, 2}, 3);
+        float y = walker->transform().position().y;
+        if (c.climbs)
+            EXPECT_GT(y, 2.0f) << "went up the ramp";
+        else
+            EXPECT_LT(y, 1.1f + mover->stepOffset + mover->radius) << "no higher than a step onto its foot";
+        world.destroy(ramp);
+        t.frames(1);
+    }
 }
 
 TEST_F(Mover, SlidesAlongAWallItCannotClimb) {
