@@ -243,3 +243,46 @@ BENCHMARK(BM_LevelHeaviestFrame)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// A trigger slab dropped into a pile of boxes: every box begins a contact in the same step, and
+// both sides are told. Each iteration drops it in and lifts it out again (two steps).
+void BM_ContactBurst(benchmark::State& state) {
+    registerAllTypes();
+    if (!Registry::global().find("BenchTally")) Registry::global().add<Tally>("BenchTally");
+    Engine engine;
+    World& w = engine.world();
+    int scene = w.createScene("Burst", true);
+    const int side = int(std::sqrt(double(state.range(0))));
+    for (int i = 0; i < side * side; ++i) {
+        GameObject& o = w.create("Box", nullptr, scene);
+        o.transform().setLocalPosition({float(i % side) * 0.5f, 0, float(i / side) * 0.5f});
+        o.addComponent<BoxCollider>().size = glm::vec3(0.3f);
+        o.addComponent<Tally>();
+        w.activate(o);
+    }
+    GameObject& slab = w.create("Slab", nullptr, scene);
+    auto& c = slab.addComponent<BoxCollider>();
+    c.size = {float(side), 1, float(side)};
+    c.isTrigger = true;
+    slab.addComponent<Rigidbody>().isKinematic = true;
+    slab.addComponent<Tally>();
+    w.activate(slab);
+    PhysicsWorld& physics = engine.service<PhysicsWorld>();
+    glm::vec3 in(float(side) * 0.25f, 0, float(side) * 0.25f), out = in + glm::vec3(0, 50, 0);
+    slab.transform().setLocalPosition(out);
+    physics.step(kStep);
+    g_entries = 0;
+    for (auto _ : state) {
+        slab.transform().setLocalPosition(in);
+        physics.step(kStep);
+        slab.transform().setLocalPosition(out);
+        physics.step(kStep);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
+    state.counters["callsPerDrop"] = double(g_entries) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_ContactBurst)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
