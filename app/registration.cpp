@@ -2,12 +2,14 @@
 
 #include "core/register.h"
 #include "engine/register.h"
+#include "frontend/register.h"
 
 namespace bw {
 
 void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
+    registerFrontendTypes();
 }
 
 } // namespace bw

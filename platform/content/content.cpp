@@ -142,7 +142,8 @@ public:
         if (!j) return false;
         if (isTemplate) {
             if (!j->is_object()) return fail(rel, "a template is one object");
-            flatten(*j, -1, -1, rel, nullptr, "", 0);
+            // Relative references start from the template's root, as they do in a scene's copy.
+            flatten(*j, -1, int(items_.size()), rel, nullptr, "", 0);
         } else {
             auto objs = j->find("objects");
             if (!j->is_object() || objs == j->end() || !objs->is_array()) {
