@@ -49,10 +49,6 @@ int main(int argc, char** argv) {
     }
     registerAllTypes();
     if (o.checkContent) return checkContent(o);
-    if (o.autoplaySet) {
-        std::fprintf(stderr, "bulwark: --autoplay is not built yet\n");
-        return 2;
-    }
     if (!o.screenshot.empty()) return runScreenshot(o);
     if (!o.headless) {
         int rc = runWindowed(o);
