@@ -33,6 +33,9 @@ int checkContent(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Log lines must reach a pipe or file as they are written: a headless run that is killed
+    // would otherwise lose its last lines with the buffer.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options o;
     std::string error;
     if (!parseOptions(argc, argv, o, error)) {

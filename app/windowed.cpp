@@ -67,9 +67,21 @@ std::string startScene(const Options& o) {
     return o.scene.empty() ? "Splash" : o.scene;
 }
 
+bool openStartScene(Engine& engine, const Options& o) {
+    if (!o.scenario.empty() && o.scene.empty()) return true;
+    std::string name = startScene(o);
+    if (engine.content().hasScene(name)) return engine.scenes().loadNow(name);
+    std::string known;
+    for (const std::string& s : engine.content().sceneNames())
+        known += (known.empty() ? "" : ", ") + s;
+    std::fprintf(stderr, "bulwark: there is no scene \"%s\" (the scenes are %s)\n", name.c_str(),
+                 known.c_str());
+    return false;
+}
+
 int runScript(Engine& engine, const Options& o, Window* window,
               std::function<bool(const std::string& file)> screenshot) {
-    if (!o.scene.empty()) engine.scenes().loadNow(o.scene);
+    if (!openStartScene(engine, o)) return 2;
     ScenarioRunner runner(engine, o.scenario);
     runner.runFrame = [&engine, window] { scriptedFrame(engine, window); };
     runner.screenshot = std::move(screenshot);
@@ -86,11 +98,6 @@ int runGame(const Options& o, RunDevices d) {
     struct CloseTrace {
         ~CloseTrace() { Log::openTraceFile(""); }
     } closeTrace;
-    const std::string scene = o.scenario.empty() || !o.scene.empty() ? startScene(o) : std::string();
-    if (!scene.empty() && !engine.content().hasScene(scene)) {
-        std::fprintf(stderr, "bulwark: there is no scene named %s\n", scene.c_str());
-        return 1;
-    }
 
     int rc = 0;
     if (!o.scenario.empty()) {
@@ -102,12 +109,12 @@ int runGame(const Options& o, RunDevices d) {
         // The bot plays in fixed frames like a script, through the same inputs a child has.
         rc = runAutoplay(engine, o.autoplay, [&engine, &d] { scriptedFrame(engine, d.window); });
     } else if (!o.screenshot.empty()) {
-        engine.scenes().loadNow(scene);
+        if (!openStartScene(engine, o)) return 2;
         const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
         for (long i = 0; i < frames; ++i)
             scriptedFrame(engine, d.window);
     } else {
-        engine.scenes().loadNow(scene);
+        if (!openStartScene(engine, o)) return 2;
         using Steady = std::chrono::steady_clock;
         auto last = Steady::now(), next = last;
         while (!engine.app().quitRequested()) {
@@ -136,6 +143,8 @@ int runGame(const Options& o, RunDevices d) {
         std::fprintf(stderr, "bulwark: cannot write the screenshot %s\n", o.screenshot.c_str());
         rc = 1;
     }
+    // A run that could not save the player's progress did not do what it was asked.
+    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
     return rc;
 }
 
