@@ -88,6 +88,66 @@ int runScript(Engine& engine, const Options& o, Window* window,
     return runner.run();
 }
 
+int runGame(const Options& o, RunDevices d) {
+    if (d.window) setScreen(d.window->drawableSize());
+    // Made after the devices it is given, so it goes before them.
+    Engine engine(engineOptions(o, d.window == nullptr && d.renderer == nullptr));
+    if (d.renderer) engine.setRenderer(d.renderer);
+    if (d.window) attachDevices(engine, *d.window, d.sound);
+    if (!openTrace(o)) return 2;
+    struct CloseTrace {
+        ~CloseTrace() { Log::openTraceFile(""); }
+    } closeTrace;
+
+    int rc = 0;
+    if (!o.scenario.empty()) {
+        if (!d.screenshot && d.renderer)
+            d.screenshot = [r = d.renderer](const std::string& file) { return r->writePng(file); };
+        if (!d.screenshot) d.screenshot = offscreenScreenshots();
+        rc = runScript(engine, o, d.window, std::move(d.screenshot));
+    } else if (o.autoplaySet) {
+        // The bot plays in fixed frames like a script, through the same inputs a child has.
+        rc = runAutoplay(engine, o.autoplay, [&engine, &d] { scriptedFrame(engine, d.window); });
+    } else if (!o.screenshot.empty()) {
+        if (!openStartScene(engine, o)) return 2;
+        const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
+        for (long i = 0; i < frames; ++i)
+            scriptedFrame(engine, d.window);
+    } else {
+        if (!openStartScene(engine, o)) return 2;
+        using Steady = std::chrono::steady_clock;
+        auto last = Steady::now(), next = last;
+        while (!engine.app().quitRequested()) {
+            const auto began = Steady::now();
+            double dt = kScriptFrame;
+            if (d.window) {
+                if (!d.window->pollEvents(&engine.input())) break;
+                d.window->allowScreenSaver(engine.app().sleepTimeout() != App::kNeverSleep);
+                setScreen(d.window->drawableSize());
+                dt = std::chrono::duration<double>(began - last).count();
+                last = began;
+            }
+            engine.frame(dt);
+            if (d.window) d.window->swap();
+            // Headless frames are 1/60 s of game time each, kept in step with real time; a window
+            // without vsync (or that nobody can see) is paced instead of spinning.
+            if (!d.window) {
+                next += std::chrono::microseconds(16667);
+                std::this_thread::sleep_until(next);
+            } else if (!d.window->vsync() || !d.window->visible()) {
+                std::this_thread::sleep_until(began + std::chrono::microseconds(16667));
+            }
+        }
+    }
+    if (!o.screenshot.empty() && d.renderer && !d.renderer->writePng(o.screenshot)) {
+        std::fprintf(stderr, "bulwark: cannot write the screenshot %s\n", o.screenshot.c_str());
+        rc = 1;
+    }
+    // A run that could not save the player's progress did not do what it was asked.
+    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
+    return rc;
+}
+
 int runWindowed(const Options& o) {
     std::string why;
     std::unique_ptr<Window> window = Window::open({}, why);
@@ -102,41 +162,7 @@ int runWindowed(const Options& o) {
         std::fflush(stdout);
         return kNoWindow;
     }
-    setScreen(window->drawableSize());
-    Engine engine(engineOptions(o, false));
-    engine.setRenderer(renderer.get());
-    attachDevices(engine, *window, o.scenario.empty());
-    if (!openTrace(o)) return 2;
-
-    int rc = 0;
-    if (!o.scenario.empty()) {
-        rc = runScript(engine, o, window.get(),
-                       [&](const std::string& file) { return renderer->writePng(file); });
-    } else if (o.autoplaySet) {
-        rc = runAutoplay(engine, o.autoplay, [&engine, &window] { scriptedFrame(engine, window.get()); });
-    } else {
-        if (!openStartScene(engine, o)) return 2;
-        using Clock = std::chrono::steady_clock;
-        auto last = Clock::now();
-        while (!engine.app().quitRequested() && window->pollEvents(&engine.input())) {
-            window->allowScreenSaver(engine.app().sleepTimeout() != App::kNeverSleep);
-            setScreen(window->drawableSize());
-            auto now = Clock::now();
-            double dt = std::chrono::duration<double>(now - last).count();
-            last = now;
-            engine.frame(dt);
-            window->swap();
-            // Without vsync (or while nobody can see the window) pace the loop instead of spinning.
-            if (!window->vsync() || !window->visible()) {
-                auto next = now + std::chrono::microseconds(16667);
-                std::this_thread::sleep_until(next);
-            }
-        }
-    }
-    // A run that could not save the player's progress did not do what it was asked.
-    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
-    Log::openTraceFile("");
-    return rc;
+    return runGame(o, {window.get(), renderer.get(), o.scenario.empty(), {}});
 }
 
 int runScreenshot(const Options& o) {
@@ -153,36 +179,14 @@ int runScreenshot(const Options& o) {
                          why.empty() ? "" : "; offscreen: ", offscreenWhy.c_str());
             return 1;
         }
+        setScreen({kOffscreenWidth, kOffscreenHeight});
     }
     std::unique_ptr<Renderer> renderer = Renderer::create({4, window != nullptr}, why);
     if (!renderer) {
         std::fprintf(stderr, "bulwark: the renderer cannot start (%s)\n", why.c_str());
         return 1;
     }
-    setScreen(window ? window->drawableSize() : glm::ivec2(kOffscreenWidth, kOffscreenHeight));
-    // The engine is made after the renderer and the context, so it goes before them.
-    Engine engine(engineOptions(o, false));
-    engine.setRenderer(renderer.get());
-    if (window) attachDevices(engine, *window, false);
-    if (!openTrace(o)) return 2;
-    int rc = 0;
-    if (!o.scenario.empty()) {
-        rc = runScript(engine, o, window.get(),
-                       [&](const std::string& file) { return renderer->writePng(file); });
-    } else {
-        if (!openStartScene(engine, o)) return 2;
-        const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
-        for (long i = 0; i < frames; ++i)
-            scriptedFrame(engine, window.get());
-    }
-    if (!renderer->writePng(o.screenshot)) {
-        std::fprintf(stderr, "bulwark: cannot write the screenshot %s\n", o.screenshot.c_str());
-        rc = 1;
-    }
-    // A run that could not save the player's progress did not do what it was asked.
-    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
-    Log::openTraceFile("");
-    return rc;
+    return runGame(o, {window.get(), renderer.get(), false, {}});
 }
 
 std::function<bool(const std::string&)> offscreenScreenshots() {

@@ -7,11 +7,28 @@
 namespace bw {
 
 class Engine;
+class Renderer;
 class Window;
 
 /// What runWindowed returns when no window could be opened (the reason has been printed): the
 /// caller runs the game headless instead.
 constexpr int kNoWindow = -1;
+
+/// What a run attaches to the one game loop. Nothing attached: the headless game.
+struct RunDevices {
+    Window* window = nullptr;     ///< frames are shown in it; unscripted runs take its input
+    Renderer* renderer = nullptr; ///< draws every frame (a window's, or offscreen)
+    bool sound = false;           ///< play through the audio device (unscripted windowed runs)
+    /// Writes a PNG of the current frame for a scenario's `screenshot` lines; unset: made from the
+    /// renderer, or drawn offscreen on demand when there is none.
+    std::function<bool(const std::string& file)> screenshot;
+};
+
+/// The one game loop of every run: the engine is made, the devices attached, the trace opened;
+/// then --scenario runs in fixed 1/60 s frames, or --screenshot's --after seconds of them, or the
+/// game runs in real time until it quits (or its window closes); the trace is closed last.
+/// Returns the exit status.
+int runGame(const Options& options, RunDevices devices);
 
 /// The game in a window: real frame times until the window closes or the game quits. With --scenario
 /// the script runs rendered, in fixed 1/60 s frames, and its `screenshot` lines work.

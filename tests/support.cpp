@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "ui/ui.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,17 @@ int logCount(const std::string& text) {
     for (auto& l : bw::Log::trace())
         n += l.text == text;
     return n;
+}
+
+int indexOf(const std::string& event) {
+    auto& ev = events();
+    auto it = std::find(ev.begin(), ev.end(), event);
+    return it == ev.end() ? -1 : int(it - ev.begin());
+}
+
+bool displayExpected() {
+    const char* v = std::getenv("BULWARK_EXPECT_DISPLAY");
+    return v && std::string(v) == "1";
 }
 
 int logCountStartingWith(const std::string& prefix) {

@@ -8,6 +8,7 @@
 
 using namespace bw;
 using bwtest::events;
+using bwtest::indexOf;
 
 namespace {
 
@@ -31,12 +32,6 @@ struct Recorder : Service {
 struct Other : Recorder {
     using Recorder::Recorder;
 };
-
-int indexOf(const std::string& e) {
-    auto& ev = events();
-    auto it = std::find(ev.begin(), ev.end(), e);
-    return it == ev.end() ? -1 : int(it - ev.begin());
-}
 
 } // namespace
 
