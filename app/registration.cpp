@@ -2,12 +2,14 @@
 
 #include "core/register.h"
 #include "engine/register.h"
+#include "missions/assembly_register.h"
 
 namespace bw {
 
 void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
+    registerAssemblyTypes();
 }
 
 } // namespace bw

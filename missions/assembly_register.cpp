@@ -1,0 +1,15 @@
+#include "missions/assembly_register.h"
+
+#include "content/registry.h"
+#include "missions/drag_drop.h"
+
+namespace bw {
+
+void registerAssemblyTypes() {
+    Registry& r = Registry::global();
+    if (r.find("Draggable")) return;
+    r.add<Draggable>("Draggable");
+    r.add<DropZone>("DropZone");
+}
+
+} // namespace bw
