@@ -3,12 +3,14 @@
 #include "core/register.h"
 #include "engine/register.h"
 #include "missions/assembly_register.h"
+#include "missions/register.h"
 
 namespace bw {
 
 void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
+    registerMissionTypes();
     registerAssemblyTypes();
 }
 
