@@ -2,7 +2,9 @@
 
 #include "core/preferences.h"
 #include "engine/engine.h"
-#include "missions/named_calls.h"
+#include "missions/battle.h"
+#include "missions/placing.h"
+#include "missions/scene_lookup.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "tween/tweens.h"
@@ -109,12 +111,13 @@ void DropZone::onDrop(const PointerEvent& e) {
     item->setActive(false);
     gameObject().setActive(false);
     if (Preferences::Instance().Level() != 9) {
-        callOnScene("WorkingCharacters", "StartWorking");
-        callOnScene("WorkingCharacters", "StopWorking", floatArg(5));
+        auto& workers = sceneComponent<WorkingCharacters>(gameObject(), "WorkingCharacters");
+        workers.StartWorking();
+        workers.StopWorking(5);
     } else {
         activateObject->setActive(true);
         deactiveObject->setActive(false);
-        callOnScene("Counter", "Counting");
+        sceneComponent<Counter>(gameObject(), "Counter").Counting();
     }
 }
 
