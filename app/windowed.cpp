@@ -44,8 +44,13 @@ void scriptedFrame(Engine& engine, Window* window) {
         window->pollEvents(nullptr);
         setScreen(window->drawableSize());
     }
+    const auto began = std::chrono::steady_clock::now();
     engine.frame(kScriptFrame);
     if (window) window->swap();
+    // While a download is in flight the frame lasts its 1/60 s of real time, so that game time
+    // does not run ahead of the network.
+    engine.waitOnServices(kScriptFrame -
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }
 
 } // namespace

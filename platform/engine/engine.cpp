@@ -76,6 +76,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
         else if (ease == "OutBounce")
             tweens_->defaultEase = Ease::OutBounce;
     }
+    installServices(*this);
 }
 
 Engine::~Engine() {
@@ -84,6 +85,8 @@ Engine::~Engine() {
     tweens_.reset();
     scheduler_.reset();
     world_.reset();
+    // Plugged-in services outlive the components that use them, then go last added first.
+    services_.clear();
     Log::setTimeSource({});
     g_engine = nullptr;
 }
@@ -110,13 +113,18 @@ void Engine::setAudio(std::unique_ptr<Audio> audio) {
 
 void Engine::frame(double realSeconds) {
     int fixedSteps = clock_.advance(realSeconds);
+    // 0. Services poll their outside work (downloads, ad events) before anything reads it.
+    services_.beginFrame({clock_.time(), clock_.deltaTime(), clock_.realTime(), clock_.unscaledDeltaTime()});
     // 1. Before-first-frame calls, repeated so objects switched on by one of them start in this pass.
     world_->runStarts();
     // 2. Pointer and key input becomes UI events before anything reads it this frame.
     events_->process(*input_);
-    // 3. Fixed steps on game time; none while paused.
-    for (int i = 0; i < fixedSteps; ++i)
+    // 3. Fixed steps on game time; none while paused. Each: the fixed calls, then every service's
+    //    simulation step, then their contacts.
+    for (int i = 0; i < fixedSteps; ++i) {
         world_->runFixedUpdates();
+        services_.fixedStep(Clock::kFixedStep);
+    }
     // 4. Per-frame calls.
     world_->runUpdates();
     // 5. Routines and delayed calls that are due, in due-time order.
@@ -130,6 +138,7 @@ void Engine::frame(double realSeconds) {
     // 9. Destruction last, because every step above may still look at what it destroyed;
     //    a scene load replaces everything, so it comes after that.
     world_->flushDestroyed(clock_.time());
+    services_.endFrame();
     scenes_->endOfFrame();
     input_->endFrame();
 #ifndef NDEBUG

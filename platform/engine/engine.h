@@ -1,4 +1,5 @@
 #pragma once
+#include "service/service.h"
 #include "time/clock.h"
 
 #include <memory>
@@ -62,6 +63,18 @@ public:
     Store& store();
     const EngineOptions& options() const { return options_; }
 
+    /// The services plugged in by installServices() (engine/services.cpp), in frame order.
+    Services& services() { return services_; }
+    /// The service of type S; it must have been installed.
+    template <class S> S& service() { return services_.get<S>(); }
+    /// The service of type S, or nullptr when this engine has none.
+    template <class S> S* findService() { return services_.find<S>(); }
+    /// After a frame: waits up to `seconds` of real time while a service has outside work in flight
+    /// (headless frames, so that game time does not run ahead of a download).
+    void waitOnServices(double seconds) {
+        if (services_.busy()) services_.wait(seconds);
+    }
+
     void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
     void setAudio(std::unique_ptr<Audio> audio);
 
@@ -79,6 +92,10 @@ private:
     std::unique_ptr<App> app_;
     std::unique_ptr<Store> store_;
     FrameRenderer* renderer_ = nullptr;
+    Services services_; ///< after the core services: made after them, destroyed before them
 };
+
+/// Plugs the engine's services in, in the order the frame steps them (engine/services.cpp).
+void installServices(Engine& engine);
 
 } // namespace bw

@@ -20,12 +20,12 @@ void Component::setEnabled(bool on) {
     if (on) {
         if (!awoken_) {
             awoken_ = true;
-            w.dispatch(this, [this] { awake(); });
+            w.dispatch(this, "awake", [this] { awake(); });
         }
-        w.dispatch(this, [this] { onEnable(); });
+        w.dispatch(this, "onEnable", [this] { onEnable(); });
         w.queueStart(*this);
     } else {
-        w.dispatch(this, [this] { onDisable(); });
+        w.dispatch(this, "onDisable", [this] { onDisable(); });
     }
 }
 

@@ -157,14 +157,14 @@ void World::propagateActive(GameObject& o, bool parentActive) {
             if (!o.activeInHierarchy_) break; // a creation call switched its own object off again
             if (!c->awoken_) {
                 c->awoken_ = true;
-                dispatch(c, [c] { c->awake(); });
+                dispatch(c, "awake", [c] { c->awake(); });
             }
             if (c->enabled_ && o.activeInHierarchy_) {
-                dispatch(c, [c] { c->onEnable(); });
+                dispatch(c, "onEnable", [c] { c->onEnable(); });
                 queueStart(*c);
             }
         } else if (c->enabled_ && c->awoken_) {
-            dispatch(c, [c] { c->onDisable(); });
+            dispatch(c, "onDisable", [c] { c->onDisable(); });
         }
     }
     for (size_t i = 0; i < o.children_.size(); ++i)
@@ -188,7 +188,7 @@ void World::destroy(Component& component) {
     component.removed_ = true;
     listsDirty_ = true;
     if (component.enabled_ && component.awoken_ && component.object_->activeInHierarchy_) {
-        dispatch(&component, [&] { component.onDisable(); });
+        dispatch(&component, "onDisable", [&] { component.onDisable(); });
     }
 }
 
@@ -225,7 +225,7 @@ void World::free(GameObject& root) {
     }
     for (GameObject* o : order)
         for (auto& c : o->components_)
-            if (c->awoken_ && !c->removed_) dispatch(c.get(), [&] { c->onDestroy(); });
+            if (c->awoken_ && !c->removed_) dispatch(c.get(), "onDestroy", [&] { c->onDestroy(); });
 
     if (root.parent_) {
         auto& siblings = root.parent_->children_;
@@ -275,7 +275,7 @@ void World::flushDestroyed(double gameTime) {
     for (Component* c : removals) {
         GameObject* o = c->object_;
         if (get(o->id_) != o) continue;
-        if (c->awoken_) dispatch(c, [&] { c->onDestroy(); });
+        if (c->awoken_) dispatch(c, "onDestroy", [&] { c->onDestroy(); });
         auto& list = byType_[c->type_];
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
         auto& comps = o->components_;
@@ -436,20 +436,23 @@ void World::rebuildLists() {
     listsDirty_ = false;
 }
 
-template <void (Component::*Hook)()> void World::runList(std::vector<Component*>& list) {
+template <void (Component::*Hook)()> void World::runList(std::vector<Component*>& list, const char* op) {
     if (listsDirty_) rebuildLists();
     // A call may switch objects on or off: that only marks the lists, which are rebuilt before the
     // next step, so this walk sees a list that does not change under it. Components freed during
     // the walk cannot be in it, because freeing waits for the end of the frame.
     walking_ = true;
+    struct EndWalk {
+        bool& walking;
+        ~EndWalk() { walking = false; }
+    } endWalk{walking_};
     const size_t n = list.size();
     Component* const* items = list.data();
     for (size_t i = 0; i < n; ++i) {
         Component* c = items[i];
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
-        dispatch(c, [c] { (c->*Hook)(); });
+        dispatch(c, op, [c] { (c->*Hook)(); });
     }
-    walking_ = false;
 }
 
 void World::runStarts() {
@@ -468,19 +471,19 @@ void World::runStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->isActiveAndEnabled()) continue; // queued again when it is enabled
             c->started_ = true;
-            dispatch(c, [c] { c->start(); });
+            dispatch(c, "start", [c] { c->start(); });
         }
     }
 }
 
 void World::runFixedUpdates() {
-    runList<&Component::fixedUpdate>(fixedList_);
+    runList<&Component::fixedUpdate>(fixedList_, "fixedUpdate");
 }
 void World::runUpdates() {
-    runList<&Component::update>(updateList_);
+    runList<&Component::update>(updateList_, "update");
 }
 void World::runLateUpdates() {
-    runList<&Component::lateUpdate>(lateList_);
+    runList<&Component::lateUpdate>(lateList_, "lateUpdate");
 }
 
 void World::reportContentError(const Component* c, const ContentError& e) {
@@ -494,6 +497,18 @@ void World::reportContentError(const Component* c, const ContentError& e) {
     if (c) line += " on " + c->gameObject().path();
     line += ": ";
     line += e.what();
+    Log::write(line);
+}
+
+void World::reportFault(const Component* c, std::string_view op, const char* what) {
+    std::string key = std::to_string(c ? c->serial_ : 0) + "/" + std::string(op);
+    if (!faultsReported_.insert(std::move(key)).second) return;
+    std::string line = "Fault: ";
+    line += c ? c->type().name : std::string("engine");
+    if (!op.empty()) line += "." + std::string(op);
+    if (c) line += " on " + c->gameObject().path();
+    line += ": ";
+    line += what;
     Log::write(line);
 }
 

@@ -2,8 +2,11 @@
 #include "scene/object.h"
 
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace bw {
@@ -110,20 +113,35 @@ public:
     /// Frees what was marked for destruction (and delayed destructions now due).
     void flushDestroyed(double gameTime);
 
-    /// Runs `fn` on behalf of `c`; a content error it throws is logged and contained.
-    template <class F> void dispatch(Component* c, F&& fn) {
-        Component* outer = current_;
+    /// Runs `fn` on behalf of `c`, as its operation `op` (a lifecycle call, an event, a delayed
+    /// call's name). Nothing it throws leaves here: a content error is logged as one; any other
+    /// exception is logged once per component and operation as a fault, and the caller goes on.
+    template <class F> void dispatch(Component* c, std::string_view op, F&& fn) {
+        struct Restore {
+            Component*& slot;
+            Component* outer;
+            ~Restore() { slot = outer; }
+        } restore{current_, current_};
         current_ = c;
         try {
             fn();
         } catch (const ContentError& e) {
             reportContentError(c, e);
+        } catch (const std::exception& e) {
+            reportFault(c, op, e.what());
+        } catch (...) {
+            reportFault(c, op, "an exception that is not a std::exception");
         }
-        current_ = outer;
+    }
+    /// The same, for callers that have no name for what they run.
+    template <class F> void dispatch(Component* c, F&& fn) {
+        dispatch(c, std::string_view(), std::forward<F>(fn));
     }
     /// The component whose call is running (the owner of tweens and calls it starts), or nullptr.
     Component* currentComponent() const { return current_; }
     void reportContentError(const Component* c, const ContentError& e);
+    /// "Fault: Type.op on /path: what", written the first time that component's operation fails.
+    void reportFault(const Component* c, std::string_view op, const char* what);
 
     /// Checks parent/child links, scene roots and handle generations; returns what is wrong.
     std::string validate() const;
@@ -153,7 +171,7 @@ private:
     }
     void free(GameObject& object);
     void rebuildLists();
-    template <void (Component::*Hook)()> void runList(std::vector<Component*>& list);
+    template <void (Component::*Hook)()> void runList(std::vector<Component*>& list, const char* op);
     bool visit(GameObject& o, const std::function<bool(GameObject&)>& fn) const;
     Scene* sceneMut(int id);
 
@@ -177,6 +195,7 @@ private:
     bool listsDirty_ = true;
     bool walking_ = false;
     Component* current_ = nullptr;
+    std::unordered_set<std::string> faultsReported_; ///< "serial/op" of every fault logged
 };
 
 } // namespace bw

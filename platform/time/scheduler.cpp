@@ -109,7 +109,7 @@ void Scheduler::resume(uint32_t slot) {
     if (h.promise().error) {
         std::exception_ptr error = h.promise().error;
         h.promise().error = nullptr;
-        world_.dispatch(owner, [&] { std::rethrow_exception(error); });
+        world_.dispatch(owner, "routine", [&] { std::rethrow_exception(error); });
         return finish(slot);
     }
     if (h.done()) finish(slot);
@@ -128,7 +128,7 @@ void Scheduler::fire(Entry& e) {
         push(std::move(again));
     }
     const OpInfo* op = c->type().op(e.op);
-    world_.dispatch(c, [&] {
+    world_.dispatch(c, e.op, [&] {
         if (!op) throw ContentError("no operation named \"" + e.op + "\"", e.op);
         op->call(*c, OpArg{});
     });
@@ -153,7 +153,7 @@ void Scheduler::run(double now) {
             continue;
         }
         bool ready = false;
-        world_.dispatch(owner, [&] { ready = p.condition(); });
+        world_.dispatch(owner, "routine condition", [&] { ready = p.condition(); });
         if (ready)
             resume(p.slot);
         else
