@@ -43,14 +43,10 @@ void Draggable::onDrag(const PointerEvent& e) {
 void Draggable::onEndDrag(const PointerEvent&) {
     // An item that a zone took was switched off by it and never gets here.
     GameObject& s = *sprite;
-    Engine::current()
-        .tweens()
-        .anchored(s, {pos1.x, pos1.y}, 0.5)
-        .ease(Ease::Linear)
-        .onComplete([this] {
-            setReceivesHits(true);
-            away_ = false;
-        });
+    Engine::current().tweens().anchored(s, {pos1.x, pos1.y}, 0.5).ease(Ease::Linear).onComplete([this] {
+        setReceivesHits(true);
+        away_ = false;
+    });
 }
 
 void Draggable::onDisable() {

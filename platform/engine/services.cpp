@@ -1,4 +1,6 @@
 #include "engine/engine.h"
+#include "physics/physics2d.h"
+#include "scene/world.h"
 
 namespace bw {
 
@@ -7,7 +9,7 @@ namespace bw {
 // running game as constructor arguments, for example:
 //     engine.services().add<PhysicsWorld>(engine.world());
 void installServices(Engine& engine) {
-    (void)engine;
+    engine.services().add<Physics2D>(engine.world());
 }
 
 } // namespace bw
