@@ -110,12 +110,15 @@ struct Physics2D::Impl : b2ContactListener {
         glm::vec3 scale = o.transform().lossyScale();
         glm::vec3 centreWorld = o.transform().localToWorld() * glm::vec4(c.offset, 0, 1);
         glm::vec3 centre = owner.transform().worldToLocal() * glm::vec4(centreWorld, 1);
-        glm::vec4 measure = radius > 0 ? glm::vec4(centre.x, centre.y, radius * std::max(std::abs(scale.x), std::abs(scale.y)), -1)
-                                       : glm::vec4(centre.x, centre.y, box.x * std::abs(scale.x), box.y * std::abs(scale.y));
+        glm::vec4 measure =
+            radius > 0
+                ? glm::vec4(centre.x, centre.y, radius * std::max(std::abs(scale.x), std::abs(scale.y)), -1)
+                : glm::vec4(centre.x, centre.y, box.x * std::abs(scale.x), box.y * std::abs(scale.y));
         Shape& s = shapes[c.id().serial];
         s.seen = true;
         if (s.fixture && s.body == key && s.measure == measure) return;
-        if (s.fixture && bodies.count(s.body) && bodies[s.body].body) bodies[s.body].body->DestroyFixture(s.fixture);
+        if (s.fixture && bodies.count(s.body) && bodies[s.body].body)
+            bodies[s.body].body->DestroyFixture(s.fixture);
         s.fixture = nullptr;
         b2FixtureDef def;
         b2CircleShape circle;
@@ -236,7 +239,8 @@ struct Physics2D::Impl : b2ContactListener {
             auto* otherCollider = static_cast<Collider*>(world.get(other));
             if (!otherCollider || !o.activeInHierarchy()) return;
             if (!receiver->isActiveAndEnabled()) continue;
-            world.dispatch(receiver, "onCollisionEnter2D", [&] { receiver->onCollisionEnter2D(*otherCollider); });
+            world.dispatch(receiver, "onCollisionEnter2D",
+                           [&] { receiver->onCollisionEnter2D(*otherCollider); });
         }
     }
 };
