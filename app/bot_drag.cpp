@@ -62,7 +62,8 @@ void dragAll(Bot& bot, const char* panelPath, int drops) {
         auto to = InputDriver::centreOf(zone.gameObject());
         if (!from || !to) bot.giveUp(item->path() + " or its zone is not on the screen");
         bot.input().drag(*from, *to, 0.5);
-        if (zone.gameObject().activeInHierarchy()) bot.giveUp(zone.gameObject().path() + " did not take its item");
+        if (zone.gameObject().activeInHierarchy())
+            bot.giveUp(zone.gameObject().path() + " did not take its item");
     }
 }
 
