@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 #include "missions/battle.h"
 #include "missions/scene_lookup.h"
-#include "physics/collider.h"
+#include "physics/physics.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "time/clock.h"
@@ -37,7 +37,7 @@ void Canon::Firing() {
     GameObject* ball = Engine::current().content().instantiate(bullet.name, muzzle.position(),
                                                               quatFromEuler(muzzle.localEulerAngles()));
     if (!ball) throw ContentError("the ball \"" + bullet.name + "\" cannot be made", "bullet");
-    (void)ball;
+    ball->requireComponent<Rigidbody>("Rigidbody").addForce(muzzle.forward() * 100.0f, ForceMode::Impulse);
 }
 
 void Canon::reflect(TypeBuilder<Canon>& t) {

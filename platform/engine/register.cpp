@@ -4,6 +4,7 @@
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
 #include "content/registry.h"
+#include "physics/physics.h"
 #include "physics/physics2d.h"
 #include "render/components.h"
 #include "scene/scene_loader.h"
@@ -44,6 +45,7 @@ void registerPlatformTypes() {
     r.add<Environment>("Environment");
     r.add<Animator>("Animator");
     r.add<ClipPlayer>("ClipPlayer");
+    registerPhysicsTypes();
     registerPhysics2DTypes(r);
 }
 

@@ -134,6 +134,7 @@ struct Physics2D::Impl : b2ContactListener {
         }
         def.density = 1;
         def.friction = 0.4f;
+        def.isSensor = c.isTrigger;
         def.userData.pointer = uintptr_t(c.id().serial);
         s.collider = c.id();
         s.fixture = b.body->CreateFixture(&def);

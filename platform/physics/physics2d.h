@@ -29,7 +29,7 @@ public:
 };
 
 /// The shape of a 2D body: on the object of its Rigidbody2D or below it. Without a body above it,
-/// it is a static obstacle of its own.
+/// it is a static obstacle of its own. A trigger one pushes nothing but still reports its contacts.
 class Collider2D : public Collider {
 public:
     glm::vec2 offset{0.0f}; ///< centre of the shape in the object's space
