@@ -2,12 +2,14 @@
 
 #include "core/register.h"
 #include "engine/register.h"
+#include "missions/register_carts.h"
 
 namespace bw {
 
 void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
+    registerCartsTypes();
 }
 
 } // namespace bw
