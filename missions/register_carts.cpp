@@ -1,6 +1,7 @@
 #include "missions/register_carts.h"
 
 #include "content/registry.h"
+#include "missions/sand_particles.h"
 #include "missions/scenery.h"
 
 namespace bw {
@@ -12,6 +13,7 @@ void registerCartsTypes() {
     r.add<WindMill>("WindMill");
     r.add<MoveOffset>("MoveOffset");
     r.add<Ponit>("Ponit");
+    r.add<SandParticles>("SandParticles");
 }
 
 } // namespace bw

@@ -4,6 +4,7 @@
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
 #include "content/registry.h"
+#include "particles/particle_system.h"
 #include "render/components.h"
 #include "scene/scene_loader.h"
 #include "ui/key_shortcut.h"
@@ -43,6 +44,7 @@ void registerPlatformTypes() {
     r.add<Environment>("Environment");
     r.add<Animator>("Animator");
     r.add<ClipPlayer>("ClipPlayer");
+    r.add<ParticleSystem>("ParticleSystem");
 }
 
 } // namespace bw

@@ -142,7 +142,7 @@ bool ScenePass::init(std::string& error) {
         meshes_.push_back(b);
     }
     error = gl::takeError();
-    return error.empty();
+    return error.empty() && particles_.init(error);
 }
 
 std::string ScenePass::readTexture(const Json& tex, Material& m) {
@@ -270,7 +270,13 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     upload_.clear();
     for (auto& g : groups_)
         upload_.insert(upload_.end(), g.instances.begin(), g.instances.end());
-    if (upload_.empty()) return;
+    // Particles go over everything solid, without hiding each other.
+    auto drawParticles = [&] {
+        glm::mat4 inv = glm::inverse(v.view);
+        particles_.draw(world, viewProj, glm::vec3(inv[0]), glm::vec3(inv[1]), v.position, rgb(env->fogColor),
+                        {env->fogStart, env->fogEnd}, stats);
+    };
+    if (upload_.empty()) return drawParticles();
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload_.size() * sizeof(Instance)), upload_.data(),
                  GL_STREAM_DRAW);
@@ -330,6 +336,7 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glBindVertexArray(0);
+    drawParticles();
 }
 
 } // namespace bw

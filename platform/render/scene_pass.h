@@ -1,5 +1,6 @@
 #pragma once
 #include "render/components.h"
+#include "render/particle_pass.h"
 
 #include <glm/glm.hpp>
 #include <string>
@@ -83,6 +84,7 @@ private:
     std::vector<Group> groups_;
     std::unordered_map<uint64_t, size_t> groupByKey_;
     std::vector<Instance> upload_;
+    ParticlePass particles_;
 };
 
 } // namespace bw
