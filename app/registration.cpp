@@ -2,6 +2,7 @@
 
 #include "core/register.h"
 #include "engine/register.h"
+#include "missions/register.h"
 #include "missions/register_carts.h"
 
 namespace bw {
@@ -9,6 +10,7 @@ namespace bw {
 void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
+    registerMissionTypes();
     registerCartsTypes();
 }
 

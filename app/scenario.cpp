@@ -1,5 +1,6 @@
 #include "app/scenario.h"
 
+#include "app/input_driver.h"
 #include "app/log.h"
 #include "content/content.h"
 #include "content/registry.h"
@@ -226,17 +227,13 @@ bool ScenarioRunner::execute(const Line& line) {
         if (!out) return fail("no object at \"" + name + "\"");
         return true;
     };
+    InputDriver input(engine_.input(), [this] { runFrame(); });
     auto centre = [&](GameObject& o, glm::vec2& p) -> bool {
-        auto* r = o.getComponent<RectTransform>();
-        if (!r) return fail(o.path() + " is not a UI object");
-        p = r->screenCentre();
+        auto at = InputDriver::centreOf(o);
+        if (!at) return fail(o.path() + " is not a UI object");
+        p = *at;
         return true;
     };
-    auto runFrames = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            runFrame();
-    };
-    auto framesFor = [](double seconds) { return int(std::lround(seconds * 60.0)); };
     auto argFor = [&](const OpInfo& op, const std::string* text, OpArg& arg) -> bool {
         arg.kind = op.arg;
         if (op.arg == ArgKind::None) return text ? fail(op.name + " takes no argument") : true;
@@ -274,22 +271,25 @@ bool ScenarioRunner::execute(const Line& line) {
     if (cmd == "wait") {
         double s;
         isNumber(w[1], s);
-        runFrames(framesFor(s));
+        input.frames(InputDriver::framesFor(s));
         return true;
     }
     if (cmd == "frames") {
         double n;
         isNumber(w[1], n);
-        runFrames(int(n));
+        input.frames(int(n));
         return true;
     }
     if (cmd == "click" || cmd == "press" || cmd == "release") {
         GameObject* o;
         glm::vec2 p;
         if (!object(w[1], o) || !centre(*o, p)) return false;
-        if (cmd != "release") engine_.input().pushPointer({PointerAction::Down, p});
-        if (cmd != "press") engine_.input().pushPointer({PointerAction::Up, p});
-        runFrames(1);
+        if (cmd == "click")
+            input.click(p);
+        else if (cmd == "press")
+            input.press(p);
+        else
+            input.release(p);
         return true;
     }
     if (cmd == "drag") {
@@ -298,26 +298,14 @@ bool ScenarioRunner::execute(const Line& line) {
         if (!object(w[1], from) || !object(w[2], to) || !centre(*from, a) || !centre(*to, b)) return false;
         double seconds = 0.5;
         if (w.size() > 3 && !isNumber(w[3], seconds)) return fail("drag takes seconds as a number");
-        int n = std::max(1, framesFor(seconds));
-        engine_.input().pushPointer({PointerAction::Down, a});
-        runFrames(1);
-        for (int i = 1; i <= n; ++i) {
-            engine_.input().pushPointer({PointerAction::Move, a + (b - a) * (float(i) / float(n))});
-            runFrames(1);
-        }
-        engine_.input().pushPointer({PointerAction::Up, b});
-        runFrames(1);
+        input.drag(a, b, seconds);
         return true;
     }
     if (cmd == "key" || cmd == "hold") {
         int code = Key::fromName(w[1]);
-        engine_.input().pressKey(code);
         double seconds = 0;
-        if (cmd == "hold") {
-            if (!isNumber(w[2], seconds)) return fail("hold takes seconds as a number");
-        }
-        runFrames(std::max(1, framesFor(seconds)));
-        engine_.input().releaseKey(code);
+        if (cmd == "hold" && !isNumber(w[2], seconds)) return fail("hold takes seconds as a number");
+        input.hold(code, seconds);
         return true;
     }
     if (cmd == "call") {

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -27,12 +28,20 @@ Engine* g_engine = nullptr;
 
 nlohmann::json readSettings(const std::string& file) {
     if (file.empty()) return nlohmann::json::object();
-    std::ifstream in(file);
-    if (!in) {
+    // A folder opens as a stream on Linux and only fails once read, by throwing.
+    std::error_code ec;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(file, ec)) in.open(file);
+    if (!in.is_open() || !in) {
         Log::write("Settings file " + file + " cannot be read; using the defaults");
         return nlohmann::json::object();
     }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in, nullptr, false);
+    } catch (const std::exception&) {
+        j = nlohmann::json(nlohmann::json::value_t::discarded);
+    }
     if (j.is_discarded() || !j.is_object()) {
         Log::write("Settings file " + file + " is not a JSON object; using the defaults");
         return nlohmann::json::object();

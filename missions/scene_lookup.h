@@ -1,0 +1,18 @@
+#pragma once
+#include "content/registry.h"
+#include "scene/content_error.h"
+#include "scene/object.h"
+#include "scene/world.h"
+
+#include <string>
+
+namespace bw {
+
+/// The scene's one active component of type T, seen from `from`'s world; none is a content error
+/// (`what` names the type in the log line).
+template <class T> T& sceneComponent(const GameObject& from, const char* what) {
+    if (T* c = from.world().findObjectOfType<T>()) return *c;
+    throw ContentError(std::string("no active ") + what + " in the scene", what);
+}
+
+} // namespace bw
