@@ -46,9 +46,9 @@ void rigFirstChildOff(const GameObject& from) {
 /// reported once and switched off, rather than failing in every frame.
 void requireCartParts(Component& cart, bool sound) {
     GameObject& o = cart.gameObject();
-    const char* missing = !o.getComponent<CarController>()             ? "CarController"
+    const char* missing = !o.getComponent<CarController>()            ? "CarController"
                           : (sound && !o.getComponent<AudioSource>()) ? "AudioSource"
-                                                                       : nullptr;
+                                                                      : nullptr;
     if (!missing) return;
     cart.setEnabled(false);
     throw ContentError(std::string("the cart has no ") + missing, missing);

@@ -12,9 +12,9 @@ namespace bw {
 /// "Destination" stops it for good and counts the task, or in level 8 starts the walking group.
 class HourseCart : public Component {
 public:
-    CompRef<Animator> anim;        ///< the horse ("walk")
-    ObjRef activateObjec;          ///< level 8: the walking group, with its PlacingObjects
-    ObjRef deactivateObjects;      ///< level 8: hidden when the group appears
+    CompRef<Animator> anim;         ///< the horse ("walk")
+    ObjRef activateObjec;           ///< level 8: the walking group, with its PlacingObjects
+    ObjRef deactivateObjects;       ///< level 8: hidden when the group appears
     std::vector<ObjRef> characters; ///< level 8: the group's characters, each with an Animator
 
     /// 1.5 s after a level-8 arrival: the group walks for 6 s, then places its load.

@@ -12,7 +12,7 @@ namespace bw {
 
 /// Where a particle's path of one step first meets a collider.
 struct SegmentHit {
-    ObjectId object;   ///< the object whose collider was hit
+    ObjectId object; ///< the object whose collider was hit
     glm::vec3 point{0.0f};
     glm::vec3 normal{0, 1, 0};
     float fraction = 1; ///< 0 at the segment's start, 1 at its end

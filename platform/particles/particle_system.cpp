@@ -53,8 +53,8 @@ void ParticleSystem::checkSettings() {
         refuse("maxParticles", "is negative; the emitter sends nothing");
         maxParticles = 0;
     } else if (maxParticles > kParticleCap) {
-        refuse("maxParticles", "asks for " + std::to_string(maxParticles) + "; held to " +
-                                   std::to_string(kParticleCap));
+        refuse("maxParticles",
+               "asks for " + std::to_string(maxParticles) + "; held to " + std::to_string(kParticleCap));
         maxParticles = kParticleCap;
     }
     for (auto [name, value] : {std::pair<const char*, float*>{"speed", &speed},

@@ -22,14 +22,14 @@ public:
 
     bool playOnAwake = true;
     bool looping = true;
-    float duration = 5;       ///< seconds of emission per cycle
-    float rate = 10;          ///< particles per second while emitting
-    int burstCount = 0;       ///< particles sent at once at the start of each cycle
-    float lifetime = 2;       ///< seconds a particle lives
-    float speed = 5;          ///< starting speed along the emitter's forward axis
-    float spread = 15;        ///< half angle of the emission cone, degrees
-    float radius = 0;         ///< particles start anywhere within this distance of the object
-    float gravity = 9.81f;    ///< downward acceleration, units per second squared
+    float duration = 5;    ///< seconds of emission per cycle
+    float rate = 10;       ///< particles per second while emitting
+    int burstCount = 0;    ///< particles sent at once at the start of each cycle
+    float lifetime = 2;    ///< seconds a particle lives
+    float speed = 5;       ///< starting speed along the emitter's forward axis
+    float spread = 15;     ///< half angle of the emission cone, degrees
+    float radius = 0;      ///< particles start anywhere within this distance of the object
+    float gravity = 9.81f; ///< downward acceleration, units per second squared
     float startSize = 0.2f, endSize = 0.2f;
     Color startColor{1, 1, 1, 1}, endColor{1, 1, 1, 0};
     int maxParticles = 1000;
