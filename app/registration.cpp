@@ -4,6 +4,7 @@
 #include "engine/register.h"
 #include "missions/assembly_register.h"
 #include "missions/register.h"
+#include "missions/register_carts.h"
 
 namespace bw {
 
@@ -12,6 +13,7 @@ void registerAllTypes() {
     registerCoreTypes();
     registerMissionTypes();
     registerAssemblyTypes();
+    registerCartsTypes();
 }
 
 } // namespace bw

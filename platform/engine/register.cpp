@@ -4,6 +4,7 @@
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
 #include "content/registry.h"
+#include "particles/particle_system.h"
 #include "physics/physics.h"
 #include "physics/physics2d.h"
 #include "render/components.h"
@@ -47,6 +48,7 @@ void registerPlatformTypes() {
     r.add<ClipPlayer>("ClipPlayer");
     registerPhysicsTypes();
     registerPhysics2DTypes(r);
+    r.add<ParticleSystem>("ParticleSystem");
 }
 
 } // namespace bw
