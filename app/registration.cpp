@@ -5,6 +5,7 @@
 #include "missions/assembly_register.h"
 #include "missions/register.h"
 #include "missions/register_carts.h"
+#include "frontend/register.h"
 
 namespace bw {
 
@@ -14,6 +15,7 @@ void registerAllTypes() {
     registerMissionTypes();
     registerAssemblyTypes();
     registerCartsTypes();
+    registerFrontendTypes();
 }
 
 } // namespace bw
