@@ -2,10 +2,10 @@
 
 #include "core/register.h"
 #include "engine/register.h"
+#include "frontend/register.h"
 #include "missions/assembly_register.h"
 #include "missions/register.h"
 #include "missions/register_carts.h"
-#include "frontend/register.h"
 
 namespace bw {
 

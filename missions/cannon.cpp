@@ -35,7 +35,7 @@ void Canon::update() {
 void Canon::Firing() {
     Transform& muzzle = bulletPos->transform();
     GameObject* ball = Engine::current().content().instantiate(bullet.name, muzzle.position(),
-                                                              quatFromEuler(muzzle.localEulerAngles()));
+                                                               quatFromEuler(muzzle.localEulerAngles()));
     if (!ball) throw ContentError("the ball \"" + bullet.name + "\" cannot be made", "bullet");
     ball->requireComponent<Rigidbody>("Rigidbody").addForce(muzzle.forward() * 100.0f, ForceMode::Impulse);
 }
@@ -66,8 +66,8 @@ void Bullet::onTriggerEnter(Collider& other) {
     if (target.tag() != "Interact") return;
     if (GameObject* first = target.child(0); first && first->name() == "Arrow") first->setActive(false);
     if (!fire) {
-        GameObject* blast = Engine::current().content().instantiate(blastPrefab.name, target.transform().position(),
-                                                                   glm::quat(1, 0, 0, 0));
+        GameObject* blast = Engine::current().content().instantiate(
+            blastPrefab.name, target.transform().position(), glm::quat(1, 0, 0, 0));
         if (blast) gameObject().world().destroy(*blast, 5);
         fire = true;
     }
@@ -78,7 +78,9 @@ void Bullet::onTriggerEnter(Collider& other) {
 }
 
 void Bullet::reflect(TypeBuilder<Bullet>& t) {
-    t.field("blastPrefab", &Bullet::blastPrefab).field("fire", &Bullet::fire).field("lifeTime", &Bullet::lifeTime);
+    t.field("blastPrefab", &Bullet::blastPrefab)
+        .field("fire", &Bullet::fire)
+        .field("lifeTime", &Bullet::lifeTime);
 }
 
 void BreakWall::update() {

@@ -283,11 +283,15 @@ void Rigidbody2D::reflect(TypeBuilder<Rigidbody2D>& t) {
 }
 
 void BoxCollider2D::reflect(TypeBuilder<BoxCollider2D>& t) {
-    t.field("offset", &BoxCollider2D::offset).field("size", &BoxCollider2D::size);
+    t.field("offset", &BoxCollider2D::offset)
+        .field("size", &BoxCollider2D::size)
+        .field("isTrigger", &Collider::isTrigger);
 }
 
 void CircleCollider2D::reflect(TypeBuilder<CircleCollider2D>& t) {
-    t.field("offset", &CircleCollider2D::offset).field("radius", &CircleCollider2D::radius);
+    t.field("offset", &CircleCollider2D::offset)
+        .field("radius", &CircleCollider2D::radius)
+        .field("isTrigger", &Collider::isTrigger);
 }
 
 void registerPhysics2DTypes(Registry& r) {
