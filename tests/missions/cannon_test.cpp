@@ -20,7 +20,9 @@ protected:
         test.frames(2);
         canon = engine.world().findObjectOfType<Canon>();
     }
-    GameObject& enemy(int n) { return *engine.world().findByPath("/Levels/Level 10/World/Enemies/Enemy" + std::to_string(n)); }
+    GameObject& enemy(int n) {
+        return *engine.world().findByPath("/Levels/Level 10/World/Enemies/Enemy" + std::to_string(n));
+    }
     /// Puts targets one behind the other in the line of fire.
     void lineUp(std::initializer_list<int> enemies, float firstZ = 16, float gap = 4) {
         float z = firstZ;
@@ -52,10 +54,10 @@ TEST_F(CannonTest, HeldButtonsTurnTheCannonOnGameTimeOnly) {
         double seconds;
         float turn; // degrees about the turning part's own up axis, positive sense
     } cases[] = {
-        {true, false, 1, 9, 90},   // 10 degrees a second
+        {true, false, 1, 9, 90}, // 10 degrees a second
         {false, true, 1, 4.5, -45},
-        {true, true, 1, 3, 0},     // the two turns cancel
-        {true, false, 0, 3, 0},    // paused: held, but no game time passes
+        {true, true, 1, 3, 0},  // the two turns cancel
+        {true, false, 0, 3, 0}, // paused: held, but no game time passes
     };
     for (const Case& c : cases) {
         canon->canon->transform().setLocalEulerAngles({0, 0, 180});
