@@ -74,6 +74,16 @@ struct BotLevel {
 /// within `gameTimeLimit`, and writes the level's report line (without the level number) to `report`.
 bool playLevel(Engine& engine, int level, const BotLevel::Play& play, double gameTimeLimit,
                std::function<void()> runFrame, std::string& report);
+/// Plays the level that the loaded gameplay scene shows with the player the bot knows for `level`;
+/// false with `report` saying why when there is none or it did not complete.
+bool playLoadedLevel(Engine& engine, int level, std::function<void()> runFrame, std::string& report);
+/// Runs `play` with a bot limited to `gameTimeLimit`; false with `why` set when it gave up or ran out
+/// of time.
+bool runBot(Engine& engine, std::function<void()> runFrame, double gameTimeLimit, const BotLevel::Play& play,
+            std::string& why);
+/// --autoplay all: the whole game from the first scene, through the front end, every level in turn
+/// through the Next button, to the end of the credits (app/bot_game.cpp).
+int playWholeGame(Engine& engine, std::function<void()> runFrame);
 
 /// --autoplay LEVEL|all: loads the gameplay scene at each asked level and plays it through the
 /// player's inputs. Prints one line per level (completed or not, game time, wall time); returns 0

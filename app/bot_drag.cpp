@@ -1,9 +1,13 @@
 // The bot's players for the drag panels (levels 6 and 9) and the cannon (level 10).
 #include "app/autoplay.h"
+#include "missions/cannon.h"
 #include "missions/drag_drop.h"
 #include "scene/object.h"
 #include "scene/world.h"
 
+#include <cmath>
+#include <limits>
+#include <numbers>
 #include <vector>
 
 namespace bw {
@@ -75,8 +79,69 @@ void playArmy(Bot& bot) {
     dragAll(bot, "/Canvas/Level9Drag", 4);
 }
 
+constexpr const char* kCannonLeft = "/Canvas/CannonControls/btnLeft";
+constexpr const char* kCannonRight = "/Canvas/CannonControls/btnRight";
+constexpr const char* kCannonFire = "/Canvas/CannonControls/btnFire";
+/// Degrees off the target at which the bot stops turning and fires.
+constexpr float kOnTarget = 1.0f;
+
+/// The signed turn (degrees, positive to the right, seen from above) from `forward` to face `to`.
+float bearing(const glm::vec3& from, const glm::vec3& forward, const glm::vec3& to) {
+    glm::vec3 d = to - from;
+    float want = std::atan2(d.x, d.z), have = std::atan2(forward.x, forward.z);
+    return std::remainder(want - have, 2 * std::numbers::pi_v<float>) * 180 / std::numbers::pi_v<float>;
+}
+
+/// The nearest target still standing: tagged "Interact" and on.
+GameObject* nearestTarget(Bot& bot, const glm::vec3& from) {
+    GameObject* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    bot.world().forEachObject([&](GameObject& o) {
+        if (o.tag() == "Interact" && o.activeInHierarchy()) {
+            float d = glm::length(o.transform().position() - from);
+            if (d < bestDistance) bestDistance = d, best = &o;
+        }
+        return true;
+    });
+    return best;
+}
+
+void playCannon(Bot& bot) {
+    bot.doing("waiting for the cannon's buttons");
+    GameObject& fire = bot.object(kCannonFire);
+    bot.waitUntil([&] { return bot.reachable(fire); });
+    auto* canon = bot.world().findObjectOfType<Canon>();
+    if (!canon || !canon->bulletPos) bot.giveUp("level 10 has no cannon with a muzzle");
+    Transform& muzzle = canon->bulletPos->transform();
+    while (!bot.levelComplete()) {
+        // Once enough targets are down the credits come on their own.
+        GameObject* target = nearestTarget(bot, muzzle.position());
+        if (!target) return;
+        bot.doing("aiming the cannon at " + target->path());
+        auto off = [&] { return bearing(muzzle.position(), muzzle.forward(), target->transform().position()); };
+        float turn = off();
+        if (std::abs(turn) > kOnTarget) {
+            GameObject& button = bot.object(turn > 0 ? kCannonRight : kCannonLeft);
+            bot.press(button);
+            bot.waitUntil([&] {
+                float now = off();
+                return std::abs(now) <= kOnTarget || (now > 0) != (turn > 0) || bot.levelComplete();
+            });
+            bot.release(button);
+        }
+        bot.doing("firing at " + target->path());
+        bot.click(fire);
+        // The ball crosses the field in under a second; then the next target, or this one again.
+        double fired = bot.gameTime();
+        bot.waitUntil([&] {
+            return target->tag() != "Interact" || bot.levelComplete() || bot.gameTime() - fired > 1.5;
+        });
+    }
+}
+
 const BotLevel level6(6, "wall parts dragged onto the wall", playWalls);
 const BotLevel level9(9, "army dragged onto the battlefield", playArmy);
+const BotLevel level10(10, "cannon aimed and fired at the enemies", playCannon);
 
 } // namespace
 } // namespace bw
