@@ -118,7 +118,9 @@ void playCannon(Bot& bot) {
         GameObject* target = nearestTarget(bot, muzzle.position());
         if (!target) return;
         bot.doing("aiming the cannon at " + target->path());
-        auto off = [&] { return bearing(muzzle.position(), muzzle.forward(), target->transform().position()); };
+        auto off = [&] {
+            return bearing(muzzle.position(), muzzle.forward(), target->transform().position());
+        };
         float turn = off();
         if (std::abs(turn) > kOnTarget) {
             GameObject& button = bot.object(turn > 0 ? kCannonRight : kCannonLeft);

@@ -185,6 +185,7 @@ std::function<bool(const std::string&)> offscreenScreenshots() {
         }
         if (!state->renderer) return false;
         // The running engine's world as the last frame left it.
+        state->renderer->bind(Engine::current().frameSources());
         state->renderer->render();
         return state->renderer->writePng(file);
     };

@@ -1,4 +1,5 @@
 #pragma once
+#include "render/frame_renderer.h"
 #include "service/service.h"
 #include "time/clock.h"
 
@@ -17,14 +18,6 @@ class Content;
 class SceneManager;
 class App;
 class Store;
-class PhysicsWorld;
-
-/// Something that draws the frame (the windowed renderer); headless runs have none.
-class FrameRenderer {
-public:
-    virtual ~FrameRenderer() = default;
-    virtual void render() = 0;
-};
 
 /// Options an engine is started with.
 struct EngineOptions {
@@ -60,7 +53,6 @@ public:
     Content& content() { return *content_; }
     SceneManager& scenes() { return *scenes_; }
     App& app() { return *app_; }
-    PhysicsWorld& physics() { return *physics_; }
     /// The progress store, opened on first use in the configured store folder.
     Store& store();
     const EngineOptions& options() const { return options_; }
@@ -77,13 +69,15 @@ public:
         if (services_.busy()) services_.wait(seconds);
     }
 
-    void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+    /// Draws each frame with `renderer` (bound to this engine's world) from now on; nullptr: none.
+    void setRenderer(FrameRenderer* renderer);
+    /// What a renderer draws this engine's frames from.
+    FrameSources frameSources() { return {world_.get(), content_.get(), app_.get(), &clock_}; }
     void setAudio(std::unique_ptr<Audio> audio);
 
 private:
     EngineOptions options_;
     Clock clock_;
-    std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<World> world_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<Tweens> tweens_;

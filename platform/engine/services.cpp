@@ -1,4 +1,7 @@
 #include "engine/engine.h"
+
+#include "app/app.h"
+#include "physics/physics.h"
 #include "physics/physics2d.h"
 #include "scene/world.h"
 
@@ -9,6 +12,7 @@ namespace bw {
 // running game as constructor arguments, for example:
 //     engine.services().add<PhysicsWorld>(engine.world());
 void installServices(Engine& engine) {
+    engine.services().add<PhysicsWorld>().debugDraw = engine.app().setting<bool>("physicsDebugDraw", false);
     engine.services().add<Physics2D>(engine.world());
 }
 

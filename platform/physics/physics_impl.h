@@ -91,6 +91,7 @@ struct PhysicsImpl {
     std::vector<uint32_t> dirtyColliders;
     std::vector<Rigidbody*> dirtyBodies;
     std::vector<uint64_t> overlaps; ///< trigger pairs overlapping after the last step, sorted
+    std::vector<uint64_t> begun;    ///< pairs that began in the last step, not told yet
     size_t lastContactCalls = 0;
     bool dispatching = false;
 
@@ -100,10 +101,13 @@ struct PhysicsImpl {
     void removeBody(Rigidbody& b);
     /// Builds what was switched on or changed since the last flush.
     void flush();
+    /// Syncs, steps and notes the pairs that began; deliver() tells them.
     void step(float dt);
     void syncIn();
     void writeBack();
     void collectOverlaps(std::vector<uint64_t>& pairs);
+    /// Pairs that a fast mover passed through within the step (neither pose overlaps).
+    void collectPassed(std::vector<uint64_t>& pairs);
     void deliver(const std::vector<uint64_t>& begun);
 
     static PhysicsProxy* proxyOfBody(const Rigidbody& b) { return b.proxy_; }

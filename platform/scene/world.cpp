@@ -28,8 +28,8 @@ World::World() {
 
 World::~World() {
     // Free everything without lifecycle calls: the run is over.
-    for (auto& s : slots_)
-        s.object.reset();
+    for (uint32_t i = 0; i < objects_.size(); ++i)
+        objects_[i].reset();
     if (g_current == this) g_current = nullptr;
 }
 
@@ -56,25 +56,14 @@ const std::string& World::sceneName(int id) const {
 }
 
 GameObject& World::create(std::string name, GameObject* parent, int sceneId) {
-    uint32_t index;
-    if (!freeSlots_.empty()) {
-        index = freeSlots_.back();
-        freeSlots_.pop_back();
-    } else {
-        index = uint32_t(slots_.size());
-        slots_.emplace_back();
-        liveGeneration_.push_back(0);
-        if (index / kTransformChunk >= transforms_.size())
-            transforms_.push_back(std::make_unique<Transform[]>(kTransformChunk));
-    }
-    Slot& slot = slots_[index];
+    const uint32_t index = objects_.acquire();
+    if (index / kTransformChunk >= transforms_.size())
+        transforms_.push_back(std::make_unique<Transform[]>(kTransformChunk));
     int sid = parent ? parent->sceneId_ : (sceneId >= 0 ? sceneId : activeScene());
     if (sid < 0) sid = kPersistentScene;
-    slot.object.reset(
-        new GameObject(*this, ObjectId{index, slot.generation}, std::move(name), sid, transformAt(index)));
-    GameObject& o = *slot.object;
-    liveGeneration_[index] = slot.generation;
-    ++liveObjects_;
+    objects_[index].reset(new GameObject(*this, ObjectId{index, objects_.generation(index)}, std::move(name),
+                                         sid, transformAt(index)));
+    GameObject& o = *objects_[index];
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
@@ -105,9 +94,7 @@ GameObject& World::spawn(std::string name, GameObject* parent) {
 }
 
 GameObject* World::get(ObjectId id) const {
-    if (id.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[id.index];
-    return (s.generation == id.generation && s.object) ? s.object.get() : nullptr;
+    return objects_.live(id.index, id.generation) ? objects_[id.index].get() : nullptr;
 }
 
 Component* World::get(ComponentId id) const {
@@ -238,13 +225,10 @@ void World::free(GameObject& root) {
             auto& list = byType_[c->type_];
             list.erase(std::remove(list.begin(), list.end(), c.get()), list.end());
         }
-        Slot& s = slots_[o->id_.index];
-        ++s.generation;
-        if (s.generation == 0) s.generation = 1;
-        liveGeneration_[o->id_.index] = 0;
-        freeSlots_.push_back(o->id_.index);
-        --liveObjects_;
-        s.object.reset();
+        // Out of its slot before it is destroyed, so nothing its destructors do can reach it.
+        std::unique_ptr<GameObject> dying = std::move(objects_[o->id_.index]);
+        objects_.release(o->id_.index);
+        dying.reset();
     }
     listsDirty_ = true;
 }
@@ -513,12 +497,12 @@ void World::reportFault(const Component* c, std::string_view op, const char* wha
 }
 
 std::string World::validate() const {
-    for (size_t i = 0; i < slots_.size(); ++i) {
-        const GameObject* o = slots_[i].object.get();
-        if (liveGeneration_[i] != (o ? slots_[i].generation : 0))
+    for (uint32_t i = 0; i < objects_.size(); ++i) {
+        const GameObject* o = objects_[i].get();
+        if (objects_.liveGenerations()[i] != (o ? objects_.generation(i) : 0))
             return "slot " + std::to_string(i) + ": stale live generation";
         if (!o) continue;
-        if (o->id_.index != i || o->id_.generation != slots_[i].generation)
+        if (o->id_.index != i || o->id_.generation != objects_.generation(i))
             return o->path() + ": handle mismatch";
         if (o->parent_) {
             auto& sib = o->parent_->children_;

@@ -1,5 +1,7 @@
 #pragma once
+#include "scene/component_calls.h"
 #include "scene/object.h"
+#include "scene/slot_pool.h"
 
 #include <functional>
 #include <stdexcept>
@@ -36,6 +38,14 @@ public:
     /// The world the running engine uses (handles resolve against it).
     static World* current();
 
+    /// Where this world's components schedule their calls and routines (set by the engine).
+    void setCalls(ComponentCalls* calls) { calls_ = calls; }
+    /// The attached scheduler; a world without one cannot run delayed calls (std::logic_error).
+    ComponentCalls& calls() const {
+        if (!calls_) throw std::logic_error("this world has no scheduler for delayed calls and routines");
+        return *calls_;
+    }
+
     // ---- objects -----------------------------------------------------------------------------
     /// Creates an object that is not live yet: it is found and runs only after activate().
     /// With no parent it becomes a root of `sceneId` (the active scene when -1).
@@ -62,7 +72,7 @@ public:
         }
     };
     TransformTable transformTable() const {
-        return {liveGeneration_.data(), liveGeneration_.size(), transforms_.data()};
+        return {objects_.liveGenerations(), objects_.size(), transforms_.data()};
     }
 
     /// Marks an object (and its children) for destruction at the end of this frame, or after
@@ -102,7 +112,7 @@ public:
     GameObject* findByPath(std::string_view path) const;
     /// Visits every live object in hierarchy order; return false from `fn` to stop.
     void forEachObject(const std::function<bool(GameObject&)>& fn) const;
-    size_t objectCount() const { return liveObjects_; }
+    size_t objectCount() const { return objects_.liveCount(); }
 
     // ---- the frame's lifecycle steps ---------------------------------------------------------
     /// Before-first-frame calls, repeated until none is pending.
@@ -154,10 +164,6 @@ public:
     void setRootOf(GameObject& object, int sceneId, bool add);
 
 private:
-    struct Slot {
-        std::unique_ptr<GameObject> object;
-        uint32_t generation = 1;
-    };
     struct Timed {
         double due;
         ObjectId id;
@@ -175,14 +181,11 @@ private:
     bool visit(GameObject& o, const std::function<bool(GameObject&)>& fn) const;
     Scene* sceneMut(int id);
 
-    std::vector<Slot> slots_;
-    /// The generation of the object in each slot, 0 when the slot is free: a compact array the
-    /// per-frame walks (tweens) check handles against.
-    std::vector<uint32_t> liveGeneration_;
+    /// Every object by handle; its live generations are what the per-frame walks (tweens) check
+    /// handles against.
+    SlotPool<std::unique_ptr<GameObject>> objects_;
     /// Transforms by slot index, in chunks so that their addresses never move.
     std::vector<std::unique_ptr<Transform[]>> transforms_;
-    std::vector<uint32_t> freeSlots_;
-    size_t liveObjects_ = 0;
     std::vector<Scene> scenes_;
     int nextSceneId_ = 1;
     uint64_t nextSerial_ = 1;
@@ -195,6 +198,7 @@ private:
     bool listsDirty_ = true;
     bool walking_ = false;
     Component* current_ = nullptr;
+    ComponentCalls* calls_ = nullptr;
     std::unordered_set<std::string> faultsReported_; ///< "serial/op" of every fault logged
 };
 

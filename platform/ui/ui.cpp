@@ -1,6 +1,5 @@
 #include "ui/ui.h"
 
-#include "engine/engine.h"
 #include "scene/world.h"
 
 #include <algorithm>

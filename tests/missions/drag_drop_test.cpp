@@ -18,9 +18,15 @@ protected:
         engine.scenes().loadNow("GamePlay");
         test.seconds(4.5);
     }
-    GameObject& at(const std::string& path) { return *engine.world().findByPath("/Canvas/Level6Drag/" + path); }
-    glm::vec2 centre(const std::string& path) { return at(path).getComponent<RectTransform>()->screenCentre(); }
-    glm::vec2 anchored(const std::string& path) { return at(path).getComponent<RectTransform>()->anchoredPosition(); }
+    GameObject& at(const std::string& path) {
+        return *engine.world().findByPath("/Canvas/Level6Drag/" + path);
+    }
+    glm::vec2 centre(const std::string& path) {
+        return at(path).getComponent<RectTransform>()->screenCentre();
+    }
+    glm::vec2 anchored(const std::string& path) {
+        return at(path).getComponent<RectTransform>()->anchoredPosition();
+    }
     /// Presses on `from` and moves to `to`, leaving the pointer down.
     void dragTo(const std::string& from, const std::string& to) {
         Input& in = engine.input();
