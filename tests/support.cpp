@@ -93,6 +93,11 @@ int logCount(const std::string& text) {
     return n;
 }
 
+bool displayExpected() {
+    const char* v = std::getenv("BULWARK_EXPECT_DISPLAY");
+    return v && std::string(v) == "1";
+}
+
 int logCountStartingWith(const std::string& prefix) {
     int n = 0;
     for (auto& l : bw::Log::trace())

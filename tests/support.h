@@ -90,9 +90,20 @@ struct TestEngine {
     bw::GameObject& canvas(const std::string& name = "Canvas", int sortingOrder = 0);
 };
 
+/// True where the run was promised a display (tools/test sets BULWARK_EXPECT_DISPLAY=1 when it
+/// has one, or a virtual one): there a rendering test that gets no window or GL context fails.
+bool displayExpected();
+
 /// Lines of the trace that equal `text`.
 int logCount(const std::string& text);
 /// Lines of the trace that start with `prefix`.
 int logCountStartingWith(const std::string& prefix);
 
 } // namespace bwtest
+
+/// Skips a rendering test that cannot get its window or context, unless a display was expected.
+#define BW_NEEDS_DISPLAY(why)                                                                                \
+    if (bwtest::displayExpected())                                                                           \
+        GTEST_FAIL() << "a display was expected: " << why;                                                   \
+    else                                                                                                     \
+        GTEST_SKIP() << why

@@ -34,7 +34,18 @@ bool SceneManager::loadNow(const std::string& name) {
     build->step(size_t(-1));
     for (auto& p : build->problems())
         Log::write(p.line());
-    return replaceWith(id);
+    replaceWith(id);
+    return build->problems().empty();
+}
+
+void SceneManager::cancelAsync() {
+    if (!asyncBuild_) return;
+    world_.unloadScene(asyncScene_);
+    asyncBuild_.reset();
+    asyncScene_ = -1;
+    async_->cancelled_ = true;
+    async_->done_ = true;
+    async_.reset();
 }
 
 std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
@@ -44,7 +55,7 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
         op->failed_ = true;
         return op;
     }
-    if (asyncBuild_) world_.unloadScene(asyncScene_); // a newer background load replaces an older one
+    cancelAsync(); // a newer background load replaces an older one
     asyncName_ = name;
     asyncScene_ = world_.createScene(name, false);
     asyncBuild_ = content_.buildScene(name, asyncScene_);
@@ -80,12 +91,8 @@ void SceneManager::endOfFrame() {
     if (!pending_.empty()) {
         std::string name = pending_;
         pending_.clear();
-        if (asyncBuild_) {
-            // A plain load replaces the scenes, so a background load in flight goes with them.
-            world_.unloadScene(asyncScene_);
-            asyncBuild_.reset();
-            async_.reset();
-        }
+        // A plain load replaces the scenes, so a background load in flight goes with them.
+        cancelAsync();
         loadNow(name);
     }
 }

@@ -14,7 +14,12 @@ class AsyncLoad {
 public:
     /// 0 to 0.9 while building, 0.9 once built and held back, 1 once active.
     float progress() const { return progress_; }
+    /// True once active, and once it ended without activating (see failed and cancelled).
     bool isDone() const { return done_; }
+    /// The scene was not there to load.
+    bool failed() const { return failed_; }
+    /// A newer load replaced it before it was let in: it ends here, and its scene is gone.
+    bool cancelled() const { return cancelled_; }
     /// Lets the built scene in (at the end of the frame it is ready in).
     bool allowSceneActivation = false;
 
@@ -23,6 +28,7 @@ private:
     float progress_ = 0;
     bool done_ = false;
     bool failed_ = false;
+    bool cancelled_ = false;
 };
 
 /// Loads scenes by name. A load replaces every loaded scene except the persistent objects.
@@ -33,7 +39,8 @@ public:
 
     /// Loads `name` at the end of this frame.
     void load(const std::string& name);
-    /// Loads `name` now: the old scenes go, the new one's creation calls run.
+    /// Loads `name` now: the old scenes go, the new one's creation calls run. False when the scene
+    /// is not there (nothing changes) or when its build logged problems (it is loaded all the same).
     bool loadNow(const std::string& name);
     /// Builds `name` in slices from the end of this frame on (see AsyncLoad).
     std::shared_ptr<AsyncLoad> loadAsync(const std::string& name);
@@ -47,6 +54,8 @@ public:
 
 private:
     bool replaceWith(int sceneId);
+    /// Drops the background load in flight: its scene goes and it ends as cancelled.
+    void cancelAsync();
     World& world_;
     Content& content_;
     std::string pending_;

@@ -72,7 +72,7 @@ TEST(ContentCheck, TheGameLogsTheSameAndRunsWithWhatLoaded) {
     bwtest::registerTestTypes();
     Engine engine(f.options());
     Log::clearTrace();
-    ASSERT_TRUE(engine.scenes().loadNow("Half"));
+    EXPECT_FALSE(engine.scenes().loadNow("Half")) << "a build with problems is reported";
     EXPECT_EQ(bwtest::logCount("content error: scenes/Half.json: /Odd: Probe.typo: unknown field"), 1);
     engine.frame(1.0 / 60);
     EXPECT_NE(engine.world().findByPath("/Good"), nullptr);

@@ -187,3 +187,44 @@ TEST(Scenes, PersistentObjectsSurviveALoad) {
     EXPECT_EQ(keeps, 2) << "the kept one and the scene's new copy";
     EXPECT_EQ(engine.world().validate(), "");
 }
+
+TEST(Scenes, ABackgroundLoadReplacedByANewerOneEndsAsCancelled) {
+    bwtest::ContentFolder c;
+    c.write("scenes/A.json", R"({"objects": [{"name": "InA"}]})");
+    c.write("scenes/B.json", R"({"objects": [{"name": "InB"}]})");
+    bwtest::registerTestTypes();
+    Engine engine(c.options());
+    engine.scenes().loadNow("A");
+    auto first = engine.scenes().loadAsync("B");
+    engine.frame(1.0 / 60);
+    auto second = engine.scenes().loadAsync("B");
+    EXPECT_TRUE(first->isDone()) << "one waiting on it is not left waiting for ever";
+    EXPECT_TRUE(first->cancelled());
+    EXPECT_FALSE(second->isDone());
+
+    // A plain load replaces the scenes, and the background load in flight with them.
+    engine.scenes().load("A");
+    engine.frame(1.0 / 60);
+    EXPECT_TRUE(second->cancelled());
+    EXPECT_EQ(engine.scenes().activeSceneName(), "A");
+    EXPECT_EQ(engine.world().findByPath("/InB"), nullptr);
+    EXPECT_EQ(engine.world().validate(), "");
+
+    auto missing = engine.scenes().loadAsync("Nowhere");
+    EXPECT_TRUE(missing->failed());
+    EXPECT_FALSE(missing->cancelled());
+}
+
+TEST(Scenes, LoadNowSaysWhenTheSceneIsMissingOrItsBuildHadProblems) {
+    bwtest::ContentFolder c;
+    c.write("scenes/Good.json", R"({"objects": [{"name": "G"}]})");
+    c.write("scenes/Odd.json", R"({"objects": [{"name": "O", "components": [{"type": "NoSuchType"}]}]})");
+    bwtest::registerTestTypes();
+    Engine engine(c.options());
+    EXPECT_TRUE(engine.scenes().loadNow("Good"));
+    EXPECT_FALSE(engine.scenes().loadNow("Nowhere"));
+    EXPECT_EQ(engine.scenes().activeSceneName(), "Good") << "nothing changes";
+    EXPECT_FALSE(engine.scenes().loadNow("Odd"));
+    EXPECT_EQ(engine.scenes().activeSceneName(), "Odd") << "loaded, with what could be built";
+    EXPECT_NE(engine.world().findByPath("/O"), nullptr);
+}

@@ -8,7 +8,9 @@ namespace bwtest {
 void RenderTest::SetUp() {
     std::string why;
     context = bw::OffscreenContext::create(why);
-    if (!context) GTEST_SKIP() << "no OpenGL ES 3.0 context can be had here: " << why;
+    if (!context) {
+        BW_NEEDS_DISPLAY("no OpenGL ES 3.0 context can be had here: " << why);
+    }
     renderer = bw::Renderer::create({}, why);
     ASSERT_TRUE(renderer) << why;
     t = std::make_unique<TestEngine>();

@@ -20,8 +20,9 @@ using namespace bw;
 TEST(Screenshot, HeadlessHookWritesTheFrameTopRowFirst) {
     {
         std::string why;
-        if (!OffscreenContext::create(why))
-            GTEST_SKIP() << "no OpenGL ES 3.0 context can be had here: " << why;
+        if (!OffscreenContext::create(why)) {
+            BW_NEEDS_DISPLAY("no OpenGL ES 3.0 context can be had here: " << why);
+        }
     }
     bwtest::TestEngine t;
     World& w = t.engine.world();

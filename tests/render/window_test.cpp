@@ -1,3 +1,5 @@
+#include "support.h"
+
 #include "input/input.h"
 #include "window/window.h"
 
@@ -37,7 +39,9 @@ SDL_Event windowEvent(Uint8 what) {
 TEST(Window, EventsBecomeGameInputAndFocusLossLetsGo) {
     std::string why;
     std::unique_ptr<Window> w = Window::open({640, 360, "bw_tests", true, false}, why);
-    if (!w) GTEST_SKIP() << "no window can be opened here: " << why;
+    if (!w) {
+        BW_NEEDS_DISPLAY("no window can be opened here: " << why);
+    }
     w->pollEvents(nullptr); // whatever SDL said on opening
     Input in;
     std::vector<bool> focus;
