@@ -123,6 +123,14 @@ void Engine::setRenderer(FrameRenderer* renderer) {
     if (renderer_) renderer_->bind(frameSources());
 }
 
+bool Engine::saveBeforeExit() {
+    if (!store_ || !store_->unsaved()) return true;
+    if (store_->saveBeforeExit(app_->setting<double>("saveAtExitSeconds", 5))) return true;
+    std::fprintf(stderr, "bulwark: progress could not be saved to %s before the end of the run; it is lost\n",
+                 options_.storeDir.c_str());
+    return false;
+}
+
 void Engine::setAudio(std::unique_ptr<Audio> audio) {
     bool paused = audio_ && audio_->paused();
     audio_ = std::move(audio);
@@ -159,6 +167,8 @@ void Engine::frame(double realSeconds) {
     world_->flushDestroyed(clock_.time());
     services_.endFrame();
     scenes_->endOfFrame();
+    // A save that met a locked database is tried again, at growing intervals, until it is written.
+    if (store_) store_->retryUnsaved();
     input_->endFrame();
 #ifndef NDEBUG
     // Debug builds (the sanitizer CI build among them) check the object tree after every frame.
