@@ -86,10 +86,13 @@ int playWholeGame(Engine& engine, std::function<void()> runFrame) {
     };
     engine.scenes().loadNow("Splash"); // the first scene of the game
     std::string why;
-    if (!runBot(engine, runFrame, kScreenLimit, [](Bot& bot) {
-            intoTheFirstLevel(bot);
-            arriveAt(bot, 1);
-        }, why)) {
+    if (!runBot(
+            engine, runFrame, kScreenLimit,
+            [](Bot& bot) {
+                intoTheFirstLevel(bot);
+                arriveAt(bot, 1);
+            },
+            why)) {
         line("front end", "NOT completed: " + why);
         return 1;
     }
@@ -100,20 +103,23 @@ int playWholeGame(Engine& engine, std::function<void()> runFrame) {
         line("level " + std::to_string(level), report);
         if (!done) break;
         ++completed;
-        bool next = runBot(engine, runFrame, kScreenLimit, [&](Bot& bot) {
-            if (level == kLevels) return watchTheCredits(bot);
-            bot.doing("pressing Next on the level-complete panel");
-            bot.click(bot.object("/Canvas/pnLevelComplete/Card/btnNext"));
-            arriveAt(bot, level + 1);
-        }, why);
+        bool next = runBot(
+            engine, runFrame, kScreenLimit,
+            [&](Bot& bot) {
+                if (level == kLevels) return watchTheCredits(bot);
+                bot.doing("pressing Next on the level-complete panel");
+                bot.click(bot.object("/Canvas/pnLevelComplete/Card/btnNext"));
+                arriveAt(bot, level + 1);
+            },
+            why);
         if (!next) {
             line(level == kLevels ? "credits" : "level " + std::to_string(level + 1), "NOT reached: " + why);
             break;
         }
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    std::printf("autoplay all: %d of %d levels completed, %s s game time, %s s wall time\n", completed, kLevels,
-                seconds1(engine.clock().time() - gameStart).c_str(), seconds1(wall).c_str());
+    std::printf("autoplay all: %d of %d levels completed, %s s game time, %s s wall time\n", completed,
+                kLevels, seconds1(engine.clock().time() - gameStart).c_str(), seconds1(wall).c_str());
     std::fflush(stdout);
     bool whole = completed == kLevels && engine.store().getInt("levelUnlock", 0) >= kLevels;
     return whole ? 0 : 1;
