@@ -13,6 +13,7 @@
 #include "tween/tweens.h"
 #include "ui/event_system.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,7 +150,9 @@ void Engine::frame(double realSeconds) {
     // 3. Fixed steps on game time; none while paused. Each: the fixed calls, then every service's
     //    simulation step, then their contacts.
     for (int i = 0; i < fixedSteps; ++i) {
+        auto begun = std::chrono::steady_clock::now();
         world_->runFixedUpdates();
+        fixedCallSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         services_.fixedStep(Clock::kFixedStep);
     }
     // 4. Per-frame calls.
