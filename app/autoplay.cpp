@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
+#include <numbers>
 #include <vector>
 
 namespace bw {
@@ -52,6 +54,26 @@ bool isAncestorOrSelf(const GameObject& ancestor, const GameObject* o) {
 }
 
 } // namespace
+
+float turnTowards(const Transform& from, const glm::vec3& to) {
+    glm::vec3 f = from.forward(), d = to - from.position();
+    float want = std::atan2(d.x, d.z), have = std::atan2(f.x, f.z);
+    return std::remainder(want - have, 2 * std::numbers::pi_v<float>) * 180 / std::numbers::pi_v<float>;
+}
+
+GameObject* nearestObject(World& world, const glm::vec3& from,
+                          const std::function<bool(const GameObject&)>& wanted) {
+    GameObject* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    world.forEachObject([&](GameObject& o) {
+        if (wanted(o)) {
+            float d = glm::length(o.transform().position() - from);
+            if (d < bestDistance) bestDistance = d, best = &o;
+        }
+        return true;
+    });
+    return best;
+}
 
 BotLevel::BotLevel(int level, const char* what, Play play, double gameTimeLimit) {
     knownLevels()[level] = {what, std::move(play), gameTimeLimit};

@@ -9,6 +9,7 @@ namespace bw {
 
 class Engine;
 class GameObject;
+class Transform;
 class World;
 
 /// What a level player sees and does while the bot plays: it reads the world to decide, and acts
@@ -62,6 +63,12 @@ private:
     double startTime_, limit_;
     std::string doing_ = "starting";
 };
+
+/// The signed turn (degrees, positive to the right, seen from above) that faces `from` towards `to`.
+float turnTowards(const Transform& from, const glm::vec3& to);
+/// The live object nearest to `from` for which `wanted` holds, or nullptr.
+GameObject* nearestObject(World& world, const glm::vec3& from,
+                          const std::function<bool(const GameObject&)>& wanted);
 
 /// How the bot plays one level. Each bot_*.cpp registers the levels it knows with a namespace-scope
 /// `const BotLevel name(level, "what it plays", play);`.

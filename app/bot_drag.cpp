@@ -6,8 +6,6 @@
 #include "scene/world.h"
 
 #include <cmath>
-#include <limits>
-#include <numbers>
 #include <vector>
 
 namespace bw {
@@ -85,27 +83,6 @@ constexpr const char* kCannonFire = "/Canvas/CannonControls/btnFire";
 /// Degrees off the target at which the bot stops turning and fires.
 constexpr float kOnTarget = 1.0f;
 
-/// The signed turn (degrees, positive to the right, seen from above) from `forward` to face `to`.
-float bearing(const glm::vec3& from, const glm::vec3& forward, const glm::vec3& to) {
-    glm::vec3 d = to - from;
-    float want = std::atan2(d.x, d.z), have = std::atan2(forward.x, forward.z);
-    return std::remainder(want - have, 2 * std::numbers::pi_v<float>) * 180 / std::numbers::pi_v<float>;
-}
-
-/// The nearest target still standing: tagged "Interact" and on.
-GameObject* nearestTarget(Bot& bot, const glm::vec3& from) {
-    GameObject* best = nullptr;
-    float bestDistance = std::numeric_limits<float>::max();
-    bot.world().forEachObject([&](GameObject& o) {
-        if (o.tag() == "Interact" && o.activeInHierarchy()) {
-            float d = glm::length(o.transform().position() - from);
-            if (d < bestDistance) bestDistance = d, best = &o;
-        }
-        return true;
-    });
-    return best;
-}
-
 void playCannon(Bot& bot) {
     bot.doing("waiting for the cannon's buttons");
     GameObject& fire = bot.object(kCannonFire);
@@ -115,12 +92,12 @@ void playCannon(Bot& bot) {
     Transform& muzzle = canon->bulletPos->transform();
     while (!bot.levelComplete()) {
         // Once enough targets are down the credits come on their own.
-        GameObject* target = nearestTarget(bot, muzzle.position());
+        GameObject* target = nearestObject(bot.world(), muzzle.position(), [](const GameObject& o) {
+            return o.tag() == "Interact" && o.activeInHierarchy();
+        });
         if (!target) return;
         bot.doing("aiming the cannon at " + target->path());
-        auto off = [&] {
-            return bearing(muzzle.position(), muzzle.forward(), target->transform().position());
-        };
+        auto off = [&] { return turnTowards(muzzle, target->transform().position()); };
         float turn = off();
         if (std::abs(turn) > kOnTarget) {
             GameObject& button = bot.object(turn > 0 ? kCannonRight : kCannonLeft);

@@ -26,8 +26,8 @@ struct FrameCost {
 void WholeGameByTheBot(benchmark::State& state) {
     bw::registerAllTypes();
     const char* base = std::getenv("BULWARK_BENCH_DIR");
-    std::filesystem::path dir = std::filesystem::path(base && *base ? base : ".") /
-                                ("bw-autoplay-bench-" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::path(base && *base ? base : ".") / ("bw-autoplay-bench-" + std::to_string(getpid()));
     std::string which = state.range(0) == 0 ? "all" : std::to_string(state.range(0));
     FrameCost heaviest;
     double wall = 0, game = 0;
