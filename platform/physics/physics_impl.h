@@ -3,6 +3,7 @@
 #include "physics/physics.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <unordered_map>
@@ -50,10 +51,11 @@ struct PhysicsProxy {
     std::vector<std::unique_ptr<btCollisionShape>> childShapes;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
-    Rigidbody* body = nullptr;      ///< Body: the body; Follower: the body it belongs to
-    std::vector<uint32_t> parts;    ///< collider registrations, in compound child order
-    Transform* transform = nullptr; ///< the transform it follows or is written back to
-    glm::vec3 center{0.0f};         ///< single-collider proxies: the shape's offset in object space
+    Rigidbody* body = nullptr;            ///< Body: the body; Follower: the body it belongs to
+    std::vector<uint32_t> parts;          ///< collider registrations, in compound child order
+    std::vector<PhysicsProxy*> followers; ///< Body: its trigger volumes' own proxies
+    Transform* transform = nullptr;       ///< the transform it follows or is written back to
+    glm::vec3 center{0.0f};               ///< single-collider proxies: the shape's offset in object space
     bool trigger = false;
     bool kinematic = false; ///< follows its transform each step (kinematic bodies, attached triggers)
     bool dynamic = false;
@@ -123,6 +125,8 @@ struct PhysicsImpl {
 
 private:
     void place(uint32_t reg);
+    /// Calls `fn` for every registered collider on `root` and below.
+    void forCollidersBelow(GameObject& root, const std::function<void(ColliderReg&, uint32_t)>& fn);
     /// A proxy for one collider (logged and left out when its content is bad).
     PhysicsProxy* buildSingle(uint32_t reg, PhysicsProxy::Kind kind, Rigidbody* body);
     void rebuildBody(Rigidbody& b);

@@ -46,13 +46,6 @@ btTransform btPose(const glm::vec3& p, const glm::quat& q) {
     return btTransform(toBt(q), toBt(p));
 }
 
-/// Whether `o` is `root` or below it.
-bool within(const GameObject* o, const GameObject* root) {
-    for (; o; o = o->parent())
-        if (o == root) return true;
-    return false;
-}
-
 } // namespace
 
 bool Pose::finite() const {
@@ -118,8 +111,7 @@ void PhysicsImpl::addBody(Rigidbody& b) {
     b.registered_ = true;
     dirtyBodies.push_back(&b);
     // Its colliders (here and below) move with it from now on.
-    for (auto& [id, reg] : regs)
-        if (within(&reg.collider->gameObject(), &b.gameObject())) dirtyColliders.push_back(id);
+    forCollidersBelow(b.gameObject(), [&](ColliderReg&, uint32_t id) { dirtyColliders.push_back(id); });
 }
 
 void PhysicsImpl::removeBody(Rigidbody& b) {
@@ -133,11 +125,24 @@ void PhysicsImpl::removeBody(Rigidbody& b) {
         destroyProxy(b.proxy_);
     }
     // Its colliders become static, or join a body further up.
-    for (auto& [id, reg] : regs)
-        if (within(&reg.collider->gameObject(), &b.gameObject())) {
-            reg.proxy = nullptr;
-            dirtyColliders.push_back(id);
-        }
+    forCollidersBelow(b.gameObject(), [&](ColliderReg& reg, uint32_t id) {
+        if (reg.proxy && reg.proxy->kind == PhysicsProxy::Body && reg.proxy->body != &b) return;
+        reg.proxy = nullptr;
+        dirtyColliders.push_back(id);
+    });
+}
+
+void PhysicsImpl::forCollidersBelow(GameObject& root, const std::function<void(ColliderReg&, uint32_t)>& fn) {
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (auto& comp : o->components())
+            if (auto* c = dynamic_cast<Collider3D*>(comp.get()); c && c->reg_)
+                if (auto it = regs.find(c->reg_); it != regs.end()) fn(it->second, it->first);
+        for (GameObject* child : o->children())
+            stack.push_back(child);
+    }
 }
 
 PhysicsProxy* PhysicsImpl::newProxy(PhysicsProxy::Kind kind) {
@@ -160,20 +165,18 @@ void PhysicsImpl::insert(PhysicsProxy& p, int group, int mask) {
 void PhysicsImpl::destroyProxy(PhysicsProxy* p) {
     if (p->kind == PhysicsProxy::Body) {
         world.removeRigidBody(static_cast<btRigidBody*>(p->object.get()));
-        // Its trigger volumes go with it.
         if (p->body) p->body->proxy_ = nullptr;
-        for (size_t i = 0; i < proxies.size();) {
-            PhysicsProxy* q = proxies[i].get();
-            if (q->kind == PhysicsProxy::Follower && q->body == p->body && q != p) {
-                for (uint32_t r : q->parts)
-                    if (auto it = regs.find(r); it != regs.end()) it->second.proxy = nullptr;
-                destroyProxy(q);
-                continue; // the last proxy moved into slot i
-            }
-            ++i;
-        }
+        // Its trigger volumes go with it.
+        std::vector<PhysicsProxy*> followers;
+        followers.swap(p->followers);
+        for (PhysicsProxy* q : followers)
+            destroyProxy(q);
     } else {
         world.removeCollisionObject(p->object.get());
+        if (p->body && p->body->proxy_) {
+            auto& list = p->body->proxy_->followers;
+            list.erase(std::remove(list.begin(), list.end(), p), list.end());
+        }
     }
     for (uint32_t r : p->parts)
         if (auto it = regs.find(r); it != regs.end() && it->second.proxy == p) it->second.proxy = nullptr;
@@ -333,6 +336,7 @@ PhysicsProxy* PhysicsImpl::buildSingle(uint32_t id, PhysicsProxy::Kind kind, Rig
         insert(*p, kStaticGroup, kStaticMask);
     reg.proxy = p;
     reg.part = 0;
+    if (body && body->proxy_) body->proxy_->followers.push_back(p);
     return p;
 }
 

@@ -201,6 +201,39 @@ TEST_F(Physics3D, AFastBodyThatPassesThroughATriggerWithinOneStepReportsIt) {
     EXPECT_EQ(ContactLog::lines(), (std::vector<std::string>{"Gate<-Ball", "Ball<-Gate"}));
 }
 
+TEST_F(Physics3D, ABodyMovesTheCollidersBelowItAndContactsAndCastsNameEachOne) {
+    // A cart: a solid box, a solid child box (the load) and a trigger volume in front, all moved by
+    // one dynamic body; it slides into a static zone.
+    live(box("Ground", {0, -0.5f, 0}, {40, 1, 40}));
+    GameObject& zone = box("Zone", {6, 1, 0}, {1, 2, 4}, true);
+    live(zone);
+    GameObject& cart = box("Cart", {0, 0.5f, 0});
+    GameObject& load = box("Load", {0, 1, 0}, glm::vec3(0.8f), false, &cart);
+    GameObject& nose = world.create("Nose", &cart);
+    nose.transform().setLocalPosition({1, 0, 0});
+    auto& sensor = nose.addComponent<SphereCollider>();
+    sensor.radius = 0.3f;
+    sensor.isTrigger = true;
+    nose.addComponent<ContactLog>();
+    Rigidbody& b = body(cart);
+    b.freezeRotationX = b.freezeRotationY = b.freezeRotationZ = true;
+    live(cart);
+    steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.gameObject(), &load) << "the child's collider is named, not the body's";
+    b.setVelocity({6, 0, 0});
+    t.seconds(1);
+    // The nose enters first: the zone, the nose and the cart (the nose's body) are told of it.
+    ASSERT_GE(ContactLog::lines().size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(ContactLog::lines().begin(), ContactLog::lines().begin() + 3),
+              (std::vector<std::string>{"Zone<-Nose", "Nose<-Zone", "Cart<-Zone"}));
+    EXPECT_GT(load.transform().position().x, 3) << "the load went with the cart";
+    EXPECT_NEAR(load.transform().localPosition().y, 1, 1e-3f);
+    EXPECT_EQ(std::count(ContactLog::lines().begin(), ContactLog::lines().end(), "Nose<-Cart"), 0)
+        << "a body's own trigger does not meet its own colliders";
+}
+
 TEST_F(Physics3D, ThousandsOfContactsInOneStepAreEachDeliveredOnce) {
     GameObject& pile = world.create("Pile", nullptr, t.scene);
     const int side = 45; // 2025 small boxes
