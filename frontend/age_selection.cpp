@@ -6,6 +6,8 @@
 #include "scene/object.h"
 #include "scene/world.h"
 
+#include <limits>
+
 namespace bw {
 
 void AgeSelection::start() {
@@ -31,12 +33,21 @@ void AgeSelection::start() {
 
 void AgeSelection::countShown() {
     Preferences& prefs = Preferences::Instance();
-    prefs.setSplash(prefs.Splash() + 1);
+    // Only whether the counter is 0 matters; a damaged store at the top of the range stays there.
+    if (prefs.Splash() < std::numeric_limits<int>::max()) prefs.setSplash(prefs.Splash() + 1);
 }
 
 void AgeSelection::AgeWindowNOw() {
     age_Window->setActive(true);
     splash->setActive(false);
+}
+
+void AgeSelection::MalePicked() {
+    if (male->isOn) female->setIsOn(false);
+}
+
+void AgeSelection::FemalePicked() {
+    if (female->isOn) male->setIsOn(false);
 }
 
 void AgeSelection::update() {
@@ -69,7 +80,9 @@ void AgeSelection::reflect(TypeBuilder<AgeSelection>& t) {
         .field("age_Window", &AgeSelection::age_Window)
         .op("SkipAge", &AgeSelection::SkipAge)
         .op("NextGender", &AgeSelection::NextGender)
-        .op("AgeWindowNOw", &AgeSelection::AgeWindowNOw);
+        .op("AgeWindowNOw", &AgeSelection::AgeWindowNOw)
+        .op("MalePicked", &AgeSelection::MalePicked)
+        .op("FemalePicked", &AgeSelection::FemalePicked);
 }
 
 } // namespace bw

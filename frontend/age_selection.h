@@ -24,6 +24,9 @@ public:
     void NextGender();
     /// Brings up the age window after the picture.
     void AgeWindowNOw();
+    /// Keeps the two gender toggles from being on together (bound to their value changes).
+    void MalePicked();
+    void FemalePicked();
 
     void start() override;
     void update() override;

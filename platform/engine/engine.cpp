@@ -169,7 +169,10 @@ void Engine::frame(double realSeconds) {
     //    a scene load replaces everything, so it comes after that.
     world_->flushDestroyed(clock_.time());
     services_.endFrame();
+    int sceneBefore = world_->activeScene();
     scenes_->endOfFrame();
+    // The system's busy indicator covers a change of scene: it goes once the next scene is in.
+    if (world_->activeScene() != sceneBefore) app_->stopBusyIndicator();
     // A save that met a locked database is tried again, at growing intervals, until it is written.
     if (store_) store_->retryUnsaved();
     input_->endFrame();

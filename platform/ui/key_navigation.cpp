@@ -13,6 +13,8 @@
 namespace bw {
 namespace {
 uint64_t nextShownOrder = 1;
+// Once a player has used the keys, every panel that comes up shows its focus at once.
+bool keyboardMode = false;
 
 bool takesInput(GameObject& o) {
     if (!o.activeInHierarchy()) return false;
@@ -21,13 +23,20 @@ bool takesInput(GameObject& o) {
     if (auto* s = o.getComponent<Slider>(); s && s->isActiveAndEnabled()) return s->interactable;
     return false;
 }
+
+// A control scrolled out of sight (a level on another page of a strip) cannot take the focus.
+bool onScreen(GameObject& o) {
+    auto* r = o.getComponent<RectTransform>();
+    if (!r) return true;
+    glm::vec2 c = r->screenCentre();
+    return c.x >= 0 && c.y >= 0 && c.x <= float(Screen::width()) && c.y <= float(Screen::height());
+}
 } // namespace
 
 void KeyNavigation::onEnable() {
     shownOrder_ = nextShownOrder++;
     shownFrame_ = Time::frameCount();
     focused_ = {};
-    keyboardUsed_ = false;
 }
 
 void KeyNavigation::onDisable() {
@@ -41,7 +50,7 @@ GameObject* KeyNavigation::focused() const {
 void KeyNavigation::collect(GameObject& o, std::vector<GameObject*>& out) const {
     if (!o.activeInHierarchy()) return;
     if (&o != &gameObject() && o.getComponent<KeyNavigation>()) return;
-    if (takesInput(o)) out.push_back(&o);
+    if (takesInput(o) && onScreen(o)) out.push_back(&o);
     for (GameObject* c : o.children())
         collect(*c, out);
 }
@@ -70,8 +79,6 @@ void KeyNavigation::move(int step) {
     int i;
     if (it == list.end())
         i = step > 0 ? 0 : n - 1;
-    else if (!keyboardUsed_)
-        i = int(it - list.begin()); // the first key only shows where the focus is
     else
         i = (int(it - list.begin()) + step + n) % n;
     focused_ = list[size_t(i)]->id();
@@ -93,6 +100,11 @@ void KeyNavigation::update() {
     Input& in = Current<Input>::get();
     GameObject* current = focused();
     if (current && !takesInput(*current)) current = nullptr;
+    if (!current && keyboardMode) {
+        std::vector<GameObject*> list = controls();
+        current = list.empty() ? nullptr : list.front();
+        focused_ = current ? current->id() : ObjectId{};
+    }
     Slider* slider = current ? current->getComponent<Slider>() : nullptr;
 
     if (in.getKeyDown(Key::Escape)) {
@@ -100,13 +112,11 @@ void KeyNavigation::update() {
         return;
     }
     if (in.getKeyDown(Key::Return) || in.getKeyDown(Key::Space)) {
-        if (current) {
-            keyboardUsed_ = true;
+        if (current)
             press(*current);
-        } else {
+        else
             move(1);
-            keyboardUsed_ = true;
-        }
+        keyboardMode = true;
         return;
     }
     int step = 0;
@@ -116,20 +126,20 @@ void KeyNavigation::update() {
     if (slider && side != 0) {
         float stepSize = slider->wholeNumbers ? 1.0f : (slider->maxValue - slider->minValue) / 10;
         slider->setValue(slider->value + float(side) * stepSize);
-        keyboardUsed_ = true;
+        keyboardMode = true;
         return;
     }
     if (side != 0) step = side;
     if (step == 0) return;
     if (!current) focused_ = {};
     move(step);
-    keyboardUsed_ = true;
+    keyboardMode = true;
 }
 
 void KeyNavigation::lateUpdate() {
     GameObject* h = highlight.get();
     if (!h) return;
-    GameObject* target = keyboardUsed_ ? focused() : nullptr;
+    GameObject* target = keyboardMode ? focused() : nullptr;
     if (!target || !target->activeInHierarchy()) {
         h->setActive(false);
         return;

@@ -8,8 +8,8 @@
 namespace bw {
 
 /// Works a panel's controls from the keyboard: Tab, Down and Right move to the next button, toggle
-/// or slider below the panel, Up and Left to the one before (on a slider, Left and Right move it);
-/// Enter or Space presses the control in focus and Escape presses `backButton`. Of several panels
+/// or slider below the panel that is on screen, Up and Left to the one before (on a slider, Left and Right
+/// move it); Enter or Space presses the control in focus and Escape presses `backButton`. Of several panels
 /// that are shown at once, the one shown last takes the keys. A panel below this one that carries
 /// its own navigation keeps its controls to itself.
 class KeyNavigation : public Component {
@@ -40,7 +40,6 @@ private:
     ObjectId focused_;
     uint64_t shownOrder_ = 0;
     uint64_t shownFrame_ = 0;
-    bool keyboardUsed_ = false;
 };
 
 } // namespace bw
