@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "app/scenario.h"
 #include "content/content.h"
+#include "core/game_manager.h"
 #include "scene/scene_manager.h"
 #include "ui/ui.h"
 
@@ -255,4 +256,38 @@ TEST(ContentCheck, AnOverrideReferenceIsRelativeToItsOwnCopy) {
     GameObject* mark = engine.world().findByPath("/A")->getComponent<Toggle>()->checkmark.get();
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->path(), "/A/C");
+}
+
+// A reference names the first object on its path in hierarchy order, also when an earlier object
+// of the same name has no such child.
+TEST(ContentCheck, AReferenceNamesTheFirstMatchInHierarchyOrder) {
+    Folder f;
+    f.write("scenes/S.json", R"({"objects": [
+        {"name": "A", "tag": "first", "children": [{"name": "B", "tag": "first"}]},
+        {"name": "A", "tag": "second", "children": [{"name": "B", "tag": "second", "children": [{"name": "C"}]}]},
+        {"name": "M", "components": [{"type": "GameManager", "pnPause": "/A/B/C", "pnGamePlay": "/A/B",
+                                      "pnGameOver": "/A"}]}]})");
+    bwtest::registerTestTypes();
+    Engine engine(f.options());
+    engine.scenes().loadNow("S");
+    auto* gm = engine.world().findObjectOfType<GameManager>();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_NE(gm->pnPause.get(), nullptr);
+    EXPECT_EQ(gm->pnPause->parent()->tag(), "second");
+    EXPECT_EQ(gm->pnGamePlay->tag(), "first");
+    EXPECT_EQ(gm->pnGameOver->tag(), "first");
+}
+
+// A file above the size cap is refused with one line before a byte of it is read.
+TEST(ContentCheck, AFileAboveTheSizeCapIsRefusedUnread) {
+    Folder f;
+    f.write("scenes/S.json", R"({"objects": []})");
+    f.write("scenes/Huge.json", "");
+    fs::resize_file(f.path() / "scenes" / "Huge.json", Content::kMaxFileBytes + 1); // sparse: no disk used
+    bwtest::registerTestTypes();
+    Engine engine(f.options());
+    auto ps = engine.content().check(engine.world());
+    ASSERT_EQ(ps.size(), 1u);
+    EXPECT_EQ(ps[0].line(), "content error: scenes/Huge.json: is 67108865 bytes, more than the 64 MB a "
+                            "content file may have; not read");
 }
