@@ -4,7 +4,9 @@
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
 #include "content/registry.h"
+#include "particles/particle_system.h"
 #include "physics/physics.h"
+#include "physics/physics2d.h"
 #include "render/components.h"
 #include "scene/scene_loader.h"
 #include "ui/key_navigation.h"
@@ -47,6 +49,8 @@ void registerPlatformTypes() {
     r.add<Animator>("Animator");
     r.add<ClipPlayer>("ClipPlayer");
     registerPhysicsTypes();
+    registerPhysics2DTypes(r);
+    r.add<ParticleSystem>("ParticleSystem");
 }
 
 } // namespace bw

@@ -110,7 +110,7 @@ std::vector<WorldCase> worldCases() {
                                numbered("Slots/Slot", 4),
                                numbered("Enemies/Enemy", 4, "Animator"),
                                {{"Stop", nullptr}, {"Camera", "Camera"}, {"SecondCam", "Camera"}}})},
-        {"level10_world", join({{{"Cannon/Barrel/Muzzle", nullptr}, {"Camera", "Camera"}},
+        {"level10_world", join({{{"Cannon/Swivel/Body/Barrel/Muzzle", nullptr}, {"Camera", "Camera"}},
                                 numbered("Enemies/Enemy", 6, "Animator")})},
     };
 }
