@@ -1,0 +1,113 @@
+#include "vehicle/raycast_cart.h"
+
+#include <BulletDynamics/Dynamics/btDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <algorithm>
+#include <cmath>
+
+namespace bw {
+namespace {
+
+btVector3 bt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+glm::vec3 gl(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+
+} // namespace
+
+RaycastCart::RaycastCart(btDynamicsWorld& world, btRigidBody& chassis, const std::vector<WheelSpec>& wheels,
+                         const CartTuning& t)
+    : tuning(t), world_(world), chassis_(chassis), wheels_(wheels) {
+    raycaster_ = std::make_unique<btDefaultVehicleRaycaster>(&world);
+    btRaycastVehicle::btVehicleTuning bt_tuning;
+    bt_tuning.m_suspensionStiffness = t.suspensionStiffness;
+    bt_tuning.m_suspensionCompression = t.dampingCompression;
+    bt_tuning.m_suspensionDamping = t.dampingRelaxation;
+    bt_tuning.m_frictionSlip = t.frictionSlip;
+    bt_tuning.m_maxSuspensionTravelCm = t.suspensionRest * 100 * 1.5f;
+    vehicle_ = std::make_unique<btRaycastVehicle>(bt_tuning, &chassis, raycaster_.get());
+    // Right is +X, up +Y and forward +Z, the axes of the game's objects.
+    vehicle_->setCoordinateSystem(0, 1, 2);
+    chassis.setActivationState(DISABLE_DEACTIVATION);
+    for (const WheelSpec& w : wheels_) {
+        btVector3 connection = bt(w.centre + glm::vec3(0, t.suspensionRest, 0));
+        btWheelInfo& info = vehicle_->addWheel(connection, {0, -1, 0}, {-1, 0, 0}, t.suspensionRest, w.radius,
+                                               bt_tuning, w.steers);
+        info.m_rollInfluence = t.rollInfluence;
+        info.m_wheelsDampingCompression = t.dampingCompression;
+        info.m_wheelsDampingRelaxation = t.dampingRelaxation;
+        info.m_maxSuspensionForce = 1e5f;
+    }
+    world.addAction(vehicle_.get());
+}
+
+RaycastCart::~RaycastCart() {
+    world_.removeAction(vehicle_.get());
+}
+
+float RaycastCart::speedKmh() const {
+    // Over the ground: the part along the body's up axis is the suspension working, not travel
+    // (the velocity read between steps holds the springs' last impulse).
+    const btVector3& v = chassis_.getLinearVelocity();
+    btVector3 up = chassis_.getWorldTransform().getBasis().getColumn(1);
+    return (v - up * v.dot(up)).length() * 3.6f;
+}
+
+float RaycastCart::forwardSpeedKmh() const {
+    btVector3 forward = chassis_.getWorldTransform().getBasis().getColumn(2);
+    return chassis_.getLinearVelocity().dot(forward) * 3.6f;
+}
+
+int RaycastCart::wheelsOnGround() const {
+    int n = 0;
+    for (int i = 0; i < vehicle_->getNumWheels(); ++i)
+        n += vehicle_->getWheelInfo(i).m_raycastInfo.m_isInContact ? 1 : 0;
+    return n;
+}
+
+void RaycastCart::drive(const DriveInput& in, float dt) {
+    float throttle = std::clamp(std::isfinite(in.throttle) ? in.throttle : 0.0f, 0.0f, 1.0f);
+    float brake = std::clamp(std::isfinite(in.brake) ? in.brake : 0.0f, 0.0f, 1.0f);
+    float steer = std::clamp(std::isfinite(in.steer) ? in.steer : 0.0f, -1.0f, 1.0f);
+
+    // Steering eases towards the held side and back to straight, as hands on a shaft would.
+    float wanted = steer * tuning.maxSteer;
+    float turn = tuning.steerRate * dt;
+    steerDegrees_ += std::clamp(wanted - steerDegrees_, -turn, turn);
+
+    float forward = forwardSpeedKmh();
+    float force = 0, brakeImpulse = 0;
+    if (throttle > 0 && forward < tuning.maxSpeed) force = throttle * tuning.engineForce;
+    if (brake > 0) {
+        // Rolling forward: brake. Nearly stopped or already backing: reverse, slower than forwards.
+        if (forward > 1.5f)
+            brakeImpulse = brake * tuning.brakeForce;
+        else if (forward > -tuning.maxSpeed * 0.5f)
+            force = -brake * tuning.reverseForce;
+    }
+    if (throttle == 0 && brake == 0) brakeImpulse = tuning.brakeForce * 0.05f; // rolls out gently
+
+    int driven = 0;
+    for (const WheelSpec& w : wheels_)
+        driven += w.driven ? 1 : 0;
+    for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
+        const WheelSpec& w = wheels_[size_t(i)];
+        vehicle_->applyEngineForce(w.driven && driven ? force / float(driven) : 0, i);
+        vehicle_->setBrake(brakeImpulse / float(wheels_.size()), i);
+        // A positive angle about +Y turns the wheel's forward towards +X: to the right.
+        vehicle_->setSteeringValue(w.steers ? glm::radians(steerDegrees_) : 0, i);
+    }
+}
+
+void RaycastCart::wheelPose(size_t i, glm::vec3& position, glm::quat& rotation) const {
+    vehicle_->updateWheelTransform(int(i), false);
+    const btTransform& t = vehicle_->getWheelTransformWS(int(i));
+    position = gl(t.getOrigin());
+    btQuaternion q = t.getRotation();
+    rotation = glm::quat(q.w(), q.x(), q.y(), q.z());
+}
+
+} // namespace bw
