@@ -126,9 +126,9 @@ std::string nameOf(const Json& node, const std::string& fallback) {
     return (it != node.end() && it->is_string()) ? it->get<std::string>() : fallback;
 }
 
-const std::set<std::string> kObjectKeys = {"name",     "tag",      "active",     "position",
-                                           "rotation", "scale",    "components", "children",
-                                           "template", "override", "comment"};
+const std::set<std::string> kObjectKeys = {"name",     "tag",      "layer",    "active",
+                                           "position", "rotation", "scale",    "components",
+                                           "children", "template", "override", "comment"};
 
 class Builder final : public SceneBuild, public LoadContext {
 public:
@@ -285,6 +285,12 @@ private:
                 o.setTag(it->get<std::string>());
             else
                 bad("tag", "expected a text");
+        }
+        if (auto it = n.find("layer"); it != n.end()) {
+            if (it->is_number_integer() && it->get<int>() >= 0 && it->get<int>() < 32)
+                o.setLayer(it->get<int>());
+            else
+                bad("layer", "expected a whole number from 0 to 31");
         }
         if (auto it = n.find("active"); it != n.end()) {
             if (it->is_boolean())

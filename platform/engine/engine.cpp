@@ -5,6 +5,7 @@
 #include "audio/audio.h"
 #include "content/content.h"
 #include "input/input.h"
+#include "physics/physics.h"
 #include "scene/scene_manager.h"
 #include "scene/world.h"
 #include "store/store.h"
@@ -54,6 +55,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     if (g_engine) throw std::logic_error("only one engine may run at a time");
     g_engine = this;
     Log::setTimeSource([this] { return clock_.time(); });
+    physics_ = std::make_unique<PhysicsWorld>();
     world_ = std::make_unique<World>();
     scheduler_ = std::make_unique<Scheduler>(*world_);
     tweens_ = std::make_unique<Tweens>();
@@ -114,9 +116,12 @@ void Engine::frame(double realSeconds) {
     world_->runStarts();
     // 2. Pointer and key input becomes UI events before anything reads it this frame.
     events_->process(*input_);
-    // 3. Fixed steps on game time; none while paused.
-    for (int i = 0; i < fixedSteps; ++i)
+    // 3. Fixed steps on game time; none while paused. Each step's contact calls follow it, so they
+    //    see the poses the step left.
+    for (int i = 0; i < fixedSteps; ++i) {
         world_->runFixedUpdates();
+        physics_->step(float(Clock::kFixedStep));
+    }
     // 4. Per-frame calls.
     world_->runUpdates();
     // 5. Routines and delayed calls that are due, in due-time order.

@@ -16,6 +16,7 @@ class Content;
 class SceneManager;
 class App;
 class Store;
+class PhysicsWorld;
 
 /// Something that draws the frame (the windowed renderer); headless runs have none.
 class FrameRenderer {
@@ -58,6 +59,7 @@ public:
     Content& content() { return *content_; }
     SceneManager& scenes() { return *scenes_; }
     App& app() { return *app_; }
+    PhysicsWorld& physics() { return *physics_; }
     /// The progress store, opened on first use in the configured store folder.
     Store& store();
     const EngineOptions& options() const { return options_; }
@@ -68,6 +70,7 @@ public:
 private:
     EngineOptions options_;
     Clock clock_;
+    std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<World> world_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<Tweens> tweens_;

@@ -5,6 +5,7 @@
 #include "camera/camera_rig.h"
 #include "content/registry.h"
 #include "particles/particle_system.h"
+#include "physics/physics.h"
 #include "render/components.h"
 #include "scene/scene_loader.h"
 #include "ui/key_shortcut.h"
@@ -45,6 +46,7 @@ void registerPlatformTypes() {
     r.add<Animator>("Animator");
     r.add<ClipPlayer>("ClipPlayer");
     r.add<ParticleSystem>("ParticleSystem");
+    registerPhysicsTypes();
 }
 
 } // namespace bw
