@@ -1,6 +1,7 @@
 #include "missions/paths.h"
 
 #include "core/preferences.h"
+#include "physics/collider.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "time/clock.h"
@@ -55,6 +56,10 @@ void FollowWayPoints::update() {
     // The reach test uses the distance before the move: the switch comes a frame after arriving.
     if (d <= reachDistance) ++currentWayPointID;
     if (size_t(currentWayPointID) >= path.paht_objs.size()) currentWayPointID = 0;
+}
+
+void FollowWayPoints::onTriggerEnter(Collider& other) {
+    touched(other.gameObject());
 }
 
 void FollowWayPoints::touched(GameObject& other) {

@@ -31,6 +31,7 @@ public:
     float rotationSpeed = 5; ///< share of the turn per second
 
     void update() override;
+    void onTriggerEnter(Collider& other) override;
     void touched(GameObject& other);
     static void reflect(TypeBuilder<FollowWayPoints>& t);
 

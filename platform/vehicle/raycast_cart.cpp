@@ -20,7 +20,7 @@ glm::vec3 gl(const btVector3& v) {
 
 RaycastCart::RaycastCart(btDynamicsWorld& world, btRigidBody& chassis, const std::vector<WheelSpec>& wheels,
                          const CartTuning& t)
-    : tuning(t), world_(world), chassis_(chassis), wheels_(wheels) {
+    : tuning(t), chassis_(chassis), wheels_(wheels) {
     raycaster_ = std::make_unique<btDefaultVehicleRaycaster>(&world);
     btRaycastVehicle::btVehicleTuning bt_tuning;
     bt_tuning.m_suspensionStiffness = t.suspensionStiffness;
@@ -41,12 +41,9 @@ RaycastCart::RaycastCart(btDynamicsWorld& world, btRigidBody& chassis, const std
         info.m_wheelsDampingRelaxation = t.dampingRelaxation;
         info.m_maxSuspensionForce = 1e5f;
     }
-    world.addAction(vehicle_.get());
 }
 
-RaycastCart::~RaycastCart() {
-    world_.removeAction(vehicle_.get());
-}
+RaycastCart::~RaycastCart() = default;
 
 float RaycastCart::speedKmh() const {
     // Over the ground: the part along the body's up axis is the suspension working, not travel
@@ -68,7 +65,7 @@ int RaycastCart::wheelsOnGround() const {
     return n;
 }
 
-void RaycastCart::drive(const DriveInput& in, float dt) {
+void RaycastCart::step(const DriveInput& in, float dt) {
     float throttle = std::clamp(std::isfinite(in.throttle) ? in.throttle : 0.0f, 0.0f, 1.0f);
     float brake = std::clamp(std::isfinite(in.brake) ? in.brake : 0.0f, 0.0f, 1.0f);
     float steer = std::clamp(std::isfinite(in.steer) ? in.steer : 0.0f, -1.0f, 1.0f);
@@ -100,14 +97,16 @@ void RaycastCart::drive(const DriveInput& in, float dt) {
         // A positive angle about +Y turns the wheel's forward towards +X: to the right.
         vehicle_->setSteeringValue(w.steers ? glm::radians(steerDegrees_) : 0, i);
     }
+    vehicle_->updateVehicle(dt);
 }
 
-void RaycastCart::wheelPose(size_t i, glm::vec3& position, glm::quat& rotation) const {
-    vehicle_->updateWheelTransform(int(i), false);
-    const btTransform& t = vehicle_->getWheelTransformWS(int(i));
-    position = gl(t.getOrigin());
-    btQuaternion q = t.getRotation();
-    rotation = glm::quat(q.w(), q.x(), q.y(), q.z());
+void RaycastCart::wheelPose(size_t i, glm::vec3& centre, glm::quat& rotation) const {
+    const btWheelInfo& w = vehicle_->getWheelInfo(int(i));
+    float length =
+        w.m_raycastInfo.m_isInContact ? w.m_raycastInfo.m_suspensionLength : w.getSuspensionRestLength();
+    centre = gl(w.m_chassisConnectionPointCS) + glm::vec3(0, -length, 0);
+    glm::quat steer = glm::angleAxis(w.m_steering, glm::vec3(0, 1, 0));
+    rotation = steer * glm::angleAxis(w.m_rotation, glm::vec3(1, 0, 0));
 }
 
 } // namespace bw

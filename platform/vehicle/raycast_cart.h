@@ -21,12 +21,12 @@ struct WheelSpec {
 
 /// How a cart drives: engine, brakes, steering and suspension.
 struct CartTuning {
-    float engineForce = 2400;    ///< newtons at full throttle, shared by the driven wheels
-    float reverseForce = 1200;   ///< newtons backwards at full reverse
-    float brakeForce = 80;       ///< brake impulse at full brake, shared by all wheels
-    float maxSteer = 32;         ///< degrees at full lock
-    float steerRate = 120;       ///< degrees per second the steering turns towards the held side
-    float maxSpeed = 25;         ///< km/h; above it the engine lets go
+    float engineForce = 2400;  ///< newtons at full throttle, shared by the driven wheels
+    float reverseForce = 1200; ///< newtons backwards at full reverse
+    float brakeForce = 80;     ///< brake impulse at full brake, shared by all wheels
+    float maxSteer = 32;       ///< degrees at full lock
+    float steerRate = 120;     ///< degrees per second the steering turns towards the held side
+    float maxSpeed = 25;       ///< km/h; above it the engine lets go
     float suspensionRest = 0.35f;
     float suspensionStiffness = 28;
     float dampingCompression = 3.2f;
@@ -43,18 +43,21 @@ struct DriveInput {
 };
 
 /// A cart on Bullet's raycast vehicle: a rigid chassis carried by wheels whose suspension rays find
-/// the ground. It drives the body in the world's steps; the world moves it.
+/// the ground. It is not one of the world's actions: its owner steps it just before each world step,
+/// so that it never outlives the body it pushes inside a step (Bullet runs actions at the end of a
+/// step, which comes to the same).
 class RaycastCart {
 public:
-    /// Adds a vehicle on `chassis` (already in `world`) to the world; wheels as given.
+    /// A vehicle on `chassis`, a body of `world`; wheels as given.
     RaycastCart(btDynamicsWorld& world, btRigidBody& chassis, const std::vector<WheelSpec>& wheels,
                 const CartTuning& tuning);
     ~RaycastCart();
     RaycastCart(const RaycastCart&) = delete;
     RaycastCart& operator=(const RaycastCart&) = delete;
 
-    /// Sets engine, brakes and steering for the coming step of `dt` seconds.
-    void drive(const DriveInput& input, float dt);
+    /// Works engine, brakes, steering and suspension for the coming world step of `dt` seconds.
+    void step(const DriveInput& input, float dt);
+    const btRigidBody& chassis() const { return chassis_; }
     /// The body's speed over the ground, km/h, measured from its velocity.
     float speedKmh() const;
     /// Its speed along its own forward axis, km/h (negative when reversing).
@@ -65,13 +68,13 @@ public:
     int wheelsOnGround() const;
 
     size_t wheelCount() const { return wheels_.size(); }
-    /// Where wheel i is and how it is turned (steering and roll), in world space.
-    void wheelPose(size_t i, glm::vec3& position, glm::quat& rotation) const;
+    /// Wheel i in the chassis' space: its centre (the suspension's travel included) and its turn
+    /// (steering about +Y, then roll about +X; a forward roll is a positive turn).
+    void wheelPose(size_t i, glm::vec3& centre, glm::quat& rotation) const;
 
     CartTuning tuning;
 
 private:
-    btDynamicsWorld& world_;
     btRigidBody& chassis_;
     std::unique_ptr<btDefaultVehicleRaycaster> raycaster_;
     std::unique_ptr<btRaycastVehicle> vehicle_;

@@ -58,7 +58,7 @@ struct CartWorld {
     }
     void run(float seconds, DriveInput in = {}) {
         for (int i = 0; i < int(std::lround(seconds / kStep)); ++i) {
-            cart->drive(in, kStep);
+            cart->step(in, kStep);
             world.stepSimulation(kStep, 0);
         }
     }
