@@ -24,7 +24,7 @@ public:
     float currentSpeed = 0; ///< km/h over the ground, measured from the body every physics step
     bool canControl = true; ///< false: the drive controls no longer move it
     float maxSpeed = 25;    ///< km/h
-    float engineForce = 2400;
+    float engineForce = 1800;
     float brakeForce = 80;
     float maxSteer = 32; ///< degrees
     float wheelRadius = 0.5f;

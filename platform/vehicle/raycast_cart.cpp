@@ -16,12 +16,41 @@ glm::vec3 gl(const btVector3& v) {
     return {v.x(), v.y(), v.z()};
 }
 
+/// The wheels' rays: they stand on anything solid (static colliders are plain collision objects, not
+/// bodies, which Bullet's own raycaster passes over) except the cart itself and trigger volumes.
+struct GroundRaycaster : btVehicleRaycaster {
+    btDynamicsWorld& world;
+    const btCollisionObject& self;
+    GroundRaycaster(btDynamicsWorld& w, const btCollisionObject& s) : world(w), self(s) {}
+
+    struct Callback : btCollisionWorld::ClosestRayResultCallback {
+        const btCollisionObject& self;
+        Callback(const btVector3& from, const btVector3& to, const btCollisionObject& s)
+            : ClosestRayResultCallback(from, to), self(s) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            return o != &self && o->hasContactResponse() && ClosestRayResultCallback::needsCollision(proxy);
+        }
+    };
+
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+        Callback cb(from, to, self);
+        world.rayTest(from, to, cb);
+        if (!cb.hasHit()) return nullptr;
+        result.m_hitPointInWorld = cb.m_hitPointWorld;
+        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+        result.m_distFraction = cb.m_closestHitFraction;
+        // The vehicle only tests this for null (it drives against a fixed body either way).
+        return const_cast<btCollisionObject*>(cb.m_collisionObject);
+    }
+};
+
 } // namespace
 
 RaycastCart::RaycastCart(btDynamicsWorld& world, btRigidBody& chassis, const std::vector<WheelSpec>& wheels,
                          const CartTuning& t)
     : tuning(t), chassis_(chassis), wheels_(wheels) {
-    raycaster_ = std::make_unique<btDefaultVehicleRaycaster>(&world);
+    raycaster_ = std::make_unique<GroundRaycaster>(world, chassis);
     btRaycastVehicle::btVehicleTuning bt_tuning;
     bt_tuning.m_suspensionStiffness = t.suspensionStiffness;
     bt_tuning.m_suspensionCompression = t.dampingCompression;

@@ -7,7 +7,7 @@
 class btDynamicsWorld;
 class btRigidBody;
 class btRaycastVehicle;
-struct btDefaultVehicleRaycaster;
+struct btVehicleRaycaster;
 
 namespace bw {
 
@@ -76,7 +76,7 @@ public:
 
 private:
     btRigidBody& chassis_;
-    std::unique_ptr<btDefaultVehicleRaycaster> raycaster_;
+    std::unique_ptr<btVehicleRaycaster> raycaster_;
     std::unique_ptr<btRaycastVehicle> vehicle_;
     std::vector<WheelSpec> wheels_;
     float steerDegrees_ = 0;
