@@ -2,6 +2,7 @@
 // component; these tests hold the content to that contract.
 #include "anim/animator.h"
 #include "content/content.h"
+#include "missions/carts.h"
 #include "render/components.h"
 #include "support.h"
 
@@ -230,6 +231,8 @@ TEST_F(WorldsTest, EveryModelMovesItsLimbsWhenWalking) {
     for (const Model& m : models) {
         GameObject* root = spawnTemplate(engine, m.tmpl);
         ASSERT_NE(root, nullptr) << m.tmpl;
+        // A cart's own logic sets "walk" by its speed; this looks at the model alone.
+        if (auto* cart = root->getComponent<HourseCart>()) cart->setEnabled(false);
         GameObject* holder = *m.animated ? root->findDescendant(m.animated) : root;
         auto* anim = holder->getComponent<Animator>();
         ASSERT_NE(anim, nullptr) << m.tmpl;
