@@ -1,7 +1,6 @@
 #include "camera/camera_rig.h"
 
-#include "render/components.h"
-#include "render/mesh_gen.h"
+#include "physics/physics.h"
 #include "scene/world.h"
 #include "time/clock.h"
 
@@ -51,21 +50,22 @@ void FreeLookRig::lateUpdate() {
 
 float WallClipGuard::allowedDistance(const glm::vec3& pivot, const glm::vec3& back, float wanted,
                                      const GameObject* target, const GameObject* rig) const {
-    float d = wanted;
-    for (Component* c : gameObject().world().componentsOfType(Registry::global().of<MeshRenderer>())) {
-        auto* r = static_cast<const MeshRenderer*>(c);
-        if (!r->isActiveAndEnabled()) continue;
-        const GameObject* o = &r->gameObject();
-        if (isWithin(o, target) || isWithin(o, rig)) continue;
-        Aabb box = transformAabb(meshBounds(r->mesh), o->transform().localToWorld());
-        // Something the pivot is inside (the ground under a low pivot, a roof over it) cannot be
-        // got in front of; it does not pull the camera in.
-        if (glm::all(glm::greaterThanEqual(pivot, box.min)) && glm::all(glm::lessThanEqual(pivot, box.max)))
-            continue;
-        float hit = 0;
-        if (rayHitsAabb(pivot, back, box, d + clipRadius, hit)) d = std::min(d, hit - clipRadius);
-    }
-    return std::max(d, closestDistance);
+    PhysicsWorld* physics = PhysicsWorld::current();
+    if (!physics || !(wanted > closestDistance)) return std::max(wanted, closestDistance);
+    CastQuery query;
+    query.maxDistance = wanted;
+    // What carries the target (a cart's body sits on an ancestor of its camera target) and the rig
+    // itself are not obstacles.
+    query.accept = [target, rig](const Collider& c) {
+        const GameObject* o = &c.gameObject();
+        for (const GameObject* t = target; t; t = t->parent())
+            if (t == o && t->parent()) return false;
+        return !isWithin(o, target) && !isWithin(o, rig);
+    };
+    RaycastHit hit;
+    // A sphere, so the camera keeps clipRadius of room from what it stops in front of.
+    if (!physics->sphereCast(pivot, std::max(clipRadius, 0.01f), back, hit, query)) return wanted;
+    return std::clamp(hit.distance, closestDistance, wanted);
 }
 
 void FreeLookRig::reflect(TypeBuilder<FreeLookRig>& t) {

@@ -38,7 +38,8 @@ private:
 };
 
 /// Keeps the rig's camera in front of obstacles, never closer to the target than closestDistance.
-/// Obstacles are the world boxes of active MeshRenderers, except those of the target and the rig.
+/// Obstacles are the physics layer's solid colliders (a sphere of clipRadius is cast back from the
+/// pivot), except those of the target, of what carries it, and of the rig.
 class WallClipGuard : public Component {
 public:
     float closestDistance = 0.5f;

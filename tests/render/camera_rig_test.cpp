@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include "camera/camera_rig.h"
+#include "physics/physics.h"
 #include "render/components.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ struct RigFixture {
     RigFixture() {
         World& w = t.engine.world();
         target = &w.create("Cart", nullptr, t.scene);
-        target->addComponent<MeshRenderer>(); // its own body never pulls the camera in
+        target->addComponent<MeshRenderer>();
+        target->addComponent<BoxCollider>(); // its own body never pulls the camera in
         target->transform().setLocalPosition({10, 0, 5});
         w.activate(*target);
         rig = &w.create("Rig", nullptr, t.scene);
@@ -39,6 +41,7 @@ struct RigFixture {
     GameObject& wall(glm::vec3 at, glm::vec3 size) {
         GameObject& o = t.engine.world().create("Wall", nullptr, t.scene);
         o.addComponent<MeshRenderer>();
+        o.addComponent<BoxCollider>();
         o.transform().setLocalPosition(at);
         o.transform().setLocalScale(size);
         t.engine.world().activate(o);
