@@ -43,16 +43,20 @@ std::vector<Expect> join(std::vector<std::vector<Expect>> parts) {
 
 std::vector<WorldCase> worldCases() {
     std::vector<Expect> horseCart = {{"HorseCart", "CarController"},
+                                     {"HorseCart", "HourseCart"},
+                                     {"HorseCart", "Rigidbody"},
                                      {"HorseCart/CamTarget", nullptr},
                                      {"HorseCart/Horse", "Animator"},
                                      {"HorseCart/WheelFL", "ClipPlayer"}};
     std::vector<Expect> bullCart = {{"BullCart", "CarController"},
+                                    {"BullCart", "BullCart"},
+                                    {"BullCart", "Rigidbody"},
                                     {"BullCart/CamTarget", nullptr},
                                     {"BullCart/Bulls", "Animator"},
                                     {"BullCart/WheelL", "ClipPlayer"},
                                     {"BullCart/WheelR", "ClipPlayer"}};
     std::vector<Expect> arrival = {
-        {"Destination", nullptr}, {"Destination/Marker", nullptr}, {"TargetMarker", nullptr}};
+        {"Destination", "BoxCollider"}, {"Destination/Marker", nullptr}, {"TargetMarker", nullptr}};
     return {
         {"level1_world", join({{{"Battle/Stop", nullptr},
                                 {"Camera1", "Camera"},
@@ -73,8 +77,10 @@ std::vector<WorldCase> worldCases() {
                                arrival,
                                {{"BullCart/SandLoad", nullptr},
                                 {"BullCart/SandSpout", nullptr},
-                                {"AiBullCart/Bulls", "Animator"},
-                                {"AiBullCart/WheelL", "ClipPlayer"},
+                                {"AiBullCart", "AiBulCart"},
+                                {"AiBullCart", "FollowWayPoints"},
+                                {"AiBullCart/Model/Bulls", "Animator"},
+                                {"AiBullCart/Model/WheelL", "ClipPlayer"},
                                 {"Path", nullptr}},
                                numbered("Path/WP", 7),
                                numbered("Crops/HarvestP", 6, "MeshRenderer")})},
