@@ -126,7 +126,18 @@ void RaycastCart::step(const DriveInput& in, float dt) {
         // A positive angle about +Y turns the wheel's forward towards +X: to the right.
         vehicle_->setSteeringValue(w.steers ? glm::radians(steerDegrees_) : 0, i);
     }
+    // The vehicle pushes the chassis with impulses, straight into its velocity. Handed on as forces
+    // for the coming step instead, they reach the body where gravity does, after the world's drag:
+    // otherwise a strong drag (an arrival's) would cancel the springs and not the weight, and the
+    // cart would sink through its own wheels.
+    btVector3 v0 = chassis_.getLinearVelocity(), w0 = chassis_.getAngularVelocity();
     vehicle_->updateVehicle(dt);
+    btVector3 dv = chassis_.getLinearVelocity() - v0, dw = chassis_.getAngularVelocity() - w0;
+    chassis_.setLinearVelocity(v0);
+    chassis_.setAngularVelocity(w0);
+    float mass = chassis_.getInvMass() > 0 ? 1 / chassis_.getInvMass() : 0;
+    chassis_.applyCentralForce(dv * (mass / dt));
+    chassis_.applyTorque(chassis_.getInvInertiaTensorWorld().inverse() * dw / dt);
 }
 
 void RaycastCart::wheelPose(size_t i, glm::vec3& centre, glm::quat& rotation) const {

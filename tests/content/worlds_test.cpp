@@ -42,18 +42,12 @@ std::vector<Expect> join(std::vector<std::vector<Expect>> parts) {
 }
 
 std::vector<WorldCase> worldCases() {
-    std::vector<Expect> horseCart = {{"HorseCart", "CarController"},
-                                     {"HorseCart", "HourseCart"},
-                                     {"HorseCart", "Rigidbody"},
-                                     {"HorseCart/CamTarget", nullptr},
-                                     {"HorseCart/Horse", "Animator"},
-                                     {"HorseCart/WheelFL", "ClipPlayer"}};
-    std::vector<Expect> bullCart = {{"BullCart", "CarController"},
-                                    {"BullCart", "BullCart"},
-                                    {"BullCart", "Rigidbody"},
-                                    {"BullCart/CamTarget", nullptr},
-                                    {"BullCart/Bulls", "Animator"},
-                                    {"BullCart/WheelL", "ClipPlayer"},
+    std::vector<Expect> horseCart = {{"HorseCart", "CarController"},  {"HorseCart", "HourseCart"},
+                                     {"HorseCart", "Rigidbody"},      {"HorseCart/CamTarget", nullptr},
+                                     {"HorseCart/Horse", "Animator"}, {"HorseCart/WheelFL", "ClipPlayer"}};
+    std::vector<Expect> bullCart = {{"BullCart", "CarController"},    {"BullCart", "BullCart"},
+                                    {"BullCart", "Rigidbody"},        {"BullCart/CamTarget", nullptr},
+                                    {"BullCart/Bulls", "Animator"},   {"BullCart/WheelL", "ClipPlayer"},
                                     {"BullCart/WheelR", "ClipPlayer"}};
     std::vector<Expect> arrival = {
         {"Destination", "BoxCollider"}, {"Destination/Marker", nullptr}, {"TargetMarker", nullptr}};

@@ -94,6 +94,22 @@ TEST(RaycastCart, SettlesOnItsWheelsAndItsSpeedIsTheBodysMeasuredSpeed) {
     EXPECT_LE(w.cart->speedKmh(), w.cart->tuning.maxSpeed * 1.1f) << "the engine lets go at the top speed";
 }
 
+// The drag an arrival sets holds the cart where it is, on its wheels: the springs still carry it.
+TEST(RaycastCart, AStrongDragStopsItAndItStaysOnItsWheels) {
+    CartWorld w;
+    w.run(1);
+    float height = w.position().y;
+    w.run(2, {.throttle = 1});
+    ASSERT_GT(w.cart->speedKmh(), 10.0f);
+    w.chassis->setDamping(1, 0.1f); // the drive lets go at the same time, as on arrival
+    w.run(0.5f);
+    EXPECT_LT(w.cart->speedKmh(), 0.5f);
+    glm::vec3 at = w.position();
+    w.run(3);
+    EXPECT_LT(glm::distance(w.position(), at), 0.05f);
+    EXPECT_NEAR(w.position().y, height, 0.05f) << "it does not sink through its wheels";
+}
+
 TEST(RaycastCart, SteeringRightTurnsItRightAndLeftTurnsItLeft) {
     for (float steer : {1.0f, -1.0f}) {
         SCOPED_TRACE(steer);
