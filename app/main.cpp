@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/autoplay.h"
 #include "app/log.h"
 #include "app/options.h"
 #include "app/registration.h"
@@ -39,6 +40,8 @@ int runHeadless(const Options& o) {
     int rc = 0;
     if (!o.scenario.empty()) {
         rc = runScript(engine, o, nullptr, offscreenScreenshots());
+    } else if (o.autoplaySet) {
+        rc = runAutoplay(engine, o.autoplay, [&engine] { engine.frame(1.0 / 60.0); });
     } else {
         engine.scenes().loadNow(startScene(o));
         // Without a script the headless game runs in real time until something quits it.
@@ -72,10 +75,6 @@ int main(int argc, char** argv) {
     }
     registerAllTypes();
     if (o.checkContent) return checkContent(o);
-    if (o.autoplaySet) {
-        std::fprintf(stderr, "bulwark: --autoplay is not built yet\n");
-        return 2;
-    }
     if (!o.screenshot.empty()) return runScreenshot(o);
     if (!o.headless) {
         int rc = runWindowed(o);

@@ -1,6 +1,7 @@
 #include "app/windowed.h"
 
 #include "app/app.h"
+#include "app/autoplay.h"
 #include "app/log.h"
 #include "app/scenario.h"
 #include "audio/audio.h"
@@ -93,6 +94,8 @@ int runWindowed(const Options& o) {
     if (!o.scenario.empty()) {
         rc = runScript(engine, o, window.get(),
                        [&](const std::string& file) { return renderer->writePng(file); });
+    } else if (o.autoplaySet) {
+        rc = runAutoplay(engine, o.autoplay, [&engine, &window] { scriptedFrame(engine, window.get()); });
     } else {
         engine.scenes().loadNow(startScene(o));
         using Clock = std::chrono::steady_clock;

@@ -20,6 +20,11 @@ void ProgressBar::start() {
     // In level 1 the woodcutters switch the bar on when they start.
     if (level != 1) progressBar->setActive(true);
     totalObjects = int(gameObject().world().countActiveWithTag("Interact"));
+    // The bar still works without tasks (the first report completes it), but the level is wrong.
+    if (totalObjects == 0)
+        gameObject().world().reportContentError(
+            this, ContentError("no task objects tagged \"Interact\" in level " + std::to_string(level),
+                               "totalObjects"));
     currCount = 0;
     percentage = 0;
     progressCount->text = "0%";
@@ -29,7 +34,7 @@ void ProgressBar::start() {
 void ProgressBar::Progress(int completeValue) {
     ++currCount;
     // With no task counted the share is infinite: the bar fills and the task completes.
-    percentage = float(currCount) / float(totalObjects) * 100.0f;
+    percentage = float(double(currCount) / double(totalObjects) * 100.0);
     // The player never sees "inf": a share beyond counting reads as a full bar.
     progressCount->text = std::isfinite(percentage) ? formatNumber(percentage) : "100";
     float target = std::clamp(percentage / 100.0f, 0.0f, 1.0f);

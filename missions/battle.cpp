@@ -5,6 +5,7 @@
 #include "core/preferences.h"
 #include "missions/scene_lookup.h"
 #include "missions/woodcutters.h"
+#include "physics/collider.h"
 #include "scene/object.h"
 #include "time/clock.h"
 
@@ -25,6 +26,8 @@ Animator& ownAnimator(GameObject& object) {
 // ---- Counter ------------------------------------------------------------------------------------
 
 void Counter::start() {
+    if (soldiers.empty()) reportEmpty(*this, "soldiers", "no soldiers for the battle");
+    if (enemies.empty()) reportEmpty(*this, "enemies", "no enemies for the battle");
     if (currentLevel() == 9) level9Controls->setActive(true);
 }
 
@@ -91,8 +94,8 @@ void SoldierController::update() {
     if (move) transform().translateSelf({0, 0, speed * Time::deltaTime()});
 }
 
-void SoldierController::touched(const GameObject& other) {
-    if (other.name() == "Stop") StopeAndFight();
+void SoldierController::onTriggerEnter(Collider& other) {
+    if (other.gameObject().name() == "Stop") StopeAndFight();
 }
 
 void SoldierController::StartRunnig() {

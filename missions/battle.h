@@ -42,8 +42,8 @@ public:
 
     void start() override;
     void update() override;
-    /// A soldier that walks into a trigger named "Stop" stops and fights there.
-    void touched(const GameObject& other);
+    /// A soldier that runs into a trigger named "Stop" stops and fights there.
+    void onTriggerEnter(Collider& other) override;
     static void reflect(TypeBuilder<SoldierController>& t);
 };
 

@@ -20,6 +20,8 @@ void completeLevel(const GameObject& from) {
 void PlacingObjects::PlacingNow() {
     Tweens& tweens = Engine::current().tweens();
     World& world = gameObject().world();
+    // Nothing to place still completes the level on time.
+    if (placingObjects.empty()) reportEmpty(*this, "placingObjects", "nothing to place");
     for (size_t i = 0; i < placingObjects.size(); ++i, delay += 0.3f) {
         GameObject* object = placingObjects[i].get();
         GameObject* place = i < placingObjectsPositions.size() ? placingObjectsPositions[i].get() : nullptr;

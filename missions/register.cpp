@@ -3,6 +3,7 @@
 #include "content/registry.h"
 #include "missions/battle.h"
 #include "missions/placing.h"
+#include "missions/trigger_handler.h"
 #include "missions/woodcutters.h"
 
 namespace bw {
@@ -19,6 +20,7 @@ void registerMissionTypes() {
     r.add<Enemy>("Enemy");
     r.add<MoveFarward>("MoveFarward");
     r.add<FightingCharacters>("FightingCharacters");
+    r.add<CollistionDetector>("CollistionDetector");
 }
 
 } // namespace bw

@@ -15,4 +15,10 @@ template <class T> T& sceneComponent(const GameObject& from, const char* what) {
     throw ContentError(std::string("no active ") + what + " in the scene", what);
 }
 
+/// Logs the content error of a list that `c` needs and that the content left empty; the operation
+/// goes on with what it has.
+inline void reportEmpty(Component& c, const char* field, const std::string& what) {
+    c.gameObject().world().reportContentError(&c, ContentError(what, field));
+}
+
 } // namespace bw

@@ -11,6 +11,7 @@
 namespace bw {
 
 void CuttingTreeChar::start() {
+    if (anim.empty()) reportEmpty(*this, "anim", "no workers in the group");
     controls->setActive(true);
     progress->setActive(true);
 }
