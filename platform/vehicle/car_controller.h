@@ -26,7 +26,7 @@ public:
     float maxSpeed = 25;    ///< km/h
     float engineForce = 1800;
     float brakeForce = 80;
-    float maxSteer = 32; ///< degrees
+    float maxSteer = 40; ///< degrees
     float wheelRadius = 0.5f;
     float suspensionRest = 0.35f;
     float recoverSeconds = 3;

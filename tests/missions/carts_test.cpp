@@ -56,7 +56,8 @@ TEST_F(CartSpeedTest, HorseWalksAndCartRumblesAboveOneAndStopsBelowItAndExactlyO
         float kmh;
         bool walking;
     };
-    for (Step s : {Step{1.01f, true}, Step{1.0f, true}, Step{0.99f, false}, Step{1.0f, false}, Step{5, true}}) {
+    for (Step s :
+         {Step{1.01f, true}, Step{1.0f, true}, Step{0.99f, false}, Step{1.0f, false}, Step{5, true}}) {
         SCOPED_TRACE(s.kmh);
         speed(s.kmh);
         EXPECT_EQ(horse->getComponent<Animator>()->GetBool("walk"), s.walking);
@@ -189,8 +190,11 @@ TEST(CartArrival, TheComputersCartDrivesItsPathAndStopsAtTheDestination) {
     EXPECT_EQ(follow.speed, 0) << "arrived";
     EXPECT_EQ(ai.tag(), "Untagged");
     EXPECT_EQ(g.bar().currCount, 1);
-    EXPECT_TRUE(g.at("/Levels/Level 3/World/AiBullCart/Model/Bulls").getComponent<Animator>()->GetBool("idle"));
-    EXPECT_FALSE(g.at("/Levels/Level 3/World/AiBullCart/Model/WheelL").getComponent<ClipPlayer>()->isPlaying("WheelAnim"));
+    EXPECT_TRUE(
+        g.at("/Levels/Level 3/World/AiBullCart/Model/Bulls").getComponent<Animator>()->GetBool("idle"));
+    EXPECT_FALSE(g.at("/Levels/Level 3/World/AiBullCart/Model/WheelL")
+                     .getComponent<ClipPlayer>()
+                     ->isPlaying("WheelAnim"));
     glm::vec3 at = ai.transform().position();
     g.t.seconds(1);
     EXPECT_EQ(ai.transform().position(), at);
