@@ -1,3 +1,4 @@
+#include "missions/gameplay.h"
 #include "support.h"
 
 #include "app/log.h"
@@ -104,21 +105,11 @@ TEST_F(CartSpeedTest, BullCartFlipsEveryFrameBetweenOneAndOneAndAHalfAndItsWorke
 
 // ---- arrivals in the gameplay scene, with real trigger contacts ------------------------------
 
-struct GamePlay {
-    bwtest::TempDir store;
-    bwtest::TestEngine t{[this] {
-        EngineOptions o = bwtest::testOptions();
-        o.storeDir = store.path().string();
-        return o;
-    }()};
-    explicit GamePlay(int level) {
-        t.engine.store().setInt("level", level);
-        t.engine.store().flush();
-        t.engine.scenes().loadNow("GamePlay");
-        t.frames(1);
-    }
+/// The gameplay scene at a level, with a way to bring a destination to a cart.
+struct GamePlay : bwtest::GamePlayAt {
+    using GamePlayAt::GamePlayAt;
     GameObject& at(const std::string& path) {
-        GameObject* o = t.engine.world().findByPath(path);
+        GameObject* o = world().findByPath(path);
         if (!o) throw std::runtime_error("no " + path);
         return *o;
     }
@@ -126,7 +117,7 @@ struct GamePlay {
     void bring(GameObject& destination, GameObject& cart) {
         destination.transform().setPosition(cart.transform().position());
     }
-    ProgressBar& bar() { return *t.engine.world().findObjectOfType<ProgressBar>(); }
+    ProgressBar& bar() { return *world().findObjectOfType<ProgressBar>(); }
 };
 
 TEST(CartArrival, TheHorseCartArrivesOnceAndIsHeldThereAndTheLevelCompletes) {
