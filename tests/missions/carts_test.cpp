@@ -191,6 +191,50 @@ TEST(CartArrival, TheComputersCartDrivesItsPathAndStopsAtTheDestination) {
     EXPECT_EQ(ai.transform().position(), at);
 }
 
+TEST(CartArrival, Level8sArrivalSendsTheGroupWalkingForSixSecondsAndThenItPlacesTheGate) {
+    GamePlay g(8);
+    GameObject& cart = g.at("/Levels/Level 8/World/HorseCart");
+    GameObject& group = g.at("/Levels/Level 8/World/GateWalk/GateGroup");
+    g.t.seconds(1);
+    g.bring(g.at("/Levels/Level 8/World/Destination"), cart);
+    g.t.frames(3);
+    EXPECT_EQ(g.bar().currCount, 0) << "no progress is counted in level 8";
+    EXPECT_EQ(g.world().findByPath("/Levels/Level 8/World/Destination"), nullptr);
+    EXPECT_FALSE(group.activeSelf());
+    g.t.seconds(1.5);
+    EXPECT_TRUE(group.activeSelf());
+    EXPECT_FALSE(g.at("/Levels/Level 8/World/GateSite/OldGate").activeSelf());
+    EXPECT_FALSE(cart.activeSelf()) << "the cart's work is done";
+    GameObject& first = g.at("/Levels/Level 8/World/GateWalk/GateGroup/Worker1");
+    EXPECT_EQ(g.world().findObjectOfType<FreeLookRig>()->target.get(), &first);
+    float x0 = group.transform().localPosition().x;
+    g.t.seconds(3);
+    EXPECT_LT(group.transform().localPosition().x, x0) << "walking along its local X";
+    EXPECT_FALSE(first.getComponent<Animator>()->GetBool("idle"));
+    g.t.seconds(3.1);
+    EXPECT_NEAR(group.transform().localPosition().x, -13718.15f, 0.01f);
+    EXPECT_TRUE(first.getComponent<Animator>()->GetBool("idle"));
+    EXPECT_FALSE(g.completed()) << "the placing sequence takes its own time";
+    g.t.seconds(2.5);
+    EXPECT_TRUE(g.completed());
+}
+
+TEST(CartArrival, ALevel8GroupWithoutCharactersIsAContentErrorAndTheRestStillRuns) {
+    GamePlay g(8);
+    GameObject& cart = g.at("/Levels/Level 8/World/HorseCart");
+    cart.getComponent<HourseCart>()->characters.clear();
+    g.t.seconds(1);
+    g.bring(g.at("/Levels/Level 8/World/Destination"), cart);
+    g.t.seconds(1.6);
+    EXPECT_EQ(bwtest::logCountStartingWith(
+                  "Content error: HourseCart.characters on /Levels/Level 8/World/HorseCart"),
+              1);
+    EXPECT_TRUE(g.at("/Levels/Level 8/World/GateWalk/GateGroup").activeSelf());
+    g.t.seconds(6.5);
+    EXPECT_NEAR(g.at("/Levels/Level 8/World/GateWalk/GateGroup").transform().localPosition().x, -13718.15f,
+                0.01f);
+}
+
 // A cart on its roof is put back on its wheels where it last stood, after a few seconds.
 TEST(CartArrival, AnUpsetCartIsPutBackOnItsWheels) {
     GamePlay g(2);
