@@ -103,6 +103,45 @@ TEST_F(CartSpeedTest, BullCartFlipsEveryFrameBetweenOneAndOneAndAHalfAndItsWorke
     }
 }
 
+// A cart that lacks a part it drives with is reported once, by name, and switched off; the rest of
+// the scene runs on.
+TEST_F(CartSpeedTest, ACartWithoutItsPartsIsReportedOnceAndTheRestRunsOn) {
+    struct Case {
+        const char* missing;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"CarController", "Content error: HourseCart.CarController on /Cart: the cart has no CarController"},
+        {"AudioSource", "Content error: HourseCart.AudioSource on /Cart: the cart has no AudioSource"},
+        {"Rigidbody", "Content error: CarController.Rigidbody on /Cart: no Rigidbody on /Cart to drive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        bw::Log::clearTrace();
+        World& w = engine.world();
+        GameObject& o = w.create("Cart", nullptr, test.scene);
+        if (std::string(c.missing) != "CarController") o.addComponent<CarController>();
+        if (std::string(c.missing) != "AudioSource") o.addComponent<AudioSource>();
+        if (std::string(c.missing) != "Rigidbody") {
+            o.addComponent<BoxCollider>();
+            o.addComponent<Rigidbody>();
+        }
+        for (const char* wheel : {"WheelA", "WheelB", "WheelC"})
+            w.create(wheel, &o, test.scene);
+        o.addComponent<HourseCart>();
+        GameObject& other = w.create("Other", nullptr, test.scene);
+        other.addComponent<WheelMover>().Y = true;
+        w.activate(o);
+        w.activate(other);
+        test.frames(30);
+        EXPECT_EQ(bwtest::logCount(c.line), 1);
+        EXPECT_NE(other.transform().localRotation(), glm::quat(1, 0, 0, 0)) << "the rest runs on";
+        w.destroy(o);
+        w.destroy(other);
+        test.frames(1);
+    }
+}
+
 // ---- arrivals in the gameplay scene, with real trigger contacts ------------------------------
 
 /// The gameplay scene at a level, with a way to bring a destination to a cart.
@@ -233,6 +272,23 @@ TEST(CartArrival, ALevel8GroupWithoutCharactersIsAContentErrorAndTheRestStillRun
     g.t.seconds(6.5);
     EXPECT_NEAR(g.at("/Levels/Level 8/World/GateWalk/GateGroup").transform().localPosition().x, -13718.15f,
                 0.01f);
+}
+
+TEST(CartArrival, AComputersCartWithoutItsFollowerCountsItsArrivalAndReportsTheRest) {
+    GamePlay g(3);
+    GameObject& ai = g.at("/Levels/Level 3/World/AiBullCart");
+    g.world().destroy(*ai.getComponent<FollowWayPoints>());
+    g.t.seconds(1);
+    g.bring(g.at("/Levels/Level 3/World/Destination"), ai);
+    g.t.frames(3);
+    EXPECT_EQ(ai.tag(), "Untagged");
+    EXPECT_EQ(g.bar().currCount, 1);
+    EXPECT_EQ(bwtest::logCountStartingWith(
+                  "Content error: AiBulCart.FollowWayPoints on /Levels/Level 3/World/AiBullCart"),
+              1);
+    EXPECT_FALSE(
+        g.at("/Levels/Level 3/World/AiBullCart/Model/Bulls").getComponent<Animator>()->GetBool("idle"))
+        << "the steps after the missing follower do not run";
 }
 
 // A cart on its roof is put back on its wheels where it last stood, after a few seconds.
