@@ -2,6 +2,7 @@
 
 #include "core/register.h"
 #include "engine/register.h"
+#include "frontend/register.h"
 #include "missions/register.h"
 #include "missions/register_carts.h"
 
@@ -10,6 +11,7 @@ namespace bw {
 void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
+    registerFrontendTypes();
     registerMissionTypes();
     registerCartsTypes();
 }

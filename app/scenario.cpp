@@ -1,5 +1,6 @@
 #include "app/scenario.h"
 
+#include "app/app.h"
 #include "app/input_driver.h"
 #include "app/log.h"
 #include "content/content.h"
@@ -163,8 +164,15 @@ int ScenarioRunner::run() {
         return 1;
     }
     traceStart_ = Log::trace().size();
-    for (const Line& l : lines) {
-        if (!execute(l)) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!execute(lines[i])) {
+            std::printf("%d passed, %d failed\n", passed_, failed_ + 1);
+            return 1;
+        }
+        // A game that quits runs no more frames: what the script still asks for cannot happen.
+        if (engine_.app().quitRequested() && i + 1 < lines.size()) {
+            std::printf("line %d: the game quit; %zu more line(s) not run\n", lines[i + 1].number,
+                        lines.size() - i - 1);
             std::printf("%d passed, %d failed\n", passed_, failed_ + 1);
             return 1;
         }

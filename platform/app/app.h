@@ -58,7 +58,8 @@ public:
     void setSleepTimeout(int t) { sleepTimeout_ = t; }
     int sleepTimeout() const { return sleepTimeout_; }
 
-    /// The system's busy indicator (a spinner drawn over everything); style 0 is the large one.
+    /// The system's busy indicator (a spinner drawn over everything); style 0 is the large one. It
+    /// goes by itself once the next scene has come in.
     void startBusyIndicator(int style) {
         busy_ = true;
         busyStyle_ = style;

@@ -141,12 +141,8 @@ public:
         if (!j) return false;
         if (isTemplate) {
             if (!j->is_object()) return fail(rel, "a template is one object");
-            size_t first = items_.size();
-            flatten(*j, -1, -1, rel, nullptr, "", 0);
-            // A template read on its own (checked, or copied into a scene) is its own copy: relative
-            // references inside it start from its root, as they do in a copy placed by a scene.
-            for (size_t i = first; i < items_.size(); ++i)
-                if (items_[i].templateRoot < 0) items_[i].templateRoot = int(first);
+            // Relative references start from the template's root, as they do in a scene's copy.
+            flatten(*j, -1, int(items_.size()), rel, nullptr, "", 0);
         } else {
             auto objs = j->find("objects");
             if (!j->is_object() || objs == j->end() || !objs->is_array()) {

@@ -135,7 +135,10 @@ void Engine::frame(double realSeconds) {
     // 9. Destruction last, because every step above may still look at what it destroyed;
     //    a scene load replaces everything, so it comes after that.
     world_->flushDestroyed(clock_.time());
+    int sceneBefore = world_->activeScene();
     scenes_->endOfFrame();
+    // The system's busy indicator covers a change of scene: it goes once the next scene is in.
+    if (world_->activeScene() != sceneBefore) app_->stopBusyIndicator();
     input_->endFrame();
 #ifndef NDEBUG
     // Debug builds (the sanitizer CI build among them) check the object tree after every frame.

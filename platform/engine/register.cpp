@@ -8,6 +8,7 @@
 #include "physics/physics.h"
 #include "render/components.h"
 #include "scene/scene_loader.h"
+#include "ui/key_navigation.h"
 #include "ui/key_shortcut.h"
 #include "ui/ui.h"
 #include "vehicle/car_controller.h"
@@ -31,6 +32,7 @@ void registerPlatformTypes() {
     r.add<Slider>("Slider");
     r.add<Toggle>("Toggle");
     r.add<KeyShortcut>("KeyShortcut");
+    r.add<KeyNavigation>("KeyNavigation");
     r.add<AudioSource>("AudioSource");
     r.add<FreeLookRig>("FreeLookRig");
     r.add<WallClipGuard>("WallClipGuard");

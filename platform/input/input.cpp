@@ -12,6 +12,8 @@ int Key::fromName(std::string_view n) {
     if (n == "down") return Down;
     if (n == "space") return Space;
     if (n == "escape") return Escape;
+    if (n == "tab") return Tab;
+    if (n == "enter") return Return;
     return -1;
 }
 

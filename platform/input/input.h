@@ -11,7 +11,8 @@ namespace Key {
 constexpr int Backspace = 8, Tab = 9, Return = 13, Escape = 27, Space = 32;
 constexpr int Up = 273, Down = 274, Right = 275, Left = 276;
 constexpr int F11 = 292;
-/// The code of a key name as scenarios write it (0-9, a-z, left, right, up, down, space, escape); -1 if
+/// The code of a key name as scenarios write it (0-9, a-z, left, right, up, down, space, escape, tab,
+/// enter); -1 if
 /// unknown.
 int fromName(std::string_view name);
 } // namespace Key

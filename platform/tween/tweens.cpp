@@ -195,6 +195,10 @@ bool Tweens::step(World& world, Data& d, TweenExtra& x, double dt) {
         d.from = readValue(*o, d.property);
         if (d.property == TweenProperty::MoveBy) d.to = d.from + d.to;
         if (d.property == TweenProperty::Rotation) {
+            // Angles read back as 0 to 360; measured from -180 to 180 instead, a half turn (a swing
+            // from -90 to 90) goes through 0, the way it was asked for, not round the back.
+            for (int i = 0; i < 3; ++i)
+                if (d.from[i] > 180) d.from[i] -= 360;
             d.to = d.from + glm::vec3(shortestDelta(d.from.x, d.to.x), shortestDelta(d.from.y, d.to.y),
                                       shortestDelta(d.from.z, d.to.z));
         }

@@ -1,0 +1,52 @@
+#pragma once
+#include "content/registry.h"
+#include "scene/component.h"
+#include "scene/refs.h"
+#include "time/routine.h"
+#include "ui/ui.h"
+
+#include <vector>
+
+namespace bw {
+
+/// The level selection panel: a strip of level buttons that pages left and right (with the paging
+/// buttons or a swipe across the panel), locked levels refusing the tap, and the way into a level.
+class LevelSelection : public Component {
+public:
+    ObjRef mainMenu;
+    ObjRef levelSelection;
+    std::vector<CompRef<Button>> levels;
+    CompRef<Button> next;
+    CompRef<Button> previous;
+    ObjRef levelPart;
+    float adjustValue = 1.5f;
+    float segment = 0;
+    float sSegment = 0;
+    int count = 1;
+    /// Screen pixels, at a 1080-pixel-high window, a swipe must cover to turn the page.
+    float swipeDistance = 120;
+
+    void btnLevelNo(int levelNo);
+    void PlayLevel();
+    void BtnNext();
+    void BtnPrevious();
+    void btn_backToMain();
+    /// Plays the menu click through the scene's main menu.
+    void PlaySound();
+    /// Starts the system's busy spinner in its large style.
+    static void startDialog();
+
+    void start() override;
+    void onBeginDrag(const PointerEvent&) override {}
+    void onEndDrag(const PointerEvent& e) override;
+    static void reflect(TypeBuilder<LevelSelection>& t);
+
+private:
+    Routine WaitInNextPre();
+    void loadLevelScreen();
+    /// Lets the paging buttons react as the page allows before a move.
+    void gatePaging();
+    bool loading_ = false;
+};
+
+} // namespace bw

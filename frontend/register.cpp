@@ -1,0 +1,26 @@
+#include "frontend/register.h"
+
+#include "content/registry.h"
+#include "frontend/age_selection.h"
+#include "frontend/credits.h"
+#include "frontend/level_selection.h"
+#include "frontend/main_menu.h"
+#include "frontend/persistent.h"
+
+namespace bw {
+
+void registerFrontendTypes() {
+    Registry& r = Registry::global();
+    if (r.find("MainMenuUI")) return;
+    r.add<SplashScene>("SplashScene");
+    r.add<MainMenuUI>("MainMenuUI");
+    r.add<DontDestroyOnLoad>("DontDestroyOnLoad");
+    r.add<StayAwake>("StayAwake");
+    r.add<KeyPressPaused>("KeyPressPaused");
+    r.add<LevelSelection>("LevelSelection");
+    r.add<AgeSelection>("AgeSelection");
+    r.add<Credits>("Credits");
+    r.add<KolviAutoType>("KolviAutoType");
+}
+
+} // namespace bw
