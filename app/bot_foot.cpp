@@ -1,7 +1,6 @@
 // The bot's players for the missions on foot: level 1's woodcutters.
 #include "app/autoplay.h"
-#include "content/registry.h"
-#include "engine/engine.h"
+#include "physics/physics.h"
 #include "scene/object.h"
 #include "scene/world.h"
 
@@ -33,8 +32,7 @@ float flatDistance(const glm::vec3& a, const glm::vec3& b) {
 
 /// A tree still to be cut: tagged "Interact", on, and still holding the box collider it loses when cut.
 bool standing(const GameObject& tree) {
-    static const TypeInfo* box = Registry::global().find("BoxCollider");
-    return tree.activeInHierarchy() && tree.tag() == "Interact" && box && tree.getComponent(*box);
+    return tree.activeInHierarchy() && tree.tag() == "Interact" && tree.getComponent<BoxCollider>();
 }
 
 GameObject* nearestTree(Bot& bot, const glm::vec3& from) {

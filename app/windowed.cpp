@@ -45,8 +45,13 @@ void scriptedFrame(Engine& engine, Window* window) {
         window->pollEvents(nullptr);
         setScreen(window->drawableSize());
     }
+    const auto began = std::chrono::steady_clock::now();
     engine.frame(kScriptFrame);
     if (window) window->swap();
+    // While a download is in flight the frame lasts its 1/60 s of real time, so that game time
+    // does not run ahead of the network.
+    engine.waitOnServices(kScriptFrame -
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }
 
 } // namespace
@@ -180,6 +185,7 @@ std::function<bool(const std::string&)> offscreenScreenshots() {
         }
         if (!state->renderer) return false;
         // The running engine's world as the last frame left it.
+        state->renderer->bind(Engine::current().frameSources());
         state->renderer->render();
         return state->renderer->writePng(file);
     };

@@ -122,6 +122,28 @@ void BM_DelayedCalls_PlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_DelayedCalls_PlainLoop);
 
+// Cancelling by name among many pending calls of other components: the same cost at 100 and at
+// 10,000 pending.
+void BM_CancelByName(benchmark::State& state) {
+    BenchWorld b;
+    std::vector<Counter*> counters;
+    for (int i = 0; i < 100; ++i) {
+        GameObject& o = b.object();
+        counters.push_back(&o.addComponent<Counter>());
+        b.engine->world().activate(o);
+    }
+    Scheduler& s = b.engine->scheduler();
+    for (int64_t i = 0; i < state.range(0); ++i)
+        s.invoke(counters[size_t(i) % 99 + 1]->id(), "Tick", 1.0 + 0.001 * double(i % 97));
+    const ComponentId target = counters[0]->id();
+    for (auto _ : state) {
+        s.invoke(target, "Tick", 2.0);
+        s.cancel(target, "Tick");
+    }
+    benchmark::DoNotOptimize(s.pendingCalls());
+}
+BENCHMARK(BM_CancelByName)->ArgName("pending")->Arg(100)->Arg(10000);
+
 void BM_ResumeRoutines(benchmark::State& state) {
     BenchWorld b;
     GameObject& o = b.object();
@@ -203,7 +225,7 @@ void BM_GameFrame(benchmark::State& state) {
         engine.frame(1.0 / 60);
     state.counters["objects"] = double(engine.world().objectCount());
 }
-BENCHMARK(BM_GameFrame)->ArgName("level")->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)->ArgName("level")->DenseRange(1, 10)->Unit(benchmark::kMicrosecond);
 
 // Loading the gameplay scene at once (all ten levels' worlds built and created).
 void BM_LoadGamePlay(benchmark::State& state) {

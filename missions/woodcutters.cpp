@@ -42,40 +42,31 @@ void CuttingTreeChar::StopAi() {
     setAll("idle", true);
 }
 
+void CuttingTreeChar::button(bool& flag, bool down) {
+    if (aI) return;
+    flag = down;
+    // Letting go of a turn button stops the walk even while the other turn is held; only a held
+    // forward button keeps it.
+    if (down || &flag == &move || !move) setAll("walk", down);
+}
+
 void CuttingTreeChar::OnPointerDown() {
-    if (aI) return;
-    move = true;
-    setAll("walk", true);
+    button(move, true);
 }
-
 void CuttingTreeChar::OnPointerUp() {
-    if (aI) return;
-    move = false;
-    setAll("walk", false);
+    button(move, false);
 }
-
 void CuttingTreeChar::LeftPointerDown() {
-    if (aI) return;
-    moveLeft = true;
-    setAll("walk", true);
+    button(moveLeft, true);
 }
-
 void CuttingTreeChar::LeftPointerUp() {
-    if (aI) return;
-    moveLeft = false;
-    if (!move) setAll("walk", false);
+    button(moveLeft, false);
 }
-
 void CuttingTreeChar::RightPointerDown() {
-    if (aI) return;
-    moveRight = true;
-    setAll("walk", true);
+    button(moveRight, true);
 }
-
 void CuttingTreeChar::RightPointerUp() {
-    if (aI) return;
-    moveRight = false;
-    if (!move) setAll("walk", false);
+    button(moveRight, false);
 }
 
 void CuttingTreeChar::reflect(TypeBuilder<CuttingTreeChar>& t) {

@@ -36,6 +36,8 @@ public:
 
 private:
     void setAll(const char* parameter, bool value);
+    /// A steering button went down or up: sets its flag and the walk animation.
+    void button(bool& flag, bool down);
     bool moveLeft = false;
     bool moveRight = false;
 };

@@ -1,11 +1,13 @@
 #include "audio/audio.h"
 
-#include "engine/engine.h"
+#include "service/current.h"
+#include "time/clock.h"
 
 namespace bw {
 
 void Audio::play(uint64_t source, const std::string& clip, float, bool) {
-    double t = Engine::exists() ? Engine::current().clock().time() : 0;
+    const Clock* clock = Current<Clock>::find();
+    double t = clock ? clock->time() : 0;
     played_.push_back({t, clip, source});
 }
 
@@ -14,13 +16,13 @@ void Audio::stop(uint64_t) {}
 void AudioSource::Play() {
     if (!isActiveAndEnabled() || !clip) return;
     playing_ = true;
-    Engine::current().audio().play(id().serial, clip.name, volume, loop);
+    Current<Audio>::get().play(id().serial, clip.name, volume, loop);
 }
 
 void AudioSource::Stop() {
     if (!playing_) return;
     playing_ = false;
-    Engine::current().audio().stop(id().serial);
+    Current<Audio>::get().stop(id().serial);
 }
 
 void AudioSource::start() {
@@ -46,10 +48,10 @@ void AudioSource::reflect(TypeBuilder<AudioSource>& t) {
 }
 
 void AudioListener::setPause(bool paused) {
-    Engine::current().audio().setPaused(paused);
+    Current<Audio>::get().setPaused(paused);
 }
 bool AudioListener::pause() {
-    return Engine::current().audio().paused();
+    return Current<Audio>::get().paused();
 }
 
 } // namespace bw

@@ -4,7 +4,7 @@
 #include "audio/mixer.h"
 #include "audio/synth.h"
 #include "content/content.h"
-#include "engine/engine.h"
+#include "service/current.h"
 
 #include <SDL.h>
 #include <map>
@@ -51,8 +51,9 @@ public:
 
     // Synthesis happens here, on the main thread, so the first play of a clip costs nothing later.
     void prepareClips() {
-        if (!Engine::exists()) return;
-        const Json& assets = Engine::current().content().assets();
+        const Content* content = Current<Content>::find();
+        if (!content) return;
+        const Json& assets = content->assets();
         if (auto it = assets.find("clips"); it != assets.end() && it->is_object())
             for (const auto& [name, recipe] : it->items())
                 samples(name);
@@ -89,8 +90,8 @@ private:
     // is logged once and stays silent.
     Mixer::Samples samples(const std::string& clip) {
         if (auto it = clips_.find(clip); it != clips_.end()) return it->second;
-        const Json* asset =
-            Engine::exists() ? Engine::current().content().asset(AssetKind::AudioClip, clip) : nullptr;
+        const Content* content = Current<Content>::find();
+        const Json* asset = content ? content->asset(AssetKind::AudioClip, clip) : nullptr;
         std::string recipe =
             asset && asset->is_object() ? asset->value("synth", std::string()) : std::string();
         auto made = std::make_shared<const std::vector<float>>(synthesiseClip(recipe));

@@ -1,6 +1,7 @@
 #include "camera/camera_rig.h"
 
 #include "physics/physics.h"
+#include "render/components.h"
 #include "scene/world.h"
 #include "time/clock.h"
 
@@ -51,21 +52,28 @@ void FreeLookRig::lateUpdate() {
 float WallClipGuard::allowedDistance(const glm::vec3& pivot, const glm::vec3& back, float wanted,
                                      const GameObject* target, const GameObject* rig) const {
     PhysicsWorld* physics = PhysicsWorld::current();
-    if (!physics || !(wanted > closestDistance)) return std::max(wanted, closestDistance);
-    CastQuery query;
-    query.maxDistance = wanted;
-    // What carries the target (a cart's body sits on an ancestor of its camera target) and the rig
-    // itself are not obstacles.
-    query.accept = [target, rig](const Collider& c) {
+    if (!physics) return std::max(wanted, closestDistance);
+    // Something the pivot is inside (the ground under a low pivot, a roof over it) cannot be got in
+    // front of; it does not pull the camera in.
+    CastQuery q;
+    q.layerMask = uint32_t(layerMask);
+    std::vector<Collider*> around = physics->overlapSphere(pivot, 0.01f, q);
+    q.maxDistance = wanted;
+    q.accept = [&](const Collider& c) {
         const GameObject* o = &c.gameObject();
-        for (const GameObject* t = target; t; t = t->parent())
-            if (t == o && t->parent()) return false;
-        return !isWithin(o, target) && !isWithin(o, rig);
+        if (isWithin(o, target) || isWithin(o, rig)) return false;
+        // Nor is the body that carries the target (a cart's sits on an ancestor of its camera target).
+        for (const GameObject* t = target ? target->parent() : nullptr; t && t->parent(); t = t->parent())
+            if (t == o && c.attachedRigidbody()) return false;
+        return std::find(around.begin(), around.end(), &c) == around.end();
     };
+    // A sphere of clipRadius keeps that much room between the camera and what it would hit.
     RaycastHit hit;
-    // A sphere, so the camera keeps clipRadius of room from what it stops in front of.
-    if (!physics->sphereCast(pivot, std::max(clipRadius, 0.01f), back, hit, query)) return wanted;
-    return std::clamp(hit.distance, closestDistance, wanted);
+    float d = wanted;
+    bool found = clipRadius > 0 ? physics->sphereCast(pivot, clipRadius, back, hit, q)
+                                : physics->raycast(pivot, back, hit, q);
+    if (found) d = std::min(d, hit.distance);
+    return std::max(d, closestDistance);
 }
 
 void FreeLookRig::reflect(TypeBuilder<FreeLookRig>& t) {
@@ -79,7 +87,8 @@ void FreeLookRig::reflect(TypeBuilder<FreeLookRig>& t) {
 
 void WallClipGuard::reflect(TypeBuilder<WallClipGuard>& t) {
     t.field("closestDistance", &WallClipGuard::closestDistance)
-        .field("clipRadius", &WallClipGuard::clipRadius);
+        .field("clipRadius", &WallClipGuard::clipRadius)
+        .field("layerMask", &WallClipGuard::layerMask);
 }
 
 } // namespace bw

@@ -5,9 +5,9 @@
 #include "audio/audio.h"
 #include "content/content.h"
 #include "input/input.h"
-#include "physics/physics.h"
 #include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "service/current.h"
 #include "store/store.h"
 #include "time/scheduler.h"
 #include "tween/tweens.h"
@@ -26,6 +26,11 @@
 namespace bw {
 namespace {
 Engine* g_engine = nullptr;
+
+/// Publishes (or, with nullptrs, withdraws) the parts the platform's lower layers reach.
+template <class... T> void publish(T*... parts) {
+    (Current<T>::set(parts), ...);
+}
 
 nlohmann::json readSettings(const std::string& file) {
     if (file.empty()) return nlohmann::json::object();
@@ -55,9 +60,9 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     if (g_engine) throw std::logic_error("only one engine may run at a time");
     g_engine = this;
     Log::setTimeSource([this] { return clock_.time(); });
-    physics_ = std::make_unique<PhysicsWorld>();
     world_ = std::make_unique<World>();
-    scheduler_ = std::make_unique<Scheduler>(*world_);
+    scheduler_ = std::make_unique<Scheduler>(*world_, &clock_);
+    world_->setCalls(scheduler_.get());
     tweens_ = std::make_unique<Tweens>();
     input_ = std::make_unique<Input>();
     events_ = std::make_unique<EventSystem>(*world_);
@@ -78,14 +83,22 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
         else if (ease == "OutBounce")
             tweens_->defaultEase = Ease::OutBounce;
     }
+    publish(&clock_, input_.get(), events_.get(), audio_.get(), content_.get(), scenes_.get());
+    installServices(*this);
 }
 
 Engine::~Engine() {
+    if (renderer_) renderer_->bind({});
     // Scenes go before the services their components may still call from destructors.
+    Current<SceneManager>::set(nullptr);
     scenes_.reset();
     tweens_.reset();
+    world_->setCalls(nullptr);
     scheduler_.reset();
     world_.reset();
+    // Plugged-in services outlive the components that use them, then go last added first.
+    services_.clear();
+    publish<Clock, Input, EventSystem, Audio, Content>(nullptr, nullptr, nullptr, nullptr, nullptr);
     Log::setTimeSource({});
     g_engine = nullptr;
 }
@@ -104,23 +117,32 @@ Store& Engine::store() {
     return *store_;
 }
 
+void Engine::setRenderer(FrameRenderer* renderer) {
+    if (renderer_ && renderer_ != renderer) renderer_->bind({});
+    renderer_ = renderer;
+    if (renderer_) renderer_->bind(frameSources());
+}
+
 void Engine::setAudio(std::unique_ptr<Audio> audio) {
     bool paused = audio_ && audio_->paused();
     audio_ = std::move(audio);
     audio_->setPaused(paused);
+    Current<Audio>::set(audio_.get());
 }
 
 void Engine::frame(double realSeconds) {
     int fixedSteps = clock_.advance(realSeconds);
+    // 0. Services poll their outside work (downloads, ad events) before anything reads it.
+    services_.beginFrame({clock_.time(), clock_.deltaTime(), clock_.realTime(), clock_.unscaledDeltaTime()});
     // 1. Before-first-frame calls, repeated so objects switched on by one of them start in this pass.
     world_->runStarts();
     // 2. Pointer and key input becomes UI events before anything reads it this frame.
     events_->process(*input_);
-    // 3. Fixed steps on game time; none while paused. Each step's contact calls follow it, so they
-    //    see the poses the step left.
+    // 3. Fixed steps on game time; none while paused. Each: the fixed calls, then every service's
+    //    simulation step, then their contacts.
     for (int i = 0; i < fixedSteps; ++i) {
         world_->runFixedUpdates();
-        physics_->step(float(Clock::kFixedStep));
+        services_.fixedStep(Clock::kFixedStep);
     }
     // 4. Per-frame calls.
     world_->runUpdates();
@@ -135,6 +157,7 @@ void Engine::frame(double realSeconds) {
     // 9. Destruction last, because every step above may still look at what it destroyed;
     //    a scene load replaces everything, so it comes after that.
     world_->flushDestroyed(clock_.time());
+    services_.endFrame();
     int sceneBefore = world_->activeScene();
     scenes_->endOfFrame();
     // The system's busy indicator covers a change of scene: it goes once the next scene is in.

@@ -1,4 +1,6 @@
 #pragma once
+#include "render/frame_renderer.h"
+#include "service/service.h"
 #include "time/clock.h"
 
 #include <memory>
@@ -16,14 +18,6 @@ class Content;
 class SceneManager;
 class App;
 class Store;
-class PhysicsWorld;
-
-/// Something that draws the frame (the windowed renderer); headless runs have none.
-class FrameRenderer {
-public:
-    virtual ~FrameRenderer() = default;
-    virtual void render() = 0;
-};
 
 /// Options an engine is started with.
 struct EngineOptions {
@@ -59,18 +53,31 @@ public:
     Content& content() { return *content_; }
     SceneManager& scenes() { return *scenes_; }
     App& app() { return *app_; }
-    PhysicsWorld& physics() { return *physics_; }
     /// The progress store, opened on first use in the configured store folder.
     Store& store();
     const EngineOptions& options() const { return options_; }
 
-    void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+    /// The services plugged in by installServices() (engine/services.cpp), in frame order.
+    Services& services() { return services_; }
+    /// The service of type S; it must have been installed.
+    template <class S> S& service() { return services_.get<S>(); }
+    /// The service of type S, or nullptr when this engine has none.
+    template <class S> S* findService() { return services_.find<S>(); }
+    /// After a frame: waits up to `seconds` of real time while a service has outside work in flight
+    /// (headless frames, so that game time does not run ahead of a download).
+    void waitOnServices(double seconds) {
+        if (services_.busy()) services_.wait(seconds);
+    }
+
+    /// Draws each frame with `renderer` (bound to this engine's world) from now on; nullptr: none.
+    void setRenderer(FrameRenderer* renderer);
+    /// What a renderer draws this engine's frames from.
+    FrameSources frameSources() { return {world_.get(), content_.get(), app_.get(), &clock_}; }
     void setAudio(std::unique_ptr<Audio> audio);
 
 private:
     EngineOptions options_;
     Clock clock_;
-    std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<World> world_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<Tweens> tweens_;
@@ -82,6 +89,10 @@ private:
     std::unique_ptr<App> app_;
     std::unique_ptr<Store> store_;
     FrameRenderer* renderer_ = nullptr;
+    Services services_; ///< after the core services: made after them, destroyed before them
 };
+
+/// Plugs the engine's services in, in the order the frame steps them (engine/services.cpp).
+void installServices(Engine& engine);
 
 } // namespace bw

@@ -1,6 +1,6 @@
 #include "input/input.h"
 
-#include "engine/engine.h"
+#include "service/current.h"
 
 namespace bw {
 
@@ -29,10 +29,10 @@ std::vector<PointerInput> Input::takePointerEvents() {
 }
 
 bool Keyboard::getKeyDown(int code) {
-    return Engine::current().input().getKeyDown(code);
+    return Current<Input>::get().getKeyDown(code);
 }
 bool Keyboard::getKey(int code) {
-    return Engine::current().input().getKey(code);
+    return Current<Input>::get().getKey(code);
 }
 
 } // namespace bw

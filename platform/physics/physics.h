@@ -12,6 +12,7 @@
 #include "content/registry.h"
 #include "physics/collider.h"
 #include "render/components.h"
+#include "service/service.h"
 
 #include <cstdint>
 #include <functional>
@@ -176,13 +177,12 @@ struct DebugLine {
 
 struct PhysicsImpl;
 
-/// The 3D world of the running engine (Engine::physics()).
-class PhysicsWorld {
+/// The 3D world of the running engine, plugged in as a service: each fixed step simulates, then
+/// (once every service has stepped) delivers the step's begin-contact calls.
+class PhysicsWorld : public Service {
 public:
     PhysicsWorld();
-    ~PhysicsWorld();
-    PhysicsWorld(const PhysicsWorld&) = delete;
-    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+    ~PhysicsWorld() override;
 
     /// The running engine's world, or nullptr when no engine runs.
     static PhysicsWorld* current();
@@ -191,7 +191,16 @@ public:
     void setGravity(const glm::vec3& g);
 
     /// One fixed step of `dt` seconds, followed by the begin-contact calls of the step.
-    void step(float dt);
+    void step(float dt) {
+        simulate(dt);
+        deliverContacts();
+    }
+    /// The step alone: bodies move and the step's new contacts are noted.
+    void simulate(float dt);
+    /// The begin-contact calls of the last step (each pair once).
+    void deliverContacts();
+    void fixedStep(double seconds) override { simulate(float(seconds)); }
+    void afterFixedStep() override { deliverContacts(); }
     /// Brings colliders and kinematic bodies to their transforms' poses now (casts see poses as of
     /// the last step otherwise; colliders switched on since then are always seen).
     void syncTransforms();

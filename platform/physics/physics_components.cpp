@@ -2,7 +2,6 @@
 
 #include "character/character_controller.h"
 
-#include "engine/register.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "time/clock.h"

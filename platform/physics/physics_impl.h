@@ -3,6 +3,7 @@
 #include "physics/physics.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <unordered_map>
@@ -50,10 +51,11 @@ struct PhysicsProxy {
     std::vector<std::unique_ptr<btCollisionShape>> childShapes;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
-    Rigidbody* body = nullptr;      ///< Body: the body; Follower: the body it belongs to
-    std::vector<uint32_t> parts;    ///< collider registrations, in compound child order
-    Transform* transform = nullptr; ///< the transform it follows or is written back to
-    glm::vec3 center{0.0f};         ///< single-collider proxies: the shape's offset in object space
+    Rigidbody* body = nullptr;            ///< Body: the body; Follower: the body it belongs to
+    std::vector<uint32_t> parts;          ///< collider registrations, in compound child order
+    std::vector<PhysicsProxy*> followers; ///< Body: its trigger volumes' own proxies
+    Transform* transform = nullptr;       ///< the transform it follows or is written back to
+    glm::vec3 center{0.0f};               ///< single-collider proxies: the shape's offset in object space
     bool trigger = false;
     bool kinematic = false; ///< follows its transform each step (kinematic bodies, attached triggers)
     bool dynamic = false;
@@ -91,6 +93,7 @@ struct PhysicsImpl {
     std::vector<uint32_t> dirtyColliders;
     std::vector<Rigidbody*> dirtyBodies;
     std::vector<uint64_t> overlaps; ///< trigger pairs overlapping after the last step, sorted
+    std::vector<uint64_t> begun;    ///< pairs that began in the last step, not told yet
     size_t lastContactCalls = 0;
     bool dispatching = false;
 
@@ -100,10 +103,13 @@ struct PhysicsImpl {
     void removeBody(Rigidbody& b);
     /// Builds what was switched on or changed since the last flush.
     void flush();
+    /// Syncs, steps and notes the pairs that began; deliver() tells them.
     void step(float dt);
     void syncIn();
     void writeBack();
     void collectOverlaps(std::vector<uint64_t>& pairs);
+    /// Pairs that a fast mover passed through within the step (neither pose overlaps).
+    void collectPassed(std::vector<uint64_t>& pairs);
     void deliver(const std::vector<uint64_t>& begun);
 
     static PhysicsProxy* proxyOfBody(const Rigidbody& b) { return b.proxy_; }
@@ -119,6 +125,8 @@ struct PhysicsImpl {
 
 private:
     void place(uint32_t reg);
+    /// Calls `fn` for every registered collider on `root` and below.
+    void forCollidersBelow(GameObject& root, const std::function<void(ColliderReg&, uint32_t)>& fn);
     /// A proxy for one collider (logged and left out when its content is bad).
     PhysicsProxy* buildSingle(uint32_t reg, PhysicsProxy::Kind kind, Rigidbody* body);
     void rebuildBody(Rigidbody& b);

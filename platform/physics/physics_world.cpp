@@ -46,13 +46,6 @@ btTransform btPose(const glm::vec3& p, const glm::quat& q) {
     return btTransform(toBt(q), toBt(p));
 }
 
-/// Whether `o` is `root` or below it.
-bool within(const GameObject* o, const GameObject* root) {
-    for (; o; o = o->parent())
-        if (o == root) return true;
-    return false;
-}
-
 } // namespace
 
 bool Pose::finite() const {
@@ -118,8 +111,7 @@ void PhysicsImpl::addBody(Rigidbody& b) {
     b.registered_ = true;
     dirtyBodies.push_back(&b);
     // Its colliders (here and below) move with it from now on.
-    for (auto& [id, reg] : regs)
-        if (within(&reg.collider->gameObject(), &b.gameObject())) dirtyColliders.push_back(id);
+    forCollidersBelow(b.gameObject(), [&](ColliderReg&, uint32_t id) { dirtyColliders.push_back(id); });
 }
 
 void PhysicsImpl::removeBody(Rigidbody& b) {
@@ -133,11 +125,24 @@ void PhysicsImpl::removeBody(Rigidbody& b) {
         destroyProxy(b.proxy_);
     }
     // Its colliders become static, or join a body further up.
-    for (auto& [id, reg] : regs)
-        if (within(&reg.collider->gameObject(), &b.gameObject())) {
-            reg.proxy = nullptr;
-            dirtyColliders.push_back(id);
-        }
+    forCollidersBelow(b.gameObject(), [&](ColliderReg& reg, uint32_t id) {
+        if (reg.proxy && reg.proxy->kind == PhysicsProxy::Body && reg.proxy->body != &b) return;
+        reg.proxy = nullptr;
+        dirtyColliders.push_back(id);
+    });
+}
+
+void PhysicsImpl::forCollidersBelow(GameObject& root, const std::function<void(ColliderReg&, uint32_t)>& fn) {
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (auto& comp : o->components())
+            if (auto* c = dynamic_cast<Collider3D*>(comp.get()); c && c->reg_)
+                if (auto it = regs.find(c->reg_); it != regs.end()) fn(it->second, it->first);
+        for (GameObject* child : o->children())
+            stack.push_back(child);
+    }
 }
 
 PhysicsProxy* PhysicsImpl::newProxy(PhysicsProxy::Kind kind) {
@@ -160,20 +165,18 @@ void PhysicsImpl::insert(PhysicsProxy& p, int group, int mask) {
 void PhysicsImpl::destroyProxy(PhysicsProxy* p) {
     if (p->kind == PhysicsProxy::Body) {
         world.removeRigidBody(static_cast<btRigidBody*>(p->object.get()));
-        // Its trigger volumes go with it.
         if (p->body) p->body->proxy_ = nullptr;
-        for (size_t i = 0; i < proxies.size();) {
-            PhysicsProxy* q = proxies[i].get();
-            if (q->kind == PhysicsProxy::Follower && q->body == p->body && q != p) {
-                for (uint32_t r : q->parts)
-                    if (auto it = regs.find(r); it != regs.end()) it->second.proxy = nullptr;
-                destroyProxy(q);
-                continue; // the last proxy moved into slot i
-            }
-            ++i;
-        }
+        // Its trigger volumes go with it.
+        std::vector<PhysicsProxy*> followers;
+        followers.swap(p->followers);
+        for (PhysicsProxy* q : followers)
+            destroyProxy(q);
     } else {
         world.removeCollisionObject(p->object.get());
+        if (p->body && p->body->proxy_) {
+            auto& list = p->body->proxy_->followers;
+            list.erase(std::remove(list.begin(), list.end(), p), list.end());
+        }
     }
     for (uint32_t r : p->parts)
         if (auto it = regs.find(r); it != regs.end() && it->second.proxy == p) it->second.proxy = nullptr;
@@ -333,6 +336,7 @@ PhysicsProxy* PhysicsImpl::buildSingle(uint32_t id, PhysicsProxy::Kind kind, Rig
         insert(*p, kStaticGroup, kStaticMask);
     reg.proxy = p;
     reg.part = 0;
+    if (body && body->proxy_) body->proxy_->followers.push_back(p);
     return p;
 }
 
@@ -571,6 +575,7 @@ void PhysicsImpl::syncIn() {
             auto* rb = static_cast<btRigidBody*>(p.object.get());
             rb->setInterpolationWorldTransform(t);
             rb->activate();
+            p.lastWorld = t; // a jump, not a path: nothing between is passed through
         }
         if (p.kind == PhysicsProxy::Static) world.updateSingleAabb(p.object.get());
     }
@@ -626,6 +631,62 @@ void PhysicsImpl::collectOverlaps(std::vector<uint64_t>& pairs) {
     }
 }
 
+namespace {
+/// Every collider a swept shape passes through, for the overlaps a step would jump over.
+struct PassCallback : btCollisionWorld::ConvexResultCallback {
+    PassCallback(const PhysicsImpl& impl, const PhysicsProxy& mover) : impl_(impl), mover_(mover) {
+        m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
+        m_collisionFilterMask = btBroadphaseProxy::AllFilter;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const PhysicsProxy* p = impl_.proxyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!p || p == &mover_ || (mover_.body && p->body == mover_.body)) return false;
+        return p->trigger || mover_.trigger;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+        const PhysicsProxy* p = impl_.proxyOf(r.m_hitCollisionObject);
+        int part = (p && p->parts.size() > 1 && r.m_localShapeInfo) ? r.m_localShapeInfo->m_triangleIndex : 0;
+        if (p && part >= 0 && size_t(part) < p->parts.size() && p->parts[size_t(part)])
+            hits.push_back(p->parts[size_t(part)]);
+        return m_closestHitFraction; // keep looking: every one counts
+    }
+    const PhysicsImpl& impl_;
+    const PhysicsProxy& mover_;
+    std::vector<uint32_t> hits;
+};
+} // namespace
+
+void PhysicsImpl::collectPassed(std::vector<uint64_t>& pairs) {
+    for (auto& owned : proxies) {
+        PhysicsProxy& p = *owned;
+        // Kinematic bodies are put where their transforms say: a jump there is a jump, not a path.
+        if (!p.dynamic) continue;
+        const btTransform& now = p.object->getWorldTransform();
+        btScalar moved = (now.getOrigin() - p.lastWorld.getOrigin()).length();
+        if (moved < 1e-4f) continue;
+        btVector3 lo, hi;
+        p.shape->getAabb(btTransform::getIdentity(), lo, hi);
+        btVector3 ext = hi - lo;
+        // Only what moved more than half its thickness in one step can have jumped over something.
+        if (moved < 0.5f * std::min({ext.x(), ext.y(), ext.z()})) continue;
+        auto sweepPart = [&](const btCollisionShape* shape, const btTransform& local, uint32_t part) {
+            if (!shape->isConvex() || !part) return;
+            PassCallback cb(*this, p);
+            world.convexSweepTest(static_cast<const btConvexShape*>(shape), p.lastWorld * local, now * local,
+                                  cb);
+            for (uint32_t other : cb.hits)
+                pairs.push_back(pairKey(part, other));
+        };
+        if (p.shape->isCompound()) {
+            auto* compound = static_cast<const btCompoundShape*>(p.shape.get());
+            for (int i = 0; i < compound->getNumChildShapes() && size_t(i) < p.parts.size(); ++i)
+                sweepPart(compound->getChildShape(i), compound->getChildTransform(i), p.parts[size_t(i)]);
+        } else if (!p.parts.empty()) {
+            sweepPart(p.shape.get(), btTransform::getIdentity(), p.parts[0]);
+        }
+    }
+}
+
 void PhysicsImpl::deliver(const std::vector<uint64_t>& begun) {
     dispatching = true;
     auto live = [this](uint32_t id) -> Collider3D* {
@@ -672,13 +733,13 @@ void PhysicsImpl::step(float dt) {
 
     std::vector<uint64_t> now;
     collectOverlaps(now);
+    collectPassed(now);
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());
-    std::vector<uint64_t> begun;
+    begun.clear();
     std::set_difference(now.begin(), now.end(), overlaps.begin(), overlaps.end(), std::back_inserter(begun));
     overlaps.swap(now);
     lastContactCalls = begun.size();
-    deliver(begun);
 }
 
 // ---- PhysicsWorld -----------------------------------------------------------------------------
@@ -709,8 +770,14 @@ void PhysicsWorld::setGravity(const glm::vec3& g) {
         }
 }
 
-void PhysicsWorld::step(float dt) {
+void PhysicsWorld::simulate(float dt) {
     impl_->step(dt);
+}
+
+void PhysicsWorld::deliverContacts() {
+    std::vector<uint64_t> begun;
+    begun.swap(impl_->begun);
+    impl_->deliver(begun);
 }
 
 void PhysicsWorld::syncTransforms() {

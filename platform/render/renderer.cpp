@@ -3,11 +3,14 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "content/content.h"
+#include "physics/physics.h"
+#include "render/debug_lines.h"
 #include "render/gl.h"
 #include "render/scene_pass.h"
 #include "render/text_cache.h"
 #include "render/ui_pass.h"
 #include "scene/world.h"
+#include "time/clock.h"
 #include "ui/ui.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -21,7 +24,8 @@ std::unique_ptr<Renderer> Renderer::create(const Options& options, std::string& 
     r->options_ = options;
     r->scene_ = std::make_unique<ScenePass>();
     r->ui_ = std::make_unique<UiPass>();
-    if (!r->scene_->init(error) || !r->ui_->init(error)) return nullptr;
+    r->lines_ = std::make_unique<DebugLinePass>();
+    if (!r->scene_->init(error) || !r->ui_->init(error) || !r->lines_->init(error)) return nullptr;
     r->text_ = std::make_unique<TextCache>();
     return r;
 }
@@ -30,6 +34,7 @@ Renderer::~Renderer() {
     // Passes and text go first: they free GL objects while the context is still current.
     scene_.reset();
     ui_.reset();
+    lines_.reset();
     text_.reset();
     releaseTargets();
 }
@@ -88,14 +93,22 @@ bool Renderer::resize(int w, int h) {
 
 void Renderer::render() {
     stats_ = {};
-    Engine& e = Engine::current();
+    const FrameSources& e = sources_;
+    if (!e.world || !e.content || !e.app || !e.clock) return;
     const int w = Screen::width(), h = Screen::height();
     // Once the targets are made the frame is drawn through: a size means there is a frame to read.
     if ((w != width_ || h != height_) && !resize(w, h)) return;
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    scene_->draw(e.world(), e.content(), w, h, stats_);
-    ui_->draw(e.world(), e.content(), *text_, e.app().busyIndicatorOn(), e.app().busyIndicatorStyle(),
-              e.clock().realTime(), e.clock().frameCount(), w, h, stats_);
+    scene_->draw(*e.world, *e.content, w, h, stats_);
+    if (PhysicsWorld* physics = PhysicsWorld::current(); physics && physics->debugDraw) {
+        // The collider drawing goes over the scene and under the UI.
+        lineBuffer_.clear();
+        physics->debugLines(lineBuffer_);
+        View v = makeView(activeCamera(*e.world), float(w) / float(std::max(h, 1)));
+        lines_->draw(lineBuffer_, v.projection * v.view);
+    }
+    ui_->draw(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
+              e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
     if (readFbo_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, readFbo_);

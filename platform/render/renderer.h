@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/engine.h"
+#include "render/frame_renderer.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +9,8 @@
 namespace bw {
 
 class ScenePass;
+class DebugLinePass;
+struct DebugLine;
 class UiPass;
 class TextCache;
 
@@ -35,6 +37,8 @@ public:
     static std::unique_ptr<Renderer> create(const Options& options, std::string& error);
     ~Renderer() override;
 
+    void bind(const FrameSources& sources) override { sources_ = sources; }
+    /// Draws the bound world; does nothing while unbound.
     void render() override;
 
     const RenderStats& stats() const { return stats_; }
@@ -56,9 +60,12 @@ private:
     unsigned frameFbo() const { return readFbo_ ? readFbo_ : drawFbo_; }
 
     Options options_;
+    FrameSources sources_;
     std::unique_ptr<ScenePass> scene_;
     std::unique_ptr<UiPass> ui_;
     std::unique_ptr<TextCache> text_;
+    std::unique_ptr<DebugLinePass> lines_;
+    std::vector<DebugLine> lineBuffer_;
     RenderStats stats_;
     int width_ = 0, height_ = 0;
     unsigned drawFbo_ = 0, readFbo_ = 0;

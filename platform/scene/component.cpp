@@ -1,9 +1,7 @@
 #include "scene/component.h"
 
-#include "engine/engine.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/scheduler.h"
 
 namespace bw {
 
@@ -20,32 +18,29 @@ void Component::setEnabled(bool on) {
     if (on) {
         if (!awoken_) {
             awoken_ = true;
-            w.dispatch(this, [this] { awake(); });
+            w.dispatch(this, "awake", [this] { awake(); });
         }
-        w.dispatch(this, [this] { onEnable(); });
+        w.dispatch(this, "onEnable", [this] { onEnable(); });
         w.queueStart(*this);
     } else {
-        w.dispatch(this, [this] { onDisable(); });
+        w.dispatch(this, "onDisable", [this] { onDisable(); });
     }
 }
 
 void Component::invoke(std::string_view op, double delay) {
-    Engine& e = Engine::current();
-    e.scheduler().invoke(id(), op, e.clock().time() + delay);
+    object_->world().calls().invokeAfter(id(), op, delay, -1);
 }
 
 void Component::invokeRepeating(std::string_view op, double delay, double interval) {
-    Engine& e = Engine::current();
-    e.scheduler().invoke(id(), op, e.clock().time() + delay, interval);
+    object_->world().calls().invokeAfter(id(), op, delay, interval);
 }
 
 void Component::cancelInvoke(std::string_view op) {
-    Engine::current().scheduler().cancel(id(), op);
+    object_->world().calls().cancelInvoke(id(), op);
 }
 
 void Component::startRoutine(Routine&& routine) {
-    Engine& e = Engine::current();
-    e.scheduler().start(id(), std::move(routine), e.clock().time());
+    object_->world().calls().startRoutine(id(), std::move(routine));
 }
 
 } // namespace bw

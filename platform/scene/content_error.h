@@ -5,8 +5,9 @@
 namespace bw {
 
 /// Thrown when an operation needs an object, component or child that the content did not provide.
-/// Every dispatch point (lifecycle call, event, delayed call, routine step, tween callback) catches it,
-/// writes one log line naming the component, the field and the object, and goes on with the loop.
+/// Every dispatch point (lifecycle call, event, contact, delayed call, routine step, tween callback)
+/// runs through World::dispatch, which catches it, writes one log line naming the component, the
+/// field and the object, and goes on with the loop.
 class ContentError : public std::runtime_error {
 public:
     /// `what` says what was missing; `field` names the field when the thrower knows it;

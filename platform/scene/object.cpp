@@ -101,9 +101,9 @@ Component& GameObject::addComponent(const TypeInfo& type) {
     world_->registerComponent(ref);
     if (live_ && activeInHierarchy_) {
         ref.awoken_ = true;
-        world_->dispatch(&ref, [&] { ref.awake(); });
+        world_->dispatch(&ref, "awake", [&] { ref.awake(); });
         if (ref.enabled_ && activeInHierarchy_ && !ref.removed_) {
-            world_->dispatch(&ref, [&] { ref.onEnable(); });
+            world_->dispatch(&ref, "onEnable", [&] { ref.onEnable(); });
             world_->queueStart(ref);
         }
     }

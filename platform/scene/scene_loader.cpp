@@ -1,12 +1,12 @@
 #include "scene/scene_loader.h"
 
-#include "engine/engine.h"
 #include "scene/scene_manager.h"
+#include "service/current.h"
 
 namespace bw {
 
 void SceneLoader::Load(const std::string& scene) {
-    Engine::current().scenes().load(scene);
+    Current<SceneManager>::get().load(scene);
 }
 
 void SceneLoader::reflect(TypeBuilder<SceneLoader>& t) {

@@ -28,8 +28,8 @@ World::World() {
 
 World::~World() {
     // Free everything without lifecycle calls: the run is over.
-    for (auto& s : slots_)
-        s.object.reset();
+    for (uint32_t i = 0; i < objects_.size(); ++i)
+        objects_[i].reset();
     if (g_current == this) g_current = nullptr;
 }
 
@@ -56,25 +56,14 @@ const std::string& World::sceneName(int id) const {
 }
 
 GameObject& World::create(std::string name, GameObject* parent, int sceneId) {
-    uint32_t index;
-    if (!freeSlots_.empty()) {
-        index = freeSlots_.back();
-        freeSlots_.pop_back();
-    } else {
-        index = uint32_t(slots_.size());
-        slots_.emplace_back();
-        liveGeneration_.push_back(0);
-        if (index / kTransformChunk >= transforms_.size())
-            transforms_.push_back(std::make_unique<Transform[]>(kTransformChunk));
-    }
-    Slot& slot = slots_[index];
+    const uint32_t index = objects_.acquire();
+    if (index / kTransformChunk >= transforms_.size())
+        transforms_.push_back(std::make_unique<Transform[]>(kTransformChunk));
     int sid = parent ? parent->sceneId_ : (sceneId >= 0 ? sceneId : activeScene());
     if (sid < 0) sid = kPersistentScene;
-    slot.object.reset(
-        new GameObject(*this, ObjectId{index, slot.generation}, std::move(name), sid, transformAt(index)));
-    GameObject& o = *slot.object;
-    liveGeneration_[index] = slot.generation;
-    ++liveObjects_;
+    objects_[index].reset(new GameObject(*this, ObjectId{index, objects_.generation(index)}, std::move(name),
+                                         sid, transformAt(index)));
+    GameObject& o = *objects_[index];
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
@@ -105,9 +94,7 @@ GameObject& World::spawn(std::string name, GameObject* parent) {
 }
 
 GameObject* World::get(ObjectId id) const {
-    if (id.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[id.index];
-    return (s.generation == id.generation && s.object) ? s.object.get() : nullptr;
+    return objects_.live(id.index, id.generation) ? objects_[id.index].get() : nullptr;
 }
 
 Component* World::get(ComponentId id) const {
@@ -157,14 +144,14 @@ void World::propagateActive(GameObject& o, bool parentActive) {
             if (!o.activeInHierarchy_) break; // a creation call switched its own object off again
             if (!c->awoken_) {
                 c->awoken_ = true;
-                dispatch(c, [c] { c->awake(); });
+                dispatch(c, "awake", [c] { c->awake(); });
             }
             if (c->enabled_ && o.activeInHierarchy_) {
-                dispatch(c, [c] { c->onEnable(); });
+                dispatch(c, "onEnable", [c] { c->onEnable(); });
                 queueStart(*c);
             }
         } else if (c->enabled_ && c->awoken_) {
-            dispatch(c, [c] { c->onDisable(); });
+            dispatch(c, "onDisable", [c] { c->onDisable(); });
         }
     }
     for (size_t i = 0; i < o.children_.size(); ++i)
@@ -188,7 +175,7 @@ void World::destroy(Component& component) {
     component.removed_ = true;
     listsDirty_ = true;
     if (component.enabled_ && component.awoken_ && component.object_->activeInHierarchy_) {
-        dispatch(&component, [&] { component.onDisable(); });
+        dispatch(&component, "onDisable", [&] { component.onDisable(); });
     }
 }
 
@@ -225,7 +212,7 @@ void World::free(GameObject& root) {
     }
     for (GameObject* o : order)
         for (auto& c : o->components_)
-            if (c->awoken_ && !c->removed_) dispatch(c.get(), [&] { c->onDestroy(); });
+            if (c->awoken_ && !c->removed_) dispatch(c.get(), "onDestroy", [&] { c->onDestroy(); });
 
     if (root.parent_) {
         auto& siblings = root.parent_->children_;
@@ -238,13 +225,10 @@ void World::free(GameObject& root) {
             auto& list = byType_[c->type_];
             list.erase(std::remove(list.begin(), list.end(), c.get()), list.end());
         }
-        Slot& s = slots_[o->id_.index];
-        ++s.generation;
-        if (s.generation == 0) s.generation = 1;
-        liveGeneration_[o->id_.index] = 0;
-        freeSlots_.push_back(o->id_.index);
-        --liveObjects_;
-        s.object.reset();
+        // Out of its slot before it is destroyed, so nothing its destructors do can reach it.
+        std::unique_ptr<GameObject> dying = std::move(objects_[o->id_.index]);
+        objects_.release(o->id_.index);
+        dying.reset();
     }
     listsDirty_ = true;
 }
@@ -275,7 +259,7 @@ void World::flushDestroyed(double gameTime) {
     for (Component* c : removals) {
         GameObject* o = c->object_;
         if (get(o->id_) != o) continue;
-        if (c->awoken_) dispatch(c, [&] { c->onDestroy(); });
+        if (c->awoken_) dispatch(c, "onDestroy", [&] { c->onDestroy(); });
         auto& list = byType_[c->type_];
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
         auto& comps = o->components_;
@@ -436,20 +420,23 @@ void World::rebuildLists() {
     listsDirty_ = false;
 }
 
-template <void (Component::*Hook)()> void World::runList(std::vector<Component*>& list) {
+template <void (Component::*Hook)()> void World::runList(std::vector<Component*>& list, const char* op) {
     if (listsDirty_) rebuildLists();
     // A call may switch objects on or off: that only marks the lists, which are rebuilt before the
     // next step, so this walk sees a list that does not change under it. Components freed during
     // the walk cannot be in it, because freeing waits for the end of the frame.
     walking_ = true;
+    struct EndWalk {
+        bool& walking;
+        ~EndWalk() { walking = false; }
+    } endWalk{walking_};
     const size_t n = list.size();
     Component* const* items = list.data();
     for (size_t i = 0; i < n; ++i) {
         Component* c = items[i];
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
-        dispatch(c, [c] { (c->*Hook)(); });
+        dispatch(c, op, [c] { (c->*Hook)(); });
     }
-    walking_ = false;
 }
 
 void World::runStarts() {
@@ -468,19 +455,19 @@ void World::runStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->isActiveAndEnabled()) continue; // queued again when it is enabled
             c->started_ = true;
-            dispatch(c, [c] { c->start(); });
+            dispatch(c, "start", [c] { c->start(); });
         }
     }
 }
 
 void World::runFixedUpdates() {
-    runList<&Component::fixedUpdate>(fixedList_);
+    runList<&Component::fixedUpdate>(fixedList_, "fixedUpdate");
 }
 void World::runUpdates() {
-    runList<&Component::update>(updateList_);
+    runList<&Component::update>(updateList_, "update");
 }
 void World::runLateUpdates() {
-    runList<&Component::lateUpdate>(lateList_);
+    runList<&Component::lateUpdate>(lateList_, "lateUpdate");
 }
 
 void World::reportContentError(const Component* c, const ContentError& e) {
@@ -497,13 +484,25 @@ void World::reportContentError(const Component* c, const ContentError& e) {
     Log::write(line);
 }
 
+void World::reportFault(const Component* c, std::string_view op, const char* what) {
+    std::string key = std::to_string(c ? c->serial_ : 0) + "/" + std::string(op);
+    if (!faultsReported_.insert(std::move(key)).second) return;
+    std::string line = "Fault: ";
+    line += c ? c->type().name : std::string("engine");
+    if (!op.empty()) line += "." + std::string(op);
+    if (c) line += " on " + c->gameObject().path();
+    line += ": ";
+    line += what;
+    Log::write(line);
+}
+
 std::string World::validate() const {
-    for (size_t i = 0; i < slots_.size(); ++i) {
-        const GameObject* o = slots_[i].object.get();
-        if (liveGeneration_[i] != (o ? slots_[i].generation : 0))
+    for (uint32_t i = 0; i < objects_.size(); ++i) {
+        const GameObject* o = objects_[i].get();
+        if (objects_.liveGenerations()[i] != (o ? objects_.generation(i) : 0))
             return "slot " + std::to_string(i) + ": stale live generation";
         if (!o) continue;
-        if (o->id_.index != i || o->id_.generation != slots_[i].generation)
+        if (o->id_.index != i || o->id_.generation != objects_.generation(i))
             return o->path() + ": handle mismatch";
         if (o->parent_) {
             auto& sib = o->parent_->children_;

@@ -1,9 +1,14 @@
 #pragma once
+#include "scene/component_calls.h"
 #include "scene/object.h"
+#include "scene/slot_pool.h"
 
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace bw {
@@ -33,6 +38,14 @@ public:
     /// The world the running engine uses (handles resolve against it).
     static World* current();
 
+    /// Where this world's components schedule their calls and routines (set by the engine).
+    void setCalls(ComponentCalls* calls) { calls_ = calls; }
+    /// The attached scheduler; a world without one cannot run delayed calls (std::logic_error).
+    ComponentCalls& calls() const {
+        if (!calls_) throw std::logic_error("this world has no scheduler for delayed calls and routines");
+        return *calls_;
+    }
+
     // ---- objects -----------------------------------------------------------------------------
     /// Creates an object that is not live yet: it is found and runs only after activate().
     /// With no parent it becomes a root of `sceneId` (the active scene when -1).
@@ -59,7 +72,7 @@ public:
         }
     };
     TransformTable transformTable() const {
-        return {liveGeneration_.data(), liveGeneration_.size(), transforms_.data()};
+        return {objects_.liveGenerations(), objects_.size(), transforms_.data()};
     }
 
     /// Marks an object (and its children) for destruction at the end of this frame, or after
@@ -99,7 +112,7 @@ public:
     GameObject* findByPath(std::string_view path) const;
     /// Visits every live object in hierarchy order; return false from `fn` to stop.
     void forEachObject(const std::function<bool(GameObject&)>& fn) const;
-    size_t objectCount() const { return liveObjects_; }
+    size_t objectCount() const { return objects_.liveCount(); }
 
     // ---- the frame's lifecycle steps ---------------------------------------------------------
     /// Before-first-frame calls, repeated until none is pending.
@@ -110,20 +123,35 @@ public:
     /// Frees what was marked for destruction (and delayed destructions now due).
     void flushDestroyed(double gameTime);
 
-    /// Runs `fn` on behalf of `c`; a content error it throws is logged and contained.
-    template <class F> void dispatch(Component* c, F&& fn) {
-        Component* outer = current_;
+    /// Runs `fn` on behalf of `c`, as its operation `op` (a lifecycle call, an event, a delayed
+    /// call's name). Nothing it throws leaves here: a content error is logged as one; any other
+    /// exception is logged once per component and operation as a fault, and the caller goes on.
+    template <class F> void dispatch(Component* c, std::string_view op, F&& fn) {
+        struct Restore {
+            Component*& slot;
+            Component* outer;
+            ~Restore() { slot = outer; }
+        } restore{current_, current_};
         current_ = c;
         try {
             fn();
         } catch (const ContentError& e) {
             reportContentError(c, e);
+        } catch (const std::exception& e) {
+            reportFault(c, op, e.what());
+        } catch (...) {
+            reportFault(c, op, "an exception that is not a std::exception");
         }
-        current_ = outer;
+    }
+    /// The same, for callers that have no name for what they run.
+    template <class F> void dispatch(Component* c, F&& fn) {
+        dispatch(c, std::string_view(), std::forward<F>(fn));
     }
     /// The component whose call is running (the owner of tweens and calls it starts), or nullptr.
     Component* currentComponent() const { return current_; }
     void reportContentError(const Component* c, const ContentError& e);
+    /// "Fault: Type.op on /path: what", written the first time that component's operation fails.
+    void reportFault(const Component* c, std::string_view op, const char* what);
 
     /// Checks parent/child links, scene roots and handle generations; returns what is wrong.
     std::string validate() const;
@@ -136,10 +164,6 @@ public:
     void setRootOf(GameObject& object, int sceneId, bool add);
 
 private:
-    struct Slot {
-        std::unique_ptr<GameObject> object;
-        uint32_t generation = 1;
-    };
     struct Timed {
         double due;
         ObjectId id;
@@ -153,18 +177,15 @@ private:
     }
     void free(GameObject& object);
     void rebuildLists();
-    template <void (Component::*Hook)()> void runList(std::vector<Component*>& list);
+    template <void (Component::*Hook)()> void runList(std::vector<Component*>& list, const char* op);
     bool visit(GameObject& o, const std::function<bool(GameObject&)>& fn) const;
     Scene* sceneMut(int id);
 
-    std::vector<Slot> slots_;
-    /// The generation of the object in each slot, 0 when the slot is free: a compact array the
-    /// per-frame walks (tweens) check handles against.
-    std::vector<uint32_t> liveGeneration_;
+    /// Every object by handle; its live generations are what the per-frame walks (tweens) check
+    /// handles against.
+    SlotPool<std::unique_ptr<GameObject>> objects_;
     /// Transforms by slot index, in chunks so that their addresses never move.
     std::vector<std::unique_ptr<Transform[]>> transforms_;
-    std::vector<uint32_t> freeSlots_;
-    size_t liveObjects_ = 0;
     std::vector<Scene> scenes_;
     int nextSceneId_ = 1;
     uint64_t nextSerial_ = 1;
@@ -177,6 +198,8 @@ private:
     bool listsDirty_ = true;
     bool walking_ = false;
     Component* current_ = nullptr;
+    ComponentCalls* calls_ = nullptr;
+    std::unordered_set<std::string> faultsReported_; ///< "serial/op" of every fault logged
 };
 
 } // namespace bw

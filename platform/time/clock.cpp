@@ -1,6 +1,6 @@
 #include "time/clock.h"
 
-#include "engine/engine.h"
+#include "service/current.h"
 
 #include <algorithm>
 
@@ -24,25 +24,25 @@ int Clock::advance(double realSeconds) {
 }
 
 double Time::time() {
-    return Engine::current().clock().time();
+    return Current<Clock>::get().time();
 }
 double Time::realtimeSinceStartup() {
-    return Engine::current().clock().realTime();
+    return Current<Clock>::get().realTime();
 }
 float Time::deltaTime() {
-    return float(Engine::current().clock().deltaTime());
+    return float(Current<Clock>::get().deltaTime());
 }
 float Time::unscaledDeltaTime() {
-    return float(Engine::current().clock().unscaledDeltaTime());
+    return float(Current<Clock>::get().unscaledDeltaTime());
 }
 float Time::timeScale() {
-    return Engine::current().clock().timeScale();
+    return Current<Clock>::get().timeScale();
 }
 void Time::setTimeScale(float scale) {
-    Engine::current().clock().setTimeScale(scale);
+    Current<Clock>::get().setTimeScale(scale);
 }
 uint64_t Time::frameCount() {
-    return Engine::current().clock().frameCount();
+    return Current<Clock>::get().frameCount();
 }
 
 } // namespace bw

@@ -1,14 +1,27 @@
 #include "time/scheduler.h"
 
-#include "engine/engine.h"
+#include "content/registry.h"
 #include "scene/world.h"
+#include "time/clock.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <functional>
 
 namespace bw {
 namespace {
 // Due times are sums of frame times; a tolerance keeps a 1 s wait from slipping a frame.
 constexpr double kDueTolerance = 1e-7;
+
+/// A time as an unsigned integer that orders as the times do (negative times included).
+uint64_t dueKey(double t) {
+    const uint64_t bits = std::bit_cast<uint64_t>(t);
+    return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+}
+double dueTime(uint64_t key) {
+    return std::bit_cast<double>((key >> 63) ? key & ~(uint64_t(1) << 63) : ~key);
+}
 } // namespace
 
 void Routine::promise_type::Awaiter::await_suspend(std::coroutine_handle<promise_type>) noexcept {
@@ -27,52 +40,175 @@ void Routine::promise_type::Awaiter::await_suspend(std::coroutine_handle<promise
 }
 
 Scheduler::~Scheduler() {
-    for (auto& r : routines_)
-        if (r.handle) r.handle.destroy();
+    for (uint32_t i = 0; i < routines_.size(); ++i)
+        if (routines_[i].handle) routines_[i].handle.destroy();
 }
 
-void Scheduler::push(Entry e) {
-    e.seq = seq_++;
-    heap_.push_back(std::move(e));
-    std::push_heap(heap_.begin(), heap_.end(), Later{});
+double Scheduler::clockTime() const {
+    return clock_ ? clock_->time() : now_;
+}
+
+namespace {
+// Narrow enough that a bucket rarely holds two due times, so it is rarely sorted.
+constexpr double kBucketsPerSecond = 1024;
+int64_t bucketNumber(double due) {
+    return int64_t(std::floor(std::clamp(due * kBucketsPerSecond, -9e18, 9e18)));
+}
+} // namespace
+
+Scheduler::Bucket& Scheduler::bucketFor(int64_t number) {
+    if (last_ && lastNumber_ == number) return *last_;
+    auto [it, added] = buckets_.try_emplace(number);
+    Bucket& b = it->second;
+    if (added && !spare_.empty()) {
+        b.entries = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    lastNumber_ = number;
+    last_ = &b;
+    return b;
+}
+
+void Scheduler::dropBucket(int64_t number) {
+    auto it = buckets_.find(number);
+    it->second.entries.clear();
+    spare_.push_back(std::move(it->second.entries));
+    buckets_.erase(it);
+    if (lastNumber_ == number) last_ = nullptr;
+}
+
+bool Scheduler::live(const Entry& e) const {
+    const uint32_t slot = e.slot & ~kRoutineBit;
+    return (e.slot & kRoutineBit) ? routines_.live(slot, e.generation) : calls_.live(slot, e.generation);
+}
+
+void Scheduler::compact() {
+    std::vector<int64_t> empty;
+    queued_ = 0;
+    for (auto& [number, b] : buckets_) {
+        std::erase_if(b.entries, [this](const Entry& e) { return !live(e); });
+        queued_ += b.entries.size();
+        if (b.entries.empty()) empty.push_back(number);
+    }
+    for (int64_t number : empty)
+        dropBucket(number);
+    bucketOrder_.clear();
+    for (auto& [number, b] : buckets_)
+        if (b.queued) bucketOrder_.push_back(number);
+    std::make_heap(bucketOrder_.begin(), bucketOrder_.end(), std::greater<>());
+}
+
+void Scheduler::push(double due, uint32_t slot, uint32_t generation, bool routine) {
+    // Calls cancelled long before they are due would otherwise pile up.
+    if (queued_ > 4096 && queued_ > 4 * (calls_.liveCount() + routines_.liveCount())) compact();
+    const int64_t number = bucketNumber(due);
+    Bucket& b = bucketFor(number);
+    b.entries.push_back(Entry{dueKey(due), seq_++, routine ? slot | kRoutineBit : slot, generation});
+    ++queued_;
+    if (!b.queued) {
+        b.queued = true;
+        bucketOrder_.push_back(number);
+        std::push_heap(bucketOrder_.begin(), bucketOrder_.end(), std::greater<>());
+    }
+}
+
+// ---- delayed calls ------------------------------------------------------------------------------
+
+const OpInfo* Scheduler::resolve(ComponentId target, std::string_view op) const {
+    Component* c = world_.get(target);
+    return c ? c->type().op(op) : nullptr;
 }
 
 void Scheduler::invoke(ComponentId target, std::string_view op, double due, double interval) {
-    push(Entry{due, 0, target, std::string(op), interval, 0, 0});
+    const OpInfo* resolved = resolve(target, op);
+    const uint32_t slot = calls_.acquire();
+    Call& call = calls_[slot];
+    call.target = target;
+    call.op = resolved;
+    if (!resolved) call.unresolved = op;
+    call.interval = interval;
+    // Newest first in its list: calls mostly fire oldest first, from the tail, without a lookup.
+    auto [it, added] = callLists_.try_emplace(CallKey{target.serial, resolved}, slot);
+    call.prev = kNone;
+    call.next = added ? kNone : it->second;
+    if (!added) {
+        calls_[it->second].prev = slot;
+        it->second = slot;
+    }
+    push(due, slot, calls_.generation(slot), false);
+}
+
+uint32_t Scheduler::firstCall(ComponentId target, std::string_view op) const {
+    const OpInfo* resolved = resolve(target, op);
+    auto it = callLists_.find(CallKey{target.serial, resolved});
+    if (it == callLists_.end()) return kNone;
+    uint32_t slot = it->second;
+    if (!resolved) // the names that resolved to nothing share one list
+        while (slot != kNone && calls_[slot].unresolved != op)
+            slot = calls_[slot].next;
+    return slot;
+}
+
+void Scheduler::dropCall(uint32_t slot) {
+    Call& call = calls_[slot];
+    if (call.prev != kNone) {
+        calls_[call.prev].next = call.next;
+    } else {
+        auto it = callLists_.find(CallKey{call.target.serial, call.op});
+        if (call.next == kNone)
+            callLists_.erase(it);
+        else
+            it->second = call.next;
+    }
+    if (call.next != kNone) calls_[call.next].prev = call.prev;
+    call.unresolved.clear();
+    calls_.release(slot); // its queued due time is stale from here on
 }
 
 void Scheduler::cancel(ComponentId target, std::string_view op) {
-    for (auto& e : heap_)
-        if (e.generation == 0 && e.target == target && e.op == op) e.cancelled = true;
+    for (uint32_t slot = firstCall(target, op); slot != kNone;) {
+        const Call& call = calls_[slot];
+        uint32_t next = call.next;
+        if (call.op || call.unresolved == op) dropCall(slot);
+        slot = next;
+    }
 }
 
 bool Scheduler::isPending(ComponentId target, std::string_view op) const {
-    for (auto& e : heap_)
-        if (e.generation == 0 && !e.cancelled && e.target == target && e.op == op) return true;
-    return false;
+    return firstCall(target, op) != kNone;
 }
 
-size_t Scheduler::pendingCalls() const {
-    size_t n = 0;
-    for (auto& e : heap_)
-        n += (e.generation == 0 && !e.cancelled);
-    return n;
+void Scheduler::fireCall(uint32_t slot, double due) {
+    Call& call = calls_[slot];
+    Component* c = world_.get(call.target);
+    if (!c) return dropCall(slot); // the owner is gone: its calls go with it
+    const OpInfo* op = call.op;
+    std::string name = op ? std::string() : call.unresolved;
+    if (call.interval > 0)
+        push(due + call.interval, slot, calls_.generation(slot), false);
+    else
+        dropCall(slot);
+    world_.dispatch(c, op ? std::string_view(op->name) : std::string_view(name), [&] {
+        if (!op) throw ContentError("no operation named \"" + name + "\"", name);
+        op->call(*c, OpArg{});
+    });
+}
+
+void Scheduler::invokeAfter(ComponentId target, std::string_view op, double delay, double interval) {
+    invoke(target, op, clockTime() + delay, interval);
+}
+
+// ---- routines -----------------------------------------------------------------------------------
+
+void Scheduler::startRoutine(ComponentId owner, Routine&& routine) {
+    start(owner, std::move(routine), clockTime());
 }
 
 void Scheduler::start(ComponentId owner, Routine&& routine, double now) {
     Routine::Handle h = routine.release();
     if (!h) return;
-    uint32_t slot;
-    if (!freeRoutines_.empty()) {
-        slot = freeRoutines_.back();
-        freeRoutines_.pop_back();
-    } else {
-        slot = uint32_t(routines_.size());
-        routines_.emplace_back();
-    }
-    RoutineSlot& r = routines_[slot];
-    r.handle = h;
-    r.owner = owner;
+    const uint32_t slot = routines_.acquire();
+    routines_[slot] = RoutineSlot{h, owner};
     h.promise().scheduler = this;
     h.promise().slot = slot;
     now_ = now;
@@ -80,59 +216,39 @@ void Scheduler::start(ComponentId owner, Routine&& routine, double now) {
 }
 
 void Scheduler::wakeAt(uint32_t slot, double seconds) {
-    Entry e{now_ + seconds, 0, {}, {}, -1, slot, routines_[slot].generation};
-    push(std::move(e));
+    push(now_ + seconds, slot, routines_.generation(slot), true);
 }
 
 void Scheduler::wakeNextFrame(uint32_t slot) {
-    nextFrame_.push_back({slot, routines_[slot].generation});
+    nextFrame_.push_back({slot, routines_.generation(slot)});
 }
 
 void Scheduler::wakeWhen(uint32_t slot, std::function<bool()> condition) {
-    polls_.push_back({slot, routines_[slot].generation, std::move(condition)});
+    polls_.push_back({slot, routines_.generation(slot), std::move(condition)});
 }
 
 void Scheduler::finish(uint32_t slot) {
     RoutineSlot& r = routines_[slot];
     if (r.handle) r.handle.destroy();
-    r.handle = {};
-    ++r.generation;
-    freeRoutines_.push_back(slot);
+    r = {};
+    routines_.release(slot);
 }
 
 void Scheduler::resume(uint32_t slot) {
-    RoutineSlot& r = routines_[slot];
-    Component* owner = world_.get(r.owner);
+    Component* owner = world_.get(routines_[slot].owner);
     if (!owner) return finish(slot); // the routine ends with its owner
-    Routine::Handle h = r.handle;
+    Routine::Handle h = routines_[slot].handle;
     h.resume();
     if (h.promise().error) {
         std::exception_ptr error = h.promise().error;
         h.promise().error = nullptr;
-        world_.dispatch(owner, [&] { std::rethrow_exception(error); });
+        world_.dispatch(owner, "routine", [&] { std::rethrow_exception(error); });
         return finish(slot);
     }
     if (h.done()) finish(slot);
 }
 
-void Scheduler::fire(Entry& e) {
-    if (e.generation != 0) {
-        if (routines_[e.slot].generation == e.generation) resume(e.slot);
-        return;
-    }
-    Component* c = world_.get(e.target);
-    if (!c) return; // the owner is gone: its calls go with it
-    if (e.interval > 0) {
-        Entry again = e;
-        again.due = e.due + e.interval;
-        push(std::move(again));
-    }
-    const OpInfo* op = c->type().op(e.op);
-    world_.dispatch(c, [&] {
-        if (!op) throw ContentError("no operation named \"" + e.op + "\"", e.op);
-        op->call(*c, OpArg{});
-    });
-}
+// ---- the pass -----------------------------------------------------------------------------------
 
 void Scheduler::run(double now) {
     now_ = now;
@@ -140,20 +256,20 @@ void Scheduler::run(double now) {
     std::vector<std::pair<uint32_t, uint32_t>> frame;
     frame.swap(nextFrame_);
     for (auto [slot, gen] : frame)
-        if (routines_[slot].generation == gen) resume(slot);
+        if (routines_.live(slot, gen)) resume(slot);
 
     // Routines waiting for a condition.
     std::vector<Poll> polls;
     polls.swap(polls_);
     for (auto& p : polls) {
-        if (routines_[p.slot].generation != p.generation) continue;
+        if (!routines_.live(p.slot, p.generation)) continue;
         Component* owner = world_.get(routines_[p.slot].owner);
         if (!owner) {
             finish(p.slot);
             continue;
         }
         bool ready = false;
-        world_.dispatch(owner, [&] { ready = p.condition(); });
+        world_.dispatch(owner, "routine condition", [&] { ready = p.condition(); });
         if (ready)
             resume(p.slot);
         else
@@ -162,22 +278,53 @@ void Scheduler::run(double now) {
 
     // Calls and timed waits, in due order; entries added during this pass wait for the next one.
     const uint64_t marker = seq_;
-    std::vector<Entry> deferred;
-    while (!heap_.empty() && heap_.front().due <= now + kDueTolerance) {
-        std::pop_heap(heap_.begin(), heap_.end(), Later{});
-        Entry e = std::move(heap_.back());
-        heap_.pop_back();
-        if (e.cancelled) continue;
-        if (e.seq >= marker) {
-            deferred.push_back(std::move(e));
-            continue;
+    const uint64_t until = dueKey(now + kDueTolerance);
+    const int64_t lastBucket = bucketNumber(now + kDueTolerance);
+    std::vector<int64_t> revisit; // buckets left with entries that are not due in this pass
+    std::vector<Entry> firing;
+    firing.swap(firing_);
+    while (!bucketOrder_.empty() && bucketOrder_.front() <= lastBucket) {
+        std::pop_heap(bucketOrder_.begin(), bucketOrder_.end(), std::greater<>());
+        const int64_t number = bucketOrder_.back();
+        bucketOrder_.pop_back();
+        Bucket& b = buckets_.find(number)->second;
+        b.queued = false;
+        auto byDue = [](const Entry& x, const Entry& y) { return x.due < y.due; };
+        if (!std::is_sorted(b.entries.begin(), b.entries.end(), byDue))
+            std::stable_sort(b.entries.begin(), b.entries.end(), byDue);
+        // Due ones out, the rest stay in their order.
+        firing.clear();
+        size_t kept = 0;
+        for (const Entry& e : b.entries) {
+            if (e.due <= until && e.seq < marker)
+                firing.push_back(e);
+            else
+                b.entries[kept++] = e;
         }
-        fire(e);
+        b.entries.resize(kept);
+        queued_ -= firing.size();
+        if (kept == 0)
+            dropBucket(number);
+        else
+            revisit.push_back(number);
+        for (const Entry& e : firing) {
+            if (!live(e)) continue; // cancelled, or its routine ended
+            const uint32_t slot = e.slot & ~kRoutineBit;
+            if (e.slot & kRoutineBit)
+                resume(slot);
+            else
+                fireCall(slot, dueTime(e.due));
+        }
     }
-    for (auto& e : deferred) {
-        heap_.push_back(std::move(e));
-        std::push_heap(heap_.begin(), heap_.end(), Later{});
+    for (int64_t number : revisit) {
+        auto it = buckets_.find(number);
+        if (it == buckets_.end() || it->second.queued) continue;
+        it->second.queued = true;
+        bucketOrder_.push_back(number);
+        std::push_heap(bucketOrder_.begin(), bucketOrder_.end(), std::greater<>());
     }
+    firing.clear();
+    firing.swap(firing_);
 }
 
 } // namespace bw

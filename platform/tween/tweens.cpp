@@ -211,8 +211,8 @@ bool Tweens::step(World& world, Data& d, TweenExtra& x, double dt) {
     if (x.callbacks) {
         // Callbacks may add tweens; they go to added_, so `d` and `x` stay where they are.
         TweenCallbacks& cb = *x.callbacks;
-        if (cb.onUpdate) world.dispatch(owner, cb.onUpdate);
-        if (done && cb.onComplete) world.dispatch(owner, cb.onComplete);
+        if (cb.onUpdate) world.dispatch(owner, "tween onUpdate", cb.onUpdate);
+        if (done && cb.onComplete) world.dispatch(owner, "tween onComplete", cb.onComplete);
     }
     return !done;
 }

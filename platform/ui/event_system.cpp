@@ -31,6 +31,31 @@ GameObject* handlerOf(GameObject* o, unsigned kind) {
     return nullptr;
 }
 
+const char* eventName(unsigned kind) {
+    switch (kind) {
+    case EvPointerDown:
+        return "onPointerDown";
+    case EvPointerUp:
+        return "onPointerUp";
+    case EvPointerClick:
+        return "onPointerClick";
+    case EvPointerEnter:
+        return "onPointerEnter";
+    case EvPointerExit:
+        return "onPointerExit";
+    case EvBeginDrag:
+        return "onBeginDrag";
+    case EvDrag:
+        return "onDrag";
+    case EvEndDrag:
+        return "onEndDrag";
+    case EvDrop:
+        return "onDrop";
+    default:
+        return "event";
+    }
+}
+
 void deliver(World& world, ObjectId target, unsigned kind, const PointerEvent& e) {
     GameObject* o = world.get(target);
     if (!o || !o->activeInHierarchy()) return;
@@ -38,7 +63,7 @@ void deliver(World& world, ObjectId target, unsigned kind, const PointerEvent& e
     for (size_t i = 0; i < o->components().size(); ++i) {
         Component* c = o->components()[i].get();
         if (!(c->type().eventMask & kind) || !c->isActiveAndEnabled()) continue;
-        world.dispatch(c, [&] {
+        world.dispatch(c, eventName(kind), [&] {
             switch (kind) {
             case EvPointerDown:
                 c->onPointerDown(e);

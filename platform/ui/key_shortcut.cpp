@@ -1,9 +1,9 @@
 #include "ui/key_shortcut.h"
 
-#include "engine/engine.h"
 #include "input/input.h"
 #include "scene/object.h"
 #include "scene/world.h"
+#include "service/current.h"
 #include "ui/event_system.h"
 #include "ui/ui.h"
 
@@ -26,10 +26,10 @@ void KeyShortcut::update() {
         release();
         return;
     }
-    Input& in = Engine::current().input();
+    Input& in = Current<Input>::get();
     auto down = [&](int c) { return c >= 0 && in.getKeyDown(c); };
     auto heldNow = [&](int c) { return c >= 0 && in.getKey(c); };
-    EventSystem& events = Engine::current().events();
+    EventSystem& events = Current<EventSystem>::get();
     if (hold) {
         bool now = heldNow(code_) || heldNow(alternate_);
         if (now && !held_) events.send(gameObject(), EvPointerDown);
@@ -47,7 +47,7 @@ void KeyShortcut::update() {
 void KeyShortcut::release() {
     if (!held_) return;
     held_ = false;
-    Engine::current().events().send(gameObject(), EvPointerUp);
+    Current<EventSystem>::get().send(gameObject(), EvPointerUp);
 }
 
 void KeyShortcut::onDisable() {

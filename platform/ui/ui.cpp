@@ -1,6 +1,5 @@
 #include "ui/ui.h"
 
-#include "engine/engine.h"
 #include "scene/world.h"
 
 #include <algorithm>
@@ -192,7 +191,7 @@ void callBinding(const Binding& b) {
     const OpInfo* op = type->op(b.op);
     if (!op) throw ContentError(b.type + " has no operation " + b.op);
     // The called operation owns its own content errors.
-    target.world().dispatch(c, [&] { op->call(*c, b.arg); });
+    target.world().dispatch(c, b.op, [&] { op->call(*c, b.arg); });
 }
 
 void Button::onPointerDown(const PointerEvent&) {

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "content/content.h"
+#include "scene/slot_pool.h"
 #include "scene/transform.h"
 
 #include <cmath>
@@ -111,4 +112,21 @@ TEST(App, LinksFromOutsideOpenOnlyWhenSafe) {
     EXPECT_TRUE(app.openedUrls().empty());
     EXPECT_TRUE(app.openUrl("https://example.org/"));
     EXPECT_EQ(app.openedUrls().size(), 1u);
+}
+
+TEST(SlotPool, AGenerationThatWrapsNeverNamesALiveSlotAsZero) {
+    // A small generation type wraps quickly; the objects' and routines' pools use the same code.
+    SlotPool<int, uint8_t> pool;
+    const uint32_t first = pool.acquire();
+    for (int i = 0; i < 600; ++i) {
+        const uint8_t old = pool.generation(first);
+        pool.release(first);
+        EXPECT_FALSE(pool.live(first, old)) << "a freed slot's old name reads as gone";
+        ASSERT_EQ(pool.acquire(), first);
+        EXPECT_NE(pool.generation(first), 0);
+        EXPECT_TRUE(pool.live(first, pool.generation(first)));
+    }
+    EXPECT_FALSE(pool.live(first, 0));
+    EXPECT_FALSE(pool.live(7, 1)) << "a slot never made";
+    EXPECT_EQ(pool.liveCount(), 1u);
 }

@@ -5,6 +5,7 @@
 #include "time/routine.h"
 #include "time/scheduler.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -93,6 +94,52 @@ TEST(DelayedCalls, AnUnknownOperationIsAContentError) {
     t.seconds(0.2);
     EXPECT_EQ(bwtest::logCount("Content error: Probe.NoSuchThing on /p: no operation named \"NoSuchThing\""),
               1);
+}
+
+TEST(DelayedCalls, ManyPendingFireInDueOrderAndCancelOnlyTheirOwnName) {
+    bwtest::TestEngine t;
+    Scheduler& s = t.engine.scheduler();
+    std::vector<bwtest::Probe*> probes(40);
+    for (size_t i = 0; i < probes.size(); ++i)
+        t.probe("p" + std::to_string(i), nullptr, &probes[i]);
+    // Due times close together and far apart, out of order, some equal: the order is by due time,
+    // then by the order they were added.
+    std::vector<std::pair<double, std::string>> expected;
+    uint32_t seed = 12345;
+    for (int n = 0; n < 2000; ++n) {
+        seed = seed * 1664525u + 1013904223u;
+        double due = 1.0 + double(seed % 4096) / 2048.0 + (seed % 7 == 0 ? 1e-5 : 0.0);
+        bwtest::Probe* p = probes[(seed >> 16) % probes.size()];
+        s.invoke(p->id(), "Hit", due);
+        expected.push_back({due, p->label + ":Hit"});
+    }
+    // Another name and an unknown one on p0; cancelling p0's "Hit" leaves both, and the others'.
+    s.invoke(probes[0]->id(), "HitWith", 1.5);
+    s.invoke(probes[0]->id(), "Nope", 1.5);
+    s.invoke(probes[0]->id(), "Nope2", 1.5);
+    s.cancel(probes[0]->id(), "Hit");
+    s.cancel(probes[0]->id(), "Nope2");
+    std::erase_if(expected, [](auto& e) { return e.second == "p0:Hit"; });
+    std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    EXPECT_EQ(s.pendingCalls(), expected.size() + 2);
+    EXPECT_FALSE(s.isPending(probes[0]->id(), "Hit"));
+    EXPECT_TRUE(s.isPending(probes[0]->id(), "HitWith"));
+    EXPECT_TRUE(s.isPending(probes[0]->id(), "Nope"));
+    EXPECT_FALSE(s.isPending(probes[0]->id(), "Nope2"));
+
+    events().clear();
+    for (double now = 1.0; now < 4.0; now += 1.0 / 60)
+        s.run(now);
+    std::vector<std::string> order;
+    for (auto& e : events())
+        if (e.ends_with(":Hit")) order.push_back(e);
+    std::vector<std::string> want;
+    for (auto& e : expected)
+        want.push_back(e.second);
+    EXPECT_EQ(order, want);
+    EXPECT_EQ(bwtest::logCount("Content error: Probe.Nope on /p0: no operation named \"Nope\""), 1);
+    EXPECT_EQ(bwtest::logCountStartingWith("Content error: Probe.Nope2"), 0);
+    EXPECT_EQ(s.pendingCalls(), 0u);
 }
 
 namespace {
