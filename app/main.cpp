@@ -43,7 +43,7 @@ int runHeadless(const Options& o) {
     } else if (o.autoplaySet) {
         rc = runAutoplay(engine, o.autoplay, [&engine] { engine.frame(1.0 / 60.0); });
     } else {
-        engine.scenes().loadNow(startScene(o));
+        if (!openStartScene(engine, o)) return 2;
         // Without a script the headless game runs in real time until something quits it.
         auto next = std::chrono::steady_clock::now();
         while (!engine.app().quitRequested()) {
@@ -52,6 +52,8 @@ int runHeadless(const Options& o) {
             std::this_thread::sleep_until(next);
         }
     }
+    // A run that could not save the player's progress did not do what it was asked.
+    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
     Log::openTraceFile("");
     return rc;
 }
@@ -59,6 +61,9 @@ int runHeadless(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Log lines must reach a pipe or file as they are written: a headless run that is killed
+    // would otherwise lose its last lines with the buffer.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options o;
     std::string error;
     if (!parseOptions(argc, argv, o, error)) {

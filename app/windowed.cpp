@@ -6,6 +6,7 @@
 #include "app/scenario.h"
 #include "audio/audio.h"
 #include "audio/device_audio.h"
+#include "content/content.h"
 #include "engine/engine.h"
 #include "render/renderer.h"
 #include "scene/scene_manager.h"
@@ -66,9 +67,21 @@ std::string startScene(const Options& o) {
     return o.scene.empty() ? "Splash" : o.scene;
 }
 
+bool openStartScene(Engine& engine, const Options& o) {
+    if (!o.scenario.empty() && o.scene.empty()) return true;
+    std::string name = startScene(o);
+    if (engine.content().hasScene(name)) return engine.scenes().loadNow(name);
+    std::string known;
+    for (const std::string& s : engine.content().sceneNames())
+        known += (known.empty() ? "" : ", ") + s;
+    std::fprintf(stderr, "bulwark: there is no scene \"%s\" (the scenes are %s)\n", name.c_str(),
+                 known.c_str());
+    return false;
+}
+
 int runScript(Engine& engine, const Options& o, Window* window,
               std::function<bool(const std::string& file)> screenshot) {
-    if (!o.scene.empty()) engine.scenes().loadNow(o.scene);
+    if (!openStartScene(engine, o)) return 2;
     ScenarioRunner runner(engine, o.scenario);
     runner.runFrame = [&engine, window] { scriptedFrame(engine, window); };
     runner.screenshot = std::move(screenshot);
@@ -102,7 +115,7 @@ int runWindowed(const Options& o) {
     } else if (o.autoplaySet) {
         rc = runAutoplay(engine, o.autoplay, [&engine, &window] { scriptedFrame(engine, window.get()); });
     } else {
-        engine.scenes().loadNow(startScene(o));
+        if (!openStartScene(engine, o)) return 2;
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
         while (!engine.app().quitRequested() && window->pollEvents(&engine.input())) {
@@ -120,6 +133,8 @@ int runWindowed(const Options& o) {
             }
         }
     }
+    // A run that could not save the player's progress did not do what it was asked.
+    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
     Log::openTraceFile("");
     return rc;
 }
@@ -155,7 +170,7 @@ int runScreenshot(const Options& o) {
         rc = runScript(engine, o, window.get(),
                        [&](const std::string& file) { return renderer->writePng(file); });
     } else {
-        engine.scenes().loadNow(startScene(o));
+        if (!openStartScene(engine, o)) return 2;
         const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
         for (long i = 0; i < frames; ++i)
             scriptedFrame(engine, window.get());
@@ -164,6 +179,8 @@ int runScreenshot(const Options& o) {
         std::fprintf(stderr, "bulwark: cannot write the screenshot %s\n", o.screenshot.c_str());
         rc = 1;
     }
+    // A run that could not save the player's progress did not do what it was asked.
+    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
     Log::openTraceFile("");
     return rc;
 }

@@ -93,6 +93,8 @@ const SettingRule kSettingRules[] = {
     {"loadObjectsPerFrame", "a number above 0",
      [](const nlohmann::json& v) { return v.is_number() && v.get<double>() > 0; }},
     {"adNetwork", "an object", [](const nlohmann::json& v) { return v.is_object(); }},
+    {"saveAtExitSeconds", "a number of seconds from 0 to 60",
+     [](const nlohmann::json& v) { return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 60; }},
 };
 
 const SettingRule kAdNetworkRules[] = {

@@ -117,6 +117,14 @@ Store& Engine::store() {
     return *store_;
 }
 
+bool Engine::saveBeforeExit() {
+    if (!store_ || !store_->unsaved()) return true;
+    if (store_->saveBeforeExit(app_->setting<double>("saveAtExitSeconds", 5))) return true;
+    std::fprintf(stderr, "bulwark: progress could not be saved to %s before the end of the run; it is lost\n",
+                 options_.storeDir.c_str());
+    return false;
+}
+
 void Engine::setRenderer(FrameRenderer* renderer) {
     if (renderer_ && renderer_ != renderer) renderer_->bind({});
     renderer_ = renderer;
@@ -162,6 +170,8 @@ void Engine::frame(double realSeconds) {
     scenes_->endOfFrame();
     // The system's busy indicator covers a change of scene: it goes once the next scene is in.
     if (world_->activeScene() != sceneBefore) app_->stopBusyIndicator();
+    // A save that met a locked database is tried again, at growing intervals, until it is written.
+    if (store_) store_->retryUnsaved();
     input_->endFrame();
 #ifndef NDEBUG
     // Debug builds (the sanitizer CI build among them) check the object tree after every frame.

@@ -1,9 +1,9 @@
 #include "ui/key_navigation.h"
 
-#include "engine/engine.h"
 #include "input/input.h"
 #include "scene/object.h"
 #include "scene/world.h"
+#include "service/current.h"
 #include "time/clock.h"
 #include "ui/event_system.h"
 #include "ui/ui.h"
@@ -86,7 +86,7 @@ void KeyNavigation::move(int step) {
 
 void KeyNavigation::press(GameObject& control) {
     if (auto* s = control.getComponent<Slider>(); s && !control.getComponent<Button>()) return;
-    EventSystem& events = Engine::current().events();
+    EventSystem& events = Current<EventSystem>::get();
     ObjectId id = control.id();
     events.send(control, EvPointerDown);
     // A handler may take the control away; what is gone gets nothing more.
@@ -97,7 +97,7 @@ void KeyNavigation::press(GameObject& control) {
 void KeyNavigation::update() {
     // The keys of the frame this panel came up in belong to the panel that brought it up.
     if (Time::frameCount() <= shownFrame_ || !onTop()) return;
-    Input& in = Engine::current().input();
+    Input& in = Current<Input>::get();
     GameObject* current = focused();
     if (current && !takesInput(*current)) current = nullptr;
     if (!current && keyboardMode) {
