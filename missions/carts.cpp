@@ -9,6 +9,7 @@
 #include "missions/paths.h"
 #include "missions/placing.h"
 #include "missions/scene_lookup.h"
+#include "physics/physics.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "tween/tweens.h"
@@ -27,9 +28,8 @@ float speedOf(const Component& cart) {
 
 /// Arrival's common steps: the cart's body is held fast and the drive controls let go of it.
 void stopCart(GameObject& cart) {
-    auto& car = cart.requireComponent<CarController>("CarController");
-    car.setDrag(200);
-    car.canControl = false;
+    cart.requireComponent<Rigidbody>("Rigidbody").drag = 200;
+    cart.requireComponent<CarController>("CarController").canControl = false;
 }
 
 /// The "Target" marker goes once something has arrived (no marker: nothing to hide).
@@ -75,6 +75,10 @@ void HourseCart::update() {
         anim->SetBool("walk", false);
         gameObject().requireComponent<AudioSource>("AudioSource").setEnabled(false);
     }
+}
+
+void HourseCart::onTriggerEnter(Collider& other) {
+    touched(other.gameObject());
 }
 
 void HourseCart::touched(GameObject& other) {
@@ -153,6 +157,10 @@ void BullCart::update() {
         setWalking(false);
 }
 
+void BullCart::onTriggerEnter(Collider& other) {
+    touched(other.gameObject());
+}
+
 void BullCart::touched(GameObject& other) {
     if (other.name() != "Destination") return;
     progress100(gameObject());
@@ -173,6 +181,10 @@ void BullCart::reflect(TypeBuilder<BullCart>& t) {
 void AiBulCart::start() {
     for (auto& w : animation)
         w->Play("WheelAnim");
+}
+
+void AiBulCart::onTriggerEnter(Collider& other) {
+    touched(other.gameObject());
 }
 
 void AiBulCart::touched(GameObject& other) {

@@ -21,6 +21,7 @@ public:
     void MoveLevel8Characters();
     /// What a trigger contact with `other` does.
     void touched(GameObject& other);
+    void onTriggerEnter(Collider& other) override;
 
     void start() override;
     void update() override;
@@ -37,6 +38,7 @@ public:
     bool wheel = false; ///< the wheel clips are played and stopped
 
     void touched(GameObject& other);
+    void onTriggerEnter(Collider& other) override;
     void start() override;
     void update() override;
     static void reflect(TypeBuilder<BullCart>& t);
@@ -54,6 +56,7 @@ public:
     std::vector<CompRef<ClipPlayer>> animation;
 
     void touched(GameObject& other);
+    void onTriggerEnter(Collider& other) override;
     void start() override;
     static void reflect(TypeBuilder<AiBulCart>& t);
 };

@@ -1,6 +1,10 @@
 #include "missions/paths.h"
 
+#include "anim/animator.h"
+#include "app/log.h"
+#include "character/character_controller.h"
 #include "core/preferences.h"
+#include "physics/collider.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "time/clock.h"
@@ -57,6 +61,10 @@ void FollowWayPoints::update() {
     if (size_t(currentWayPointID) >= path.paht_objs.size()) currentWayPointID = 0;
 }
 
+void FollowWayPoints::onTriggerEnter(Collider& other) {
+    touched(other.gameObject());
+}
+
 void FollowWayPoints::touched(GameObject& other) {
     if (other.tag() == "Destination" && Preferences::Instance().Level() == 1) speed = 0;
 }
@@ -85,6 +93,52 @@ void DirectionalArrwo::update() {
 }
 
 void DirectionalArrwo::reflect(TypeBuilder<DirectionalArrwo>&) {}
+
+// ---- PlayerFollower --------------------------------------------------------------------------
+
+void PlayerFollower::play(const AnimClipRef& clip, bool loop) {
+    auto& player = gameObject().requireComponent<ClipPlayer>("ClipPlayer");
+    player.clip = clip.name;
+    player.loop = loop;
+    player.Play(clip.name);
+}
+
+void PlayerFollower::start() {
+    controller = &gameObject().requireComponent<CharacterController>("CharacterController");
+    play(Idle, true);
+}
+
+void PlayerFollower::fixedUpdate() {
+    float step = Time::fixedDeltaTime();
+    Transform& self = transform();
+    float d = glm::distance(targetPlayer->transform().position(), self.position());
+    Log::write("Distance: " + formatNumber(d));
+    if (d <= float(followRange) && d > 3 && !isNear) {
+        glm::vec3 to = targetPlayer->transform().position() - self.position();
+        to.y = 0;
+        self.setRotation(glm::slerp(self.rotation(), lookRotation(to), std::min(step * 10, 1.0f)));
+        Log::write("InSide Outer IF");
+        if (controller->isGrounded()) {
+            Log::write("Inside Inner IF");
+            moveDirection = self.rotation() * glm::vec3(0, 0, 10) * maxForwardSpeed;
+        }
+        moveDirection.y -= gravity * step;
+        controller->move(moveDirection * step);
+        play(Walk, false);
+    } else if (d <= 5) {
+        isNear = true;
+        play(Idle, false);
+    }
+}
+
+void PlayerFollower::reflect(TypeBuilder<PlayerFollower>& t) {
+    t.field("maxForwardSpeed", &PlayerFollower::maxForwardSpeed)
+        .field("gravity", &PlayerFollower::gravity)
+        .field("Idle", &PlayerFollower::Idle)
+        .field("Walk", &PlayerFollower::Walk)
+        .field("targetPlayer", &PlayerFollower::targetPlayer)
+        .field("followRange", &PlayerFollower::followRange);
+}
 
 // ---- WheelMover ------------------------------------------------------------------------------
 

@@ -3,9 +3,12 @@
 #include "scene/component.h"
 #include "scene/refs.h"
 
+#include <glm/glm.hpp>
 #include <vector>
 
 namespace bw {
+
+class CharacterController;
 
 /// An ordered list of waypoints, read by FollowWayPoints.
 class WayPoints : public Component {
@@ -31,6 +34,7 @@ public:
     float rotationSpeed = 5; ///< share of the turn per second
 
     void update() override;
+    void onTriggerEnter(Collider& other) override;
     void touched(GameObject& other);
     static void reflect(TypeBuilder<FollowWayPoints>& t);
 
@@ -47,6 +51,27 @@ public:
 
 private:
     ObjRef target;
+};
+
+/// A walking character that follows its target while it is within followRange, until it has come
+/// within 3 units; from then on it only stands.
+class PlayerFollower : public Component {
+public:
+    float maxForwardSpeed = 6; ///< factor on the forward step of 10 units per second
+    float gravity = 20;
+    AnimClipRef Idle, Walk;
+    ObjRef targetPlayer;
+    int followRange = 20;
+
+    void start() override;
+    void fixedUpdate() override;
+    static void reflect(TypeBuilder<PlayerFollower>& t);
+
+private:
+    void play(const AnimClipRef& clip, bool loop);
+    CompRef<CharacterController> controller;
+    glm::vec3 moveDirection{0.0f};
+    bool isNear = false;
 };
 
 /// Spins its object about chosen local axes by a fixed angle every frame (even while paused).

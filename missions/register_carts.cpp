@@ -23,6 +23,7 @@ void registerCartsTypes() {
     r.add<FollowWayPoints>("FollowWayPoints");
     r.add<DirectionalArrwo>("DirectionalArrwo");
     r.add<WheelMover>("WheelMover");
+    r.add<PlayerFollower>("PlayerFollower");
 }
 
 } // namespace bw

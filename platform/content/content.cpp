@@ -454,8 +454,15 @@ private:
         }
         int root = items_[p.item].templateRoot;
         GameObject* base = root >= 0 ? items_[root].object : nullptr;
+        // Leading ".." steps out of the copy to what holds it, so that a copy placed in a world can
+        // name the world's other objects.
+        size_t up = 0;
+        while (base && up < parts.size() && parts[up] == "..") {
+            base = base->parent();
+            ++up;
+        }
         if (!base) return nullptr;
-        return findBelow(base, parts);
+        return findBelow(base, std::vector<std::string>(parts.begin() + long(up), parts.end()));
     }
 
     /// "Type" retunes the copy's root; "Child/Path:Type" a component below it (applied once the

@@ -13,6 +13,7 @@
 #include "ui/key_shortcut.h"
 #include "ui/ui.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/drive_controls.h"
 
 namespace bw {
 
@@ -37,6 +38,7 @@ void registerPlatformTypes() {
     r.add<FreeLookRig>("FreeLookRig");
     r.add<WallClipGuard>("WallClipGuard");
     r.add<CarController>("CarController");
+    r.add<DriveControls>("DriveControls");
     r.add<SceneLoader>("SceneLoader");
     r.addEnum<Mesh>("Mesh",
                     {{"Box", 0}, {"Cylinder", 1}, {"Cone", 2}, {"Sphere", 3}, {"Capsule", 4}, {"Plane", 5}});

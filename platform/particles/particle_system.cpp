@@ -1,6 +1,7 @@
 #include "particles/particle_system.h"
 
 #include "app/log.h"
+#include "physics/physics.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "time/clock.h"
@@ -12,20 +13,11 @@
 namespace bw {
 namespace {
 
-SegmentCast& sceneCast() {
-    static SegmentCast cast;
-    return cast;
-}
-
 Color mix(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
 } // namespace
-
-void ParticleSystem::setSceneCast(SegmentCast cast) {
-    sceneCast() = std::move(cast);
-}
 
 void ParticleSystem::checkSettings() {
     if (checked_) return;
@@ -146,8 +138,34 @@ void ParticleSystem::fixedUpdate() {
     }
     if (particles_.empty()) return;
     hits_.clear();
-    const SegmentCast& cast = sceneCast();
-    particles_.step(dt, {0, -gravity, 0}, collide && cast ? &cast : nullptr, bounce, hits_);
+    PhysicsWorld* physics = collide ? PhysicsWorld::current() : nullptr;
+    if (!physics) {
+        particles_.step(dt, {0, -gravity, 0}, nullptr, bounce, hits_);
+        return;
+    }
+    const GameObject* self = &gameObject();
+    const Rigidbody* ride = nullptr;
+    for (const GameObject* o = self; o && !ride; o = o->parent())
+        ride = o->getComponent<Rigidbody>();
+    CastQuery query;
+    query.layerMask = uint32_t(collisionMask);
+    query.accept = [self, ride](const Collider& c) {
+        if (ride && c.attachedRigidbody() == ride) return false;
+        for (const GameObject* o = &c.gameObject(); o; o = o->parent())
+            if (o == self) return false;
+        return true;
+    };
+    SegmentCast cast = [&](const glm::vec3& from, const glm::vec3& to, SegmentHit& hit) {
+        glm::vec3 d = to - from;
+        float length = glm::length(d);
+        if (length <= 0) return false;
+        query.maxDistance = length;
+        RaycastHit h;
+        if (!physics->raycast(from, d, h, query) || !h.collider) return false;
+        hit = {h.collider->gameObject().id(), h.point, h.normal, h.distance / length};
+        return true;
+    };
+    particles_.step(dt, {0, -gravity, 0}, &cast, bounce, hits_);
     if (!hits_.empty()) reportHits();
 }
 
@@ -194,7 +212,8 @@ void ParticleSystem::reflect(TypeBuilder<ParticleSystem>& t) {
         .field("maxParticles", &ParticleSystem::maxParticles)
         .field("collide", &ParticleSystem::collide)
         .field("bounce", &ParticleSystem::bounce)
-        .field("seed", &ParticleSystem::seed);
+        .field("seed", &ParticleSystem::seed)
+        .field("collisionMask", &ParticleSystem::collisionMask);
     t.op("Play", &ParticleSystem::Play).op("Stop", &ParticleSystem::Stop).op("Emit", &ParticleSystem::Emit);
 }
 

@@ -15,6 +15,8 @@ namespace bw {
 /// particle is cast against the scene's colliders, and every component on the emitter's object is
 /// told of each object a particle hits (onParticleCollision), once per particle per object.
 /// Particles live in world space and move in the physics steps, so a paused game freezes them.
+/// Collisions are ray casts of the physics layer against solid colliders (not triggers) of the
+/// layers in collisionMask, leaving out the emitter's own objects and the body it rides on.
 class ParticleSystem : public Component {
 public:
     /// No emitter holds more particles than this, whatever its content asks.
@@ -34,8 +36,9 @@ public:
     Color startColor{1, 1, 1, 1}, endColor{1, 1, 1, 0};
     int maxParticles = 1000;
     bool collide = false;
-    float bounce = 0; ///< 0: a particle dies where it hits; above: it rebounds with this share of speed
-    int seed = 1;     ///< the random sequence, so that every run emits the same particles
+    float bounce = 0;       ///< 0: a particle dies where it hits; above: it rebounds with this share of speed
+    int seed = 1;           ///< the random sequence, so that every run emits the same particles
+    int collisionMask = -1; ///< the layers particles collide with (bit n: layer n)
 
     /// Starts a cycle of emission (its burst at once).
     void Play();
@@ -50,9 +53,6 @@ public:
     /// Size and colour of particle i at its age.
     float sizeOf(size_t i) const;
     Color colorOf(size_t i) const;
-
-    /// The cast collisions use. The physics layer provides it; without one, particles pass through.
-    static void setSceneCast(SegmentCast cast);
 
     void awake() override;
     void start() override;

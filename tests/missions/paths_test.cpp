@@ -1,4 +1,6 @@
+#include "anim/animator.h"
 #include "app/log.h"
+#include "character/character_controller.h"
 #include "missions/paths.h"
 #include "support.h"
 #include "time/clock.h"
@@ -118,6 +120,42 @@ TEST_F(PathsTest, ArrowPointsAtTheTargetAsItMovesAndWheelsSpinPerFrame) {
     test.frames(9); // 90 degrees backwards about X, paused or not
     Time::setTimeScale(1);
     EXPECT_NEAR(wheel.transform().up().z, -1.0f, 1e-3f);
+}
+
+// A follower walks to its target, stops once within 3 units and never follows again; beyond its
+// range it stands.
+TEST_F(PathsTest, AFollowerComesCloseOnceAndThenOnlyStands) {
+    World& w = engine.world();
+    GameObject& ground = w.create("Ground", nullptr, test.scene);
+    ground.transform().setLocalPosition({0, -0.5f, 0});
+    ground.addComponent<BoxCollider>().size = {200, 1, 200};
+    w.activate(ground);
+    GameObject& cart = w.spawn("Cart");
+    cart.transform().setLocalPosition({0, 0, 12});
+    GameObject& man = w.create("Helper", nullptr, test.scene);
+    man.transform().setLocalPosition({0, 1.1f, 0});
+    man.addComponent<CharacterController>();
+    man.addComponent<Animator>();
+    man.addComponent<ClipPlayer>().clips = {"Idle", "Walk"};
+    auto& f = man.addComponent<PlayerFollower>();
+    f.maxForwardSpeed = 0.4f; // 4 units a second
+    f.Idle.name = "Idle";
+    f.Walk.name = "Walk";
+    f.targetPlayer = ObjRef(&cart);
+    w.activate(man);
+    test.seconds(0.5);
+    EXPECT_TRUE(man.getComponent<Animator>()->GetBool("walk"));
+    test.seconds(4);
+    float d = glm::distance(man.transform().position(), cart.transform().position());
+    EXPECT_LE(d, 3.2f);
+    EXPECT_GT(d, 2.0f) << "it stops at 3 units, not on top of the cart";
+    EXPECT_TRUE(man.getComponent<Animator>()->GetBool("idle"));
+    EXPECT_GE(bwtest::logCount("InSide Outer IF"), 1);
+
+    cart.transform().setLocalPosition({0, 0, 30});
+    glm::vec3 at = man.transform().position();
+    test.seconds(2);
+    EXPECT_LT(glm::distance(man.transform().position(), at), 0.05f) << "once near, it never follows again";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/log.h"
 #include "particles/particle_system.h"
+#include "physics/physics.h"
 #include "support.h"
 
 #include <cmath>
@@ -52,7 +53,6 @@ public:
 class ParticleSystemTest : public ::testing::Test {
 protected:
     void SetUp() override { bwtest::registerOnce<Recorder>("ParticleRecorder"); }
-    void TearDown() override { ParticleSystem::setSceneCast({}); }
     /// An emitter pointing down, not live yet.
     ParticleSystem& emitter(GameObject*& object) {
         object = &engine.world().create("Emitter", nullptr, test.scene);
@@ -144,8 +144,10 @@ TEST_F(ParticleSystemTest, BadSettingsAreRefusedWithALineAndNothingGoesWrong) {
 // Every component beside the emitter hears of each object a particle hits, once per particle, even
 // when the first of them destroys what was hit.
 TEST_F(ParticleSystemTest, HitsReachEveryComponentOfTheEmitterWithTheObjectHit) {
-    GameObject& ground = engine.world().spawn("Ground");
-    ParticleSystem::setSceneCast(floorOf(ground.id()));
+    GameObject& ground = engine.world().create("Ground", nullptr, test.scene);
+    ground.transform().setLocalPosition({0, -0.5f, 0});
+    ground.addComponent<BoxCollider>().size = {20, 1, 20};
+    engine.world().activate(ground);
     GameObject* o;
     ParticleSystem& ps = emitter(o);
     ps.playOnAwake = false;
