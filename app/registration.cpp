@@ -3,7 +3,9 @@
 #include "core/register.h"
 #include "engine/register.h"
 #include "frontend/register.h"
+#include "missions/assembly_register.h"
 #include "missions/register.h"
+#include "missions/register_carts.h"
 #include "monetisation/register.h"
 
 namespace bw {
@@ -11,8 +13,10 @@ namespace bw {
 void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
-    registerFrontendTypes();
     registerMissionTypes();
+    registerAssemblyTypes();
+    registerCartsTypes();
+    registerFrontendTypes();
     registerMonetisationTypes();
 }
 

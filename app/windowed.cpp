@@ -98,6 +98,7 @@ int runGame(const Options& o, RunDevices d) {
     struct CloseTrace {
         ~CloseTrace() { Log::openTraceFile(""); }
     } closeTrace;
+
     int rc = 0;
     if (!o.scenario.empty()) {
         if (!d.screenshot && d.renderer)
@@ -105,6 +106,7 @@ int runGame(const Options& o, RunDevices d) {
         if (!d.screenshot) d.screenshot = offscreenScreenshots();
         rc = runScript(engine, o, d.window, std::move(d.screenshot));
     } else if (o.autoplaySet) {
+        // The bot plays in fixed frames like a script, through the same inputs a child has.
         rc = runAutoplay(engine, o.autoplay, [&engine, &d] { scriptedFrame(engine, d.window); });
     } else if (!o.screenshot.empty()) {
         if (!openStartScene(engine, o)) return 2;

@@ -5,13 +5,16 @@
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
 #include "content/registry.h"
+#include "particles/particle_system.h"
 #include "physics/physics.h"
+#include "physics/physics2d.h"
 #include "render/components.h"
 #include "scene/scene_loader.h"
 #include "ui/key_navigation.h"
 #include "ui/key_shortcut.h"
 #include "ui/ui.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/drive_controls.h"
 
 namespace bw {
 
@@ -36,6 +39,7 @@ void registerPlatformTypes() {
     r.add<FreeLookRig>("FreeLookRig");
     r.add<WallClipGuard>("WallClipGuard");
     r.add<CarController>("CarController");
+    r.add<DriveControls>("DriveControls");
     r.add<SceneLoader>("SceneLoader");
     r.add<SimulatedAd>("SimulatedAd");
     r.addEnum<Mesh>("Mesh",
@@ -49,6 +53,8 @@ void registerPlatformTypes() {
     r.add<Animator>("Animator");
     r.add<ClipPlayer>("ClipPlayer");
     registerPhysicsTypes();
+    registerPhysics2DTypes(r);
+    r.add<ParticleSystem>("ParticleSystem");
 }
 
 } // namespace bw

@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "net/net.h"
 #include "physics/physics.h"
+#include "physics/physics2d.h"
 #include "scene/world.h"
 
 namespace bw {
@@ -14,6 +15,7 @@ namespace bw {
 //     engine.services().add<PhysicsWorld>(engine.world());
 void installServices(Engine& engine) {
     engine.services().add<PhysicsWorld>().debugDraw = engine.app().setting<bool>("physicsDebugDraw", false);
+    engine.services().add<Physics2D>(engine.world());
     // Downloads and ad events are seen at the start of a frame, so a routine waiting on one goes on
     // in the frame it ended.
     engine.services().add<Net>(engine.app());

@@ -24,7 +24,7 @@ TEST(RunGame, ScriptsRunHeadlessAndAMissingStartSceneFails) {
     std::ofstream(o.scenario) << "expect active /Nowhere\n";
     EXPECT_EQ(runGame(o, {}), 1) << "a failed expectation fails the run";
 
-    // Like a bad command line: the run ends before it starts (2), as the process tests expect.
+    // Like a flag the run cannot follow: 2, as the process tests of a missing scene expect.
     o.scene = "Nope";
     EXPECT_EQ(runGame(o, {}), 2);
     o.scenario.clear();
