@@ -33,6 +33,9 @@ int checkContent(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Log lines must reach a pipe or file as they are written: a headless run that is killed
+    // would otherwise lose its last lines with the buffer.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options o;
     std::string error;
     if (!parseOptions(argc, argv, o, error)) {
@@ -49,10 +52,6 @@ int main(int argc, char** argv) {
     }
     registerAllTypes();
     if (o.checkContent) return checkContent(o);
-    if (o.autoplaySet) {
-        std::fprintf(stderr, "bulwark: --autoplay is not built yet\n");
-        return 2;
-    }
     if (!o.screenshot.empty()) return runScreenshot(o);
     if (!o.headless) {
         int rc = runWindowed(o);

@@ -1,7 +1,10 @@
 #include "app/options.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace bw {
 
@@ -85,12 +88,24 @@ EngineOptions engineOptions(const Options& o, bool headless) {
     return eo;
 }
 
-std::string resolveStoreDir(const std::string& flag) {
+std::string storeDirFrom(const std::string& flag, const char* xdgDataHome, const char* home,
+                         const char* userHome) {
     if (!flag.empty()) return flag;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/bulwark";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.local/share/bulwark";
+    auto absolute = [](const char* p) { return p && p[0] == '/'; };
+    if (absolute(xdgDataHome)) return std::string(xdgDataHome) + "/bulwark";
+    const char* base = absolute(home) ? home : absolute(userHome) ? userHome : nullptr;
+    if (!base) return "";
+    return std::string(base) + "/.local/share/bulwark";
+}
+
+std::string resolveStoreDir(const std::string& flag) {
+    const char* userHome = nullptr;
+    if (const passwd* pw = getpwuid(getuid())) userHome = pw->pw_dir;
+    std::string dir = storeDirFrom(flag, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), userHome);
+    if (dir.empty())
+        std::fprintf(stderr, "bulwark: no home folder to keep progress in (HOME is not set and the user "
+                             "has none); progress is kept for this run only\n");
+    return dir;
 }
 
 } // namespace bw

@@ -17,8 +17,13 @@ struct Options {
 bool parseOptions(int argc, char** argv, Options& out, std::string& error);
 
 /// Where the progress store lives: --store, else $XDG_DATA_HOME/bulwark, where an unset, empty or
-/// relative XDG_DATA_HOME means $HOME/.local/share.
+/// relative XDG_DATA_HOME means $HOME/.local/share; an unset, empty or relative HOME means the
+/// user's home folder from the password database. Empty (said on stderr) when there is no home at
+/// all: the run keeps its progress in memory rather than in a folder relative to where it started.
 std::string resolveStoreDir(const std::string& flag);
+/// The same from given values (null for an unset variable); `userHome` is the password database's.
+std::string storeDirFrom(const std::string& flag, const char* xdgDataHome, const char* home,
+                         const char* userHome);
 
 /// The engine options of a run of the game with these flags.
 EngineOptions engineOptions(const Options& o, bool headless);

@@ -3,6 +3,7 @@
 #include "core/register.h"
 #include "engine/register.h"
 #include "frontend/register.h"
+#include "missions/register.h"
 
 namespace bw {
 
@@ -10,6 +11,7 @@ void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
     registerFrontendTypes();
+    registerMissionTypes();
 }
 
 } // namespace bw

@@ -1,6 +1,7 @@
 #include "app/scenario.h"
 
 #include "app/app.h"
+#include "app/input_driver.h"
 #include "app/log.h"
 #include "content/content.h"
 #include "content/registry.h"
@@ -13,8 +14,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace bw {
 
@@ -60,23 +63,7 @@ bool splitScenarioLine(const std::string& line, std::vector<std::string>& words,
 
 namespace {
 
-// Commands: name -> {least, most} words after the command name.
-const std::map<std::string, std::pair<int, int>> kCommands = {
-    {"scene", {1, 1}},      {"wait", {1, 1}},    {"frames", {1, 1}},    {"click", {1, 1}},
-    {"press", {1, 1}},      {"release", {1, 1}}, {"drag", {2, 3}},      {"key", {1, 1}},
-    {"hold", {2, 2}},       {"call", {2, 4}},    {"set-field", {3, 3}}, {"set-pref", {2, 2}},
-    {"screenshot", {1, 1}}, {"expect", {1, 5}},
-};
-
-const std::map<std::string, std::pair<int, int>> kExpects = {
-    {"active", {1, 1}}, {"inactive", {1, 1}},  {"scene", {1, 1}},  {"pref", {2, 2}},
-    {"text", {2, 2}},   {"field", {3, 3}},     {"prop", {3, 4}},   {"timescale", {1, 1}},
-    {"log", {1, 1}},    {"log-count", {2, 2}}, {"no-log", {1, 1}},
-};
-
-bool isNumber(const std::string& s, double& v) {
-    return parseNumber(s, v);
-}
+using Words = std::vector<std::string>;
 
 /// Resolves paths against the live world (scenario set-field of a reference).
 class WorldContext final : public LoadContext {
@@ -94,13 +81,434 @@ private:
     Engine& engine_;
 };
 
+/// A number of seconds a script may ask for: finite, not negative, at most a day.
+bool secondsWord(const std::string& w, double& out) {
+    return parseNumber(w, out) && std::isfinite(out) && out >= 0 && out <= ScenarioRunner::kLongestSeconds;
+}
+
+const std::string kSecondsRule =
+    "a number of seconds from 0 to " + formatNumber(ScenarioRunner::kLongestSeconds) + " (a day)";
+
+// Checks of a line's words before anything runs: empty when they are fine, else what is wrong.
+std::string seconds(const std::string& command, const std::string& word) {
+    double v;
+    return secondsWord(word, v) ? "" : "\"" + command + "\" takes " + kSecondsRule + ", not \"" + word + "\"";
+}
+std::string knownKey(const std::string& word) {
+    return Key::fromName(word) < 0 ? "unknown key \"" + word + "\"" : "";
+}
+std::string number(const std::string& what, const std::string& word) {
+    double v;
+    return parseNumber(word, v) && std::isfinite(v) ? "" : what + " needs a number, not \"" + word + "\"";
+}
+
+/// The numbers of a registered field's text ("3", "0.5,1,0,1", "true"); empty for other values.
+std::vector<double> numbersOf(const std::string& text) {
+    if (text == "true") return {1};
+    if (text == "false") return {0};
+    std::vector<double> out;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t comma = text.find(',', at);
+        std::string part = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        double v;
+        if (!parseNumber(part, v)) return {};
+        out.push_back(v);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return out;
+}
+
+/// Which element of a vector or colour a property's last part names, or -1.
+int elementIndex(const std::string& e) {
+    static const std::map<std::string, int> names = {{"x", 0}, {"y", 1}, {"z", 2}, {"w", 3},
+                                                     {"r", 0}, {"g", 1}, {"b", 2}, {"a", 3}};
+    auto it = names.find(e);
+    return it == names.end() ? -1 : it->second;
+}
+
+// The short property names of scripts, each the registered fields it reads, tried in order on the
+// object's components.
+const std::map<std::string, std::vector<std::string>> kPropAliases = {
+    {"fill", {"fillAmount"}},
+    {"sorting", {"sortingOrder"}},
+    {"alpha", {"alpha", "color.a"}},
+};
+
 } // namespace
 
-ScenarioRunner::ScenarioRunner(Engine& engine, std::string file) : engine_(engine), file_(std::move(file)) {
+/// Every command: its words, a check of them before the script runs, and what it does.
+struct ScenarioRunner::Handlers {
+    using Run = bool (*)(ScenarioRunner&, const Words&);
+    using Check = std::string (*)(const Words&);
+    struct Command {
+        int least, most; ///< words after the command's name (after "expect NAME" for expectations)
+        Check check;
+        Run run;
+    };
+
+    static const std::map<std::string, Command>& commands();
+    static const std::map<std::string, Command>& expectations();
+
+    static bool scene(ScenarioRunner& r, const Words& w) {
+        if (!r.engine_.content().hasScene(w[1])) return r.fail("no scene \"" + w[1] + "\"");
+        r.engine_.scenes().loadNow(w[1]);
+        return true;
+    }
+    static bool wait(ScenarioRunner& r, const Words& w) {
+        double s;
+        secondsWord(w[1], s);
+        r.input_.frames(InputDriver::framesFor(s));
+        return true;
+    }
+    static bool frames(ScenarioRunner& r, const Words& w) {
+        double n;
+        parseNumber(w[1], n);
+        r.input_.frames(int(n));
+        return true;
+    }
+    static bool pointer(ScenarioRunner& r, const Words& w) {
+        glm::vec2 p;
+        if (!r.centre(w[1], p)) return false;
+        if (w[0] == "click")
+            r.input_.click(p);
+        else if (w[0] == "press")
+            r.input_.press(p);
+        else
+            r.input_.release(p);
+        return true;
+    }
+    static bool drag(ScenarioRunner& r, const Words& w) {
+        glm::vec2 a, b;
+        if (!r.centre(w[1], a) || !r.centre(w[2], b)) return false;
+        double s = 0.5;
+        if (w.size() > 3) secondsWord(w[3], s);
+        r.input_.drag(a, b, s);
+        return true;
+    }
+    static bool key(ScenarioRunner& r, const Words& w) {
+        double s = 0;
+        if (w[0] == "hold") secondsWord(w[2], s);
+        r.input_.hold(Key::fromName(w[1]), s);
+        return true;
+    }
+    static bool call(ScenarioRunner& r, const Words& w);
+    static bool setField(ScenarioRunner& r, const Words& w) {
+        Component* c;
+        if (!r.activeComponent(w[1], c)) return false;
+        const FieldInfo* f = c->type().field(w[2]);
+        if (!f) return r.fail(w[1] + " has no field \"" + w[2] + "\"");
+        WorldContext ctx(r.engine_);
+        if (!f->parse(*c, w[3], ctx))
+            return r.fail("\"" + w[3] + "\" is not a value for " + w[1] + "." + w[2]);
+        return true;
+    }
+    static bool setPref(ScenarioRunner& r, const Words& w) {
+        Store& store = r.engine_.store();
+        double v;
+        if (parseNumber(w[2], v) && v == std::floor(v) && std::abs(v) < 2147483648.0)
+            store.setInt(w[1], int(v));
+        else
+            store.setString(w[1], w[2]);
+        store.flush();
+        return true;
+    }
+    static bool takeScreenshot(ScenarioRunner& r, const Words& w) {
+        if (!r.screenshot) return r.fail("screenshots need rendering, which this run does not have");
+        if (!r.screenshot(w[1])) return r.fail("could not write " + w[1]);
+        return true;
+    }
+    static bool expect(ScenarioRunner& r, const Words& w) {
+        // The expectation's words start after "expect NAME", as its table counts them.
+        return expectations().at(w[1]).run(r, Words(w.begin() + 1, w.end()));
+    }
+
+    // Expectations: w[0] is the expectation's name.
+    static bool active(ScenarioRunner& r, const Words& w) {
+        GameObject* o;
+        if (!r.object(w[1], o)) return false;
+        bool want = w[0] == "active";
+        return r.check(o->activeInHierarchy() == want,
+                       w[1] + " is " + (o->activeInHierarchy() ? "active" : "inactive"));
+    }
+    static bool activeScene(ScenarioRunner& r, const Words& w) {
+        std::string s = r.engine_.scenes().activeSceneName();
+        return r.check(s == w[1], "the scene is \"" + s + "\"");
+    }
+    static bool pref(ScenarioRunner& r, const Words& w) {
+        Store& store = r.engine_.store();
+        if (!store.hasKey(w[1])) return r.check(false, "the store has no key \"" + w[1] + "\"");
+        double want, got;
+        bool numeric = parseNumber(w[2], want);
+        std::string text = numeric ? std::to_string(store.getInt(w[1], 0)) : store.getString(w[1], "");
+        bool same = numeric ? parseNumber(text, got) && got == want : text == w[2];
+        return r.check(same, "\"" + w[1] + "\" is " + text);
+    }
+    static bool text(ScenarioRunner& r, const Words& w) {
+        GameObject* o;
+        if (!r.object(w[1], o)) return false;
+        auto* t = o->getComponent<Text>();
+        if (!t) return r.fail(o->path() + " has no Text");
+        return r.check(t->text == w[2], "the text is \"" + t->text + "\"");
+    }
+    static bool field(ScenarioRunner& r, const Words& w) {
+        Component* c;
+        if (!r.activeComponent(w[1], c)) return false;
+        const FieldInfo* f = c->type().field(w[2]);
+        if (!f) return r.fail(w[1] + " has no field \"" + w[2] + "\"");
+        std::string got = f->text(*c);
+        double a, b;
+        bool same = (parseNumber(got, a) && parseNumber(w[3], b)) ? std::abs(a - b) <= 0.001 : got == w[3];
+        return r.check(same, w[1] + "." + w[2] + " is " + got);
+    }
+    static bool prop(ScenarioRunner& r, const Words& w);
+    static bool timescale(ScenarioRunner& r, const Words& w) {
+        double v;
+        parseNumber(w[1], v);
+        float got = r.engine_.clock().timeScale();
+        return r.check(std::abs(got - v) <= 1e-6, "the time scale is " + formatNumber(got));
+    }
+    static bool log(ScenarioRunner& r, const Words& w) {
+        const auto& trace = Log::trace();
+        long count = 0;
+        for (size_t i = r.traceStart_; i < trace.size(); ++i)
+            count += trace[i].text == w[1];
+        if (w[0] == "log") return r.check(count > 0, "no log line \"" + w[1] + "\"");
+        if (w[0] == "no-log")
+            return r.check(count == 0, "the log has \"" + w[1] + "\" " + std::to_string(count) + " times");
+        double n;
+        parseNumber(w[2], n);
+        return r.check(count == long(n), "\"" + w[1] + "\" was logged " + std::to_string(count) + " times");
+    }
+};
+
+const std::map<std::string, ScenarioRunner::Handlers::Command>& ScenarioRunner::Handlers::commands() {
+    static const Check none = [](const Words&) { return std::string(); };
+    static const std::map<std::string, Command> table = {
+        {"scene", {1, 1, none, scene}},
+        {"wait", {1, 1, [](const Words& w) { return seconds("wait", w[1]); }, wait}},
+        {"frames",
+         {1, 1,
+          [](const Words& w) {
+              double n;
+              bool ok = parseNumber(w[1], n) && std::isfinite(n) && n >= 0 && n == std::floor(n) &&
+                        n <= kLongestSeconds * 60;
+              return ok ? std::string()
+                        : "\"frames\" takes a whole number from 0 to " + formatNumber(kLongestSeconds * 60) +
+                              " (a day of frames), not \"" + w[1] + "\"";
+          },
+          frames}},
+        {"click", {1, 1, none, pointer}},
+        {"press", {1, 1, none, pointer}},
+        {"release", {1, 1, none, pointer}},
+        {"drag", {2, 3, [](const Words& w) { return w.size() > 3 ? seconds("drag", w[3]) : ""; }, drag}},
+        {"key", {1, 1, [](const Words& w) { return knownKey(w[1]); }, key}},
+        {"hold",
+         {2, 2,
+          [](const Words& w) {
+              std::string bad = knownKey(w[1]);
+              return bad.empty() ? seconds("hold", w[2]) : bad;
+          },
+          key}},
+        {"call", {2, 4, none, call}},
+        {"set-field", {3, 3, none, setField}},
+        {"set-pref", {2, 2, none, setPref}},
+        {"screenshot", {1, 1, none, takeScreenshot}},
+        {"expect",
+         {1, 5,
+          [](const Words& w) {
+              auto e = expectations().find(w[1]);
+              int args = int(w.size()) - 2;
+              if (e == expectations().end() || args < e->second.least || args > e->second.most)
+                  return std::string("cannot read this expectation");
+              return e->second.check(Words(w.begin() + 1, w.end()));
+          },
+          expect}},
+    };
+    return table;
+}
+
+const std::map<std::string, ScenarioRunner::Handlers::Command>& ScenarioRunner::Handlers::expectations() {
+    static const Check none = [](const Words&) { return std::string(); };
+    static const std::map<std::string, Command> table = {
+        {"active", {1, 1, none, active}},
+        {"inactive", {1, 1, none, active}},
+        {"scene", {1, 1, none, activeScene}},
+        {"pref", {2, 2, none, pref}},
+        {"text", {2, 2, none, text}},
+        {"field", {3, 3, none, field}},
+        {"prop",
+         {3, 4,
+          [](const Words& w) {
+              if (w[3] != "true" && w[3] != "false") {
+                  std::string bad = number("expect prop", w[3]);
+                  if (!bad.empty()) return bad + " (or true/false)";
+              }
+              return w.size() > 4 ? number("the tolerance", w[4]) : "";
+          },
+          prop}},
+        {"timescale", {1, 1, [](const Words& w) { return number("expect timescale", w[1]); }, timescale}},
+        {"log", {1, 1, none, log}},
+        {"log-count", {2, 2, [](const Words& w) { return number("expect log-count", w[2]); }, log}},
+        {"no-log", {1, 1, none, log}},
+    };
+    return table;
+}
+
+bool ScenarioRunner::Handlers::call(ScenarioRunner& r, const Words& w) {
+    // call TYPE METHOD [ARG]  or  call OBJ TYPE METHOD [ARG]
+    Component* c = nullptr;
+    size_t at;
+    if (w[1][0] == '/' || w[1][0] == '@') {
+        if (w.size() < 4) return r.fail("call OBJ needs a type and an operation");
+        GameObject* o;
+        if (!r.object(w[1], o)) return false;
+        const TypeInfo* t = Registry::global().find(w[2]);
+        if (!t) return r.fail("unknown component type \"" + w[2] + "\"");
+        c = o->getComponent(*t);
+        if (!c) return r.fail(o->path() + " has no " + w[2]);
+        at = 3;
+    } else {
+        if (!r.activeComponent(w[1], c)) return false;
+        at = 2;
+    }
+    const OpInfo* op = c->type().op(w[at]);
+    if (!op) return r.fail(c->type().name + " has no operation \"" + w[at] + "\"");
+    if (w.size() > at + 2) return r.fail("too many words");
+    const std::string* text = w.size() > at + 1 ? &w[at + 1] : nullptr;
+    OpArg arg;
+    arg.kind = op->arg;
+    if (op->arg == ArgKind::None && text) return r.fail(op->name + " takes no argument");
+    if (op->arg != ArgKind::None && !text) return r.fail(op->name + " needs an argument");
+    double v;
+    switch (op->arg) {
+    case ArgKind::Int:
+        if (!parseNumber(*text, v) || !std::isfinite(v) || v != std::floor(v) || std::abs(v) >= 2147483648.0)
+            return r.fail(op->name + " takes a whole number");
+        arg.i = int(v);
+        break;
+    case ArgKind::Float:
+        if (!parseNumber(*text, v) || !std::isfinite(v)) return r.fail(op->name + " takes a number");
+        arg.f = float(v);
+        break;
+    case ArgKind::Text:
+        arg.s = *text;
+        break;
+    case ArgKind::Object: {
+        GameObject* o;
+        if (!r.object(*text, o)) return false;
+        arg.object = o->id();
+        break;
+    }
+    default:
+        break;
+    }
+    r.engine_.world().dispatch(c, [&] { op->call(*c, arg); });
+    return true;
+}
+
+// expect prop OBJ PROP VALUE [TOL]. PROP is a part of the object's transform (local, world, scale,
+// euler, each with .x, .y or .z; anchored.x or .y), "enabled" ("Type.enabled" for one component),
+// or a registered field of one of its components: "Type.field", or a field name tried on each
+// component in turn ("fillAmount", "interactable"); ".x" or ".a" picks an element of a vector or
+// colour field. The short names fill, sorting and alpha stand for the fields they always meant.
+bool ScenarioRunner::Handlers::prop(ScenarioRunner& r, const Words& w) {
+    GameObject* o;
+    if (!r.object(w[1], o)) return false;
+    const std::string& prop = w[2];
+    double want = w[3] == "true" ? 1 : 0, tol = 0.001;
+    if (w[3] != "true" && w[3] != "false") parseNumber(w[3], want);
+    if (w.size() > 4) parseNumber(w[4], tol);
+    auto report = [&](double got, bool angle) {
+        double diff = angle ? std::remainder(got - want, 360.0) : got - want;
+        return r.check(std::abs(diff) <= tol, w[1] + " " + prop + " is " + formatNumber(got));
+    };
+
+    // Dotted parts: "local.y" is {"local", "y"}; "Image.color.a" is {"Image", "color", "a"}.
+    auto split = [](const std::string& text) {
+        Words parts;
+        for (size_t at = 0;;) {
+            size_t dot = text.find('.', at);
+            parts.push_back(text.substr(at, dot == std::string::npos ? dot : dot - at));
+            if (dot == std::string::npos) return parts;
+            at = dot + 1;
+        }
+    };
+    Words parts = split(prop);
+
+    const Transform& t = o->transform();
+    using Read = std::optional<glm::vec3> (*)(const GameObject&, const Transform&);
+    static const std::map<std::string, std::pair<Read, bool>> transformParts = {
+        {"local",
+         {[](const GameObject&, const Transform& t) { return std::optional(t.localPosition()); }, false}},
+        {"world", {[](const GameObject&, const Transform& t) { return std::optional(t.position()); }, false}},
+        {"scale",
+         {[](const GameObject&, const Transform& t) { return std::optional(t.localScale()); }, false}},
+        {"euler",
+         {[](const GameObject&, const Transform& t) { return std::optional(t.eulerAngles()); }, true}},
+        {"anchored",
+         {[](const GameObject& o, const Transform&) -> std::optional<glm::vec3> {
+              auto* rect = o.getComponent<RectTransform>();
+              if (!rect) return std::nullopt;
+              return glm::vec3(rect->anchoredPosition(), 0);
+          },
+          false}},
+    };
+    if (auto part = transformParts.find(parts[0]); part != transformParts.end()) {
+        int i = parts.size() == 2 ? elementIndex(parts[1]) : -1;
+        if (i < 0 || i > 2) return r.fail("unknown property \"" + prop + "\"");
+        std::optional<glm::vec3> v = part->second.first(*o, t);
+        if (!v) return r.fail(o->path() + " has no RectTransform");
+        return report((*v)[i], part->second.second);
+    }
+
+    if (parts.back() == "enabled" && parts.size() <= 2) {
+        // The flag of the named component, or of the first that is more than a UI rectangle.
+        for (const auto& c : o->components()) {
+            bool match = parts.size() == 2 ? c->type().name == parts[0] : c->type().name != "RectTransform";
+            if (match) return report(c->enabled(), false);
+        }
+        return r.fail(o->path() + " has no component " + (parts.size() == 2 ? parts[0] : "to switch"));
+    }
+
+    auto alias = kPropAliases.find(prop);
+    for (const std::string& candidate : alias != kPropAliases.end() ? alias->second : Words{prop}) {
+        Words cp = split(candidate);
+        // A leading capital names the component type.
+        std::string type;
+        if (cp.size() > 1 && std::isupper(static_cast<unsigned char>(cp[0][0]))) {
+            type = cp[0];
+            cp.erase(cp.begin());
+        }
+        int element = cp.size() == 2 ? elementIndex(cp[1]) : -1;
+        if (cp.size() > 2 || (cp.size() == 2 && element < 0))
+            return r.fail("unknown property \"" + prop + "\"");
+        for (const auto& c : o->components()) {
+            if (!type.empty() && c->type().name != type) continue;
+            const FieldInfo* f = c->type().field(cp[0]);
+            if (!f) continue;
+            std::string text = f->text(*c);
+            std::vector<double> numbers = numbersOf(text);
+            if (element < 0 ? numbers.size() != 1 : size_t(element) >= numbers.size())
+                return r.fail(c->type().name + "." + cp[0] + " is " + text + ", not one number for " + prop);
+            return report(numbers[element < 0 ? 0 : size_t(element)], false);
+        }
+    }
+    return r.fail(o->path() + " has no property \"" + prop + "\"");
+}
+
+ScenarioRunner::ScenarioRunner(Engine& engine, std::string file)
+    : engine_(engine), file_(std::move(file)), input_(engine.input(), [this] { runFrame(); }) {
     runFrame = [this] { engine_.frame(1.0 / 60.0); };
 }
 
 bool ScenarioRunner::parse(std::vector<Line>& out) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file_, ec)) {
+        std::printf("%s: is a folder, not a scenario script\n", file_.c_str());
+        return false;
+    }
     std::ifstream in(file_);
     if (!in) {
         std::printf("%s: cannot be read\n", file_.c_str());
@@ -109,49 +517,42 @@ bool ScenarioRunner::parse(std::vector<Line>& out) {
     std::string text;
     int number = 0;
     bool ok = true;
+    auto complain = [&](const std::string& message) {
+        std::printf("%s:%d: %s\n", file_.c_str(), number, message.c_str());
+        ok = false;
+    };
     while (std::getline(in, text)) {
         ++number;
         Line line{number, {}};
         std::string error;
         if (!splitScenarioLine(text, line.words, error)) {
-            std::printf("%s:%d: %s\n", file_.c_str(), number, error.c_str());
-            ok = false;
+            complain(error);
             continue;
         }
         if (line.words.empty()) continue;
-        const std::string& cmd = line.words[0];
-        auto it = kCommands.find(cmd);
+        auto it = Handlers::commands().find(line.words[0]);
         int args = int(line.words.size()) - 1;
-        if (it == kCommands.end()) {
-            std::printf("%s:%d: unknown command \"%s\"\n", file_.c_str(), number, cmd.c_str());
-            ok = false;
+        if (it == Handlers::commands().end()) {
+            complain("unknown command \"" + line.words[0] + "\"");
             continue;
         }
-        if (args < it->second.first || args > it->second.second) {
-            std::printf("%s:%d: wrong number of words for \"%s\"\n", file_.c_str(), number, cmd.c_str());
-            ok = false;
+        if (args < it->second.least || args > it->second.most) {
+            complain("wrong number of words for \"" + line.words[0] + "\"");
             continue;
         }
-        if (cmd == "expect") {
-            auto e = kExpects.find(line.words[1]);
-            if (e == kExpects.end() || args - 1 < e->second.first || args - 1 > e->second.second) {
-                std::printf("%s:%d: cannot read this expectation\n", file_.c_str(), number);
-                ok = false;
-                continue;
-            }
-        }
-        double v;
-        if ((cmd == "wait" || cmd == "frames") && !isNumber(line.words[1], v)) {
-            std::printf("%s:%d: \"%s\" needs a number\n", file_.c_str(), number, cmd.c_str());
-            ok = false;
-            continue;
-        }
-        if ((cmd == "key" || cmd == "hold") && Key::fromName(line.words[1]) < 0) {
-            std::printf("%s:%d: unknown key \"%s\"\n", file_.c_str(), number, line.words[1].c_str());
-            ok = false;
+        if (std::string bad = it->second.check(line.words); !bad.empty()) {
+            complain(bad);
             continue;
         }
         out.push_back(std::move(line));
+    }
+    if (in.bad()) {
+        std::printf("%s: cannot be read\n", file_.c_str());
+        return false;
+    }
+    if (ok && out.empty()) {
+        std::printf("%s: no commands\n", file_.c_str());
+        return false;
     }
     return ok;
 }
@@ -182,333 +583,72 @@ int ScenarioRunner::run() {
 }
 
 bool ScenarioRunner::execute(const Line& line) {
-    const auto& w = line.words;
-    World& world = engine_.world();
-    auto fail = [&](const std::string& msg) {
-        std::printf("%s:%d: %s\n", file_.c_str(), line.number, msg.c_str());
+    line_ = &line;
+    return Handlers::commands().at(line.words[0]).run(*this, line.words);
+}
+
+bool ScenarioRunner::fail(const std::string& message) {
+    std::printf("%s:%d: %s\n", file_.c_str(), line_ ? line_->number : 0, message.c_str());
+    std::fflush(stdout);
+    return false;
+}
+
+bool ScenarioRunner::check(bool ok, const std::string& message) {
+    if (ok) {
+        ++passed_;
+    } else {
+        ++failed_;
+        std::printf("%s:%d: expectation failed: %s\n", file_.c_str(), line_ ? line_->number : 0,
+                    message.c_str());
         std::fflush(stdout);
-        return false;
-    };
-    auto check = [&](bool ok, const std::string& msg) {
-        if (ok)
-            ++passed_;
-        else {
-            ++failed_;
-            std::printf("%s:%d: expectation failed: %s\n", file_.c_str(), line.number, msg.c_str());
-            std::fflush(stdout);
-        }
-        return true;
-    };
-    auto activeComponent = [&](const std::string& type, Component*& out) -> bool {
-        const TypeInfo* t = Registry::global().find(type);
-        if (!t) return fail("unknown component type \"" + type + "\"");
-        out = world.findObjectOfType(*t);
-        if (!out) return fail("no active " + type + " in the loaded scenes");
-        return true;
-    };
-    // OBJ: "/path/from/root" or "@Type.field" or "@Type.field[i]".
-    auto object = [&](const std::string& name, GameObject*& out) -> bool {
-        if (!name.empty() && name[0] == '@') {
-            size_t dot = name.find('.');
-            if (dot == std::string::npos) return fail("\"" + name + "\" should read @Type.field");
-            std::string type = name.substr(1, dot - 1), field = name.substr(dot + 1);
-            size_t index = 0;
-            if (size_t br = field.find('['); br != std::string::npos) {
-                double v;
-                if (field.back() != ']' || !isNumber(field.substr(br + 1, field.size() - br - 2), v) ||
-                    v < 0) {
-                    return fail("bad index in \"" + name + "\"");
-                }
-                index = size_t(v);
-                field = field.substr(0, br);
+    }
+    return true;
+}
+
+bool ScenarioRunner::activeComponent(const std::string& type, Component*& out) {
+    const TypeInfo* t = Registry::global().find(type);
+    if (!t) return fail("unknown component type \"" + type + "\"");
+    out = engine_.world().findObjectOfType(*t);
+    if (!out) return fail("no active " + type + " in the loaded scenes");
+    return true;
+}
+
+// OBJ: "/path/from/root" or "@Type.field" or "@Type.field[i]".
+bool ScenarioRunner::object(const std::string& name, GameObject*& out) {
+    if (!name.empty() && name[0] == '@') {
+        size_t dot = name.find('.');
+        if (dot == std::string::npos) return fail("\"" + name + "\" should read @Type.field");
+        std::string type = name.substr(1, dot - 1), field = name.substr(dot + 1);
+        size_t index = 0;
+        if (size_t br = field.find('['); br != std::string::npos) {
+            double v;
+            if (field.back() != ']' || !parseNumber(field.substr(br + 1, field.size() - br - 2), v) ||
+                !std::isfinite(v) || v < 0 || v != std::floor(v) || v > 1e9) {
+                return fail("bad index in \"" + name + "\"");
             }
-            Component* c;
-            if (!activeComponent(type, c)) return false;
-            const FieldInfo* f = c->type().field(field);
-            if (!f) return fail(type + " has no field \"" + field + "\"");
-            out = f->objectAt(*c, index);
-            if (!out) return fail("\"" + name + "\" names no object");
-            return true;
+            index = size_t(v);
+            field = field.substr(0, br);
         }
-        out = world.findByPath(name);
-        if (!out) return fail("no object at \"" + name + "\"");
-        return true;
-    };
-    auto centre = [&](GameObject& o, glm::vec2& p) -> bool {
-        auto* r = o.getComponent<RectTransform>();
-        if (!r) return fail(o.path() + " is not a UI object");
-        p = r->screenCentre();
-        return true;
-    };
-    auto runFrames = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            runFrame();
-    };
-    auto framesFor = [](double seconds) { return int(std::lround(seconds * 60.0)); };
-    auto argFor = [&](const OpInfo& op, const std::string* text, OpArg& arg) -> bool {
-        arg.kind = op.arg;
-        if (op.arg == ArgKind::None) return text ? fail(op.name + " takes no argument") : true;
-        if (!text) return fail(op.name + " needs an argument");
-        double v;
-        switch (op.arg) {
-        case ArgKind::Int:
-            if (!isNumber(*text, v) || v != std::floor(v)) return fail(op.name + " takes a whole number");
-            arg.i = int(v);
-            return true;
-        case ArgKind::Float:
-            if (!isNumber(*text, v)) return fail(op.name + " takes a number");
-            arg.f = float(v);
-            return true;
-        case ArgKind::Text:
-            arg.s = *text;
-            return true;
-        case ArgKind::Object: {
-            GameObject* o;
-            if (!object(*text, o)) return false;
-            arg.object = o->id();
-            return true;
-        }
-        default:
-            return true;
-        }
-    };
-
-    const std::string& cmd = w[0];
-    if (cmd == "scene") {
-        if (!engine_.content().hasScene(w[1])) return fail("no scene \"" + w[1] + "\"");
-        engine_.scenes().loadNow(w[1]);
-        return true;
-    }
-    if (cmd == "wait") {
-        double s;
-        isNumber(w[1], s);
-        runFrames(framesFor(s));
-        return true;
-    }
-    if (cmd == "frames") {
-        double n;
-        isNumber(w[1], n);
-        runFrames(int(n));
-        return true;
-    }
-    if (cmd == "click" || cmd == "press" || cmd == "release") {
-        GameObject* o;
-        glm::vec2 p;
-        if (!object(w[1], o) || !centre(*o, p)) return false;
-        if (cmd != "release") engine_.input().pushPointer({PointerAction::Down, p});
-        if (cmd != "press") engine_.input().pushPointer({PointerAction::Up, p});
-        runFrames(1);
-        return true;
-    }
-    if (cmd == "drag") {
-        GameObject *from, *to;
-        glm::vec2 a, b;
-        if (!object(w[1], from) || !object(w[2], to) || !centre(*from, a) || !centre(*to, b)) return false;
-        double seconds = 0.5;
-        if (w.size() > 3 && !isNumber(w[3], seconds)) return fail("drag takes seconds as a number");
-        int n = std::max(1, framesFor(seconds));
-        engine_.input().pushPointer({PointerAction::Down, a});
-        runFrames(1);
-        for (int i = 1; i <= n; ++i) {
-            engine_.input().pushPointer({PointerAction::Move, a + (b - a) * (float(i) / float(n))});
-            runFrames(1);
-        }
-        engine_.input().pushPointer({PointerAction::Up, b});
-        runFrames(1);
-        return true;
-    }
-    if (cmd == "key" || cmd == "hold") {
-        int code = Key::fromName(w[1]);
-        engine_.input().pressKey(code);
-        double seconds = 0;
-        if (cmd == "hold") {
-            if (!isNumber(w[2], seconds)) return fail("hold takes seconds as a number");
-        }
-        runFrames(std::max(1, framesFor(seconds)));
-        engine_.input().releaseKey(code);
-        return true;
-    }
-    if (cmd == "call") {
-        // call TYPE METHOD [ARG]  or  call OBJ TYPE METHOD [ARG]
-        Component* c = nullptr;
-        size_t at;
-        if (w[1][0] == '/' || w[1][0] == '@') {
-            if (w.size() < 4) return fail("call OBJ needs a type and an operation");
-            GameObject* o;
-            if (!object(w[1], o)) return false;
-            const TypeInfo* t = Registry::global().find(w[2]);
-            if (!t) return fail("unknown component type \"" + w[2] + "\"");
-            c = o->getComponent(*t);
-            if (!c) return fail(o->path() + " has no " + w[2]);
-            at = 3;
-        } else {
-            if (!activeComponent(w[1], c)) return false;
-            at = 2;
-        }
-        const OpInfo* op = c->type().op(w[at]);
-        if (!op) return fail(c->type().name + " has no operation \"" + w[at] + "\"");
-        if (w.size() > at + 2) return fail("too many words");
-        OpArg arg;
-        if (!argFor(*op, w.size() > at + 1 ? &w[at + 1] : nullptr, arg)) return false;
-        world.dispatch(c, [&] { op->call(*c, arg); });
-        return true;
-    }
-    if (cmd == "set-field") {
         Component* c;
-        if (!activeComponent(w[1], c)) return false;
-        const FieldInfo* f = c->type().field(w[2]);
-        if (!f) return fail(w[1] + " has no field \"" + w[2] + "\"");
-        WorldContext ctx(engine_);
-        if (!f->parse(*c, w[3], ctx)) return fail("\"" + w[3] + "\" is not a value for " + w[1] + "." + w[2]);
+        if (!activeComponent(type, c)) return false;
+        const FieldInfo* f = c->type().field(field);
+        if (!f) return fail(type + " has no field \"" + field + "\"");
+        out = f->objectAt(*c, index);
+        if (!out) return fail("\"" + name + "\" names no object");
         return true;
     }
-    if (cmd == "set-pref") {
-        double v;
-        if (isNumber(w[2], v) && v == std::floor(v) && std::abs(v) < 2147483648.0)
-            engine_.store().setInt(w[1], int(v));
-        else
-            engine_.store().setString(w[1], w[2]);
-        engine_.store().flush();
-        return true;
-    }
-    if (cmd == "screenshot") {
-        if (!screenshot) return fail("screenshots need rendering, which this run does not have");
-        if (!screenshot(w[1])) return fail("could not write " + w[1]);
-        return true;
-    }
+    out = engine_.world().findByPath(name);
+    if (!out) return fail("no object at \"" + name + "\"");
+    return true;
+}
 
-    // expect ...
-    const std::string& what = w[1];
-    if (what == "active" || what == "inactive") {
-        GameObject* o;
-        if (!object(w[2], o)) return false;
-        bool want = what == "active";
-        return check(o->activeInHierarchy() == want,
-                     w[2] + " is " + (o->activeInHierarchy() ? "active" : "inactive"));
-    }
-    if (what == "scene") {
-        std::string s = engine_.scenes().activeSceneName();
-        return check(s == w[2], "the scene is \"" + s + "\"");
-    }
-    if (what == "pref") {
-        Store& store = engine_.store();
-        if (!store.hasKey(w[2])) return check(false, "the store has no key \"" + w[2] + "\"");
-        double v;
-        std::string got;
-        if (isNumber(w[3], v))
-            got = std::to_string(store.getInt(w[2], 0));
-        else
-            got = store.getString(w[2], "");
-        double g;
-        bool same = isNumber(w[3], v) ? (isNumber(got, g) && g == v) : got == w[3];
-        return check(same, "\"" + w[2] + "\" is " + got);
-    }
-    if (what == "text") {
-        GameObject* o;
-        if (!object(w[2], o)) return false;
-        auto* t = o->getComponent<Text>();
-        if (!t) return fail(o->path() + " has no Text");
-        return check(t->text == w[3], "the text is \"" + t->text + "\"");
-    }
-    if (what == "field") {
-        Component* c;
-        if (!activeComponent(w[2], c)) return false;
-        const FieldInfo* f = c->type().field(w[3]);
-        if (!f) return fail(w[2] + " has no field \"" + w[3] + "\"");
-        std::string got = f->text(*c);
-        double a, b;
-        bool same = (isNumber(got, a) && isNumber(w[4], b)) ? std::abs(a - b) <= 0.001 : got == w[4];
-        return check(same, w[2] + "." + w[3] + " is " + got);
-    }
-    if (what == "prop") {
-        GameObject* o;
-        if (!object(w[2], o)) return false;
-        const std::string& prop = w[3];
-        double want, tol = 0.001;
-        if (w[4] == "true" || w[4] == "false") {
-            want = w[4] == "true";
-        } else if (!isNumber(w[4], want)) {
-            return fail("expect prop needs a number (or true/false)");
-        }
-        if (w.size() > 5 && !isNumber(w[5], tol)) return fail("the tolerance must be a number");
-        double got = 0;
-        bool angle = false;
-        Transform& t = o->transform();
-        auto axis = [&](const glm::vec3& v, char a) { return a == 'x' ? v.x : a == 'y' ? v.y : v.z; };
-        char ax = prop.size() > 2 ? prop.back() : ' ';
-        if (prop.rfind("local.", 0) == 0)
-            got = axis(t.localPosition(), ax);
-        else if (prop.rfind("world.", 0) == 0)
-            got = axis(t.position(), ax);
-        else if (prop.rfind("scale.", 0) == 0)
-            got = axis(t.localScale(), ax);
-        else if (prop.rfind("euler.", 0) == 0) {
-            got = axis(t.eulerAngles(), ax);
-            angle = true;
-        } else if (prop.rfind("anchored.", 0) == 0) {
-            auto* r = o->getComponent<RectTransform>();
-            if (!r) return fail(o->path() + " has no RectTransform");
-            glm::vec2 a = r->anchoredPosition();
-            got = ax == 'x' ? a.x : a.y;
-        } else if (prop == "fill") {
-            auto* img = o->getComponent<Image>();
-            if (!img) return fail(o->path() + " has no Image");
-            got = img->fillAmount;
-        } else if (prop == "alpha") {
-            if (auto* g = o->getComponent<CanvasGroup>())
-                got = g->alpha;
-            else if (auto* img = o->getComponent<Image>())
-                got = img->color.a;
-            else
-                return fail(o->path() + " has no CanvasGroup or Image");
-        } else if (prop == "interactable") {
-            if (auto* b = o->getComponent<Button>())
-                got = b->interactable;
-            else if (auto* tg = o->getComponent<Toggle>())
-                got = tg->interactable;
-            else if (auto* s = o->getComponent<Slider>())
-                got = s->interactable;
-            else
-                return fail(o->path() + " has no Button, Toggle or Slider");
-        } else if (prop == "sorting") {
-            auto* c = o->getComponent<Canvas>();
-            if (!c) return fail(o->path() + " has no Canvas");
-            got = c->sortingOrder;
-        } else if (prop == "enabled") {
-            if (auto* c = o->getComponent<Canvas>())
-                got = c->enabled();
-            else if (auto* g = o->getComponent<Image>())
-                got = g->enabled();
-            else if (!o->components().empty())
-                got = o->components().front()->enabled();
-            else
-                return fail(o->path() + " has no component");
-        } else {
-            return fail("unknown property \"" + prop + "\"");
-        }
-        double diff = got - want;
-        if (angle) diff = std::remainder(diff, 360.0);
-        return check(std::abs(diff) <= tol, w[2] + " " + prop + " is " + formatNumber(got));
-    }
-    if (what == "timescale") {
-        double v;
-        if (!isNumber(w[2], v)) return fail("expect timescale needs a number");
-        float got = engine_.clock().timeScale();
-        return check(std::abs(got - v) <= 1e-6, "the time scale is " + formatNumber(got));
-    }
-    if (what == "log" || what == "log-count" || what == "no-log") {
-        const auto& trace = Log::trace();
-        long count = 0;
-        for (size_t i = traceStart_; i < trace.size(); ++i)
-            count += trace[i].text == w[2];
-        if (what == "log") return check(count > 0, "no log line \"" + w[2] + "\"");
-        if (what == "no-log")
-            return check(count == 0, "the log has \"" + w[2] + "\" " + std::to_string(count) + " times");
-        double n;
-        if (!isNumber(w[3], n)) return fail("expect log-count needs a number");
-        return check(count == long(n), "\"" + w[2] + "\" was logged " + std::to_string(count) + " times");
-    }
-    return fail("cannot run this line");
+bool ScenarioRunner::centre(const std::string& name, glm::vec2& out) {
+    GameObject* o;
+    if (!object(name, o)) return false;
+    auto at = InputDriver::centreOf(*o);
+    if (!at) return fail(o->path() + " is not a UI object");
+    out = *at;
+    return true;
 }
 
 } // namespace bw

@@ -1,6 +1,7 @@
 #include "app/windowed.h"
 
 #include "app/app.h"
+#include "app/autoplay.h"
 #include "app/log.h"
 #include "app/scenario.h"
 #include "audio/audio.h"
@@ -66,9 +67,25 @@ std::string startScene(const Options& o) {
     return o.scene.empty() ? "Splash" : o.scene;
 }
 
+bool openStartScene(Engine& engine, const Options& o) {
+    if (!o.scenario.empty() && o.scene.empty()) return true;
+    std::string name = startScene(o);
+    if (engine.content().hasScene(name)) {
+        // A scene whose build had problems runs with what loaded; the problems are in the log.
+        engine.scenes().loadNow(name);
+        return true;
+    }
+    std::string known;
+    for (const std::string& s : engine.content().sceneNames())
+        known += (known.empty() ? "" : ", ") + s;
+    std::fprintf(stderr, "bulwark: there is no scene \"%s\" (the scenes are %s)\n", name.c_str(),
+                 known.c_str());
+    return false;
+}
+
 int runScript(Engine& engine, const Options& o, Window* window,
               std::function<bool(const std::string& file)> screenshot) {
-    if (!o.scene.empty()) engine.scenes().loadNow(o.scene);
+    if (!openStartScene(engine, o)) return 2;
     ScenarioRunner runner(engine, o.scenario);
     runner.runFrame = [&engine, window] { scriptedFrame(engine, window); };
     runner.screenshot = std::move(screenshot);
@@ -85,11 +102,6 @@ int runGame(const Options& o, RunDevices d) {
     struct CloseTrace {
         ~CloseTrace() { Log::openTraceFile(""); }
     } closeTrace;
-    const std::string scene = o.scenario.empty() || !o.scene.empty() ? startScene(o) : std::string();
-    if (!scene.empty() && !engine.content().hasScene(scene)) {
-        std::fprintf(stderr, "bulwark: there is no scene named %s\n", scene.c_str());
-        return 1;
-    }
 
     int rc = 0;
     if (!o.scenario.empty()) {
@@ -98,12 +110,14 @@ int runGame(const Options& o, RunDevices d) {
         if (!d.screenshot) d.screenshot = offscreenScreenshots();
         rc = runScript(engine, o, d.window, std::move(d.screenshot));
     } else if (!o.screenshot.empty()) {
-        engine.scenes().loadNow(scene);
+        if (!openStartScene(engine, o)) return 2;
         const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
         for (long i = 0; i < frames; ++i)
             scriptedFrame(engine, d.window);
+    } else if (o.autoplaySet) {
+        rc = runAutoplay(engine, o.autoplay, [&engine, &d] { scriptedFrame(engine, d.window); });
     } else {
-        engine.scenes().loadNow(scene);
+        if (!openStartScene(engine, o)) return 2;
         using Steady = std::chrono::steady_clock;
         auto last = Steady::now(), next = last;
         while (!engine.app().quitRequested()) {
@@ -132,6 +146,8 @@ int runGame(const Options& o, RunDevices d) {
         std::fprintf(stderr, "bulwark: cannot write the screenshot %s\n", o.screenshot.c_str());
         rc = 1;
     }
+    // A run that could not save the player's progress did not do what it was asked.
+    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
     return rc;
 }
 

@@ -43,6 +43,9 @@ bool openTrace(const Options& options);
 
 /// The scene a run without a script starts in: --scene, else the splash screen.
 std::string startScene(const Options& options);
+/// Loads the scene the run starts in (--scene, else the splash screen; a script without --scene
+/// starts with none). False, said on stderr, for a scene the content does not have.
+bool openStartScene(Engine& engine, const Options& options);
 
 /// Runs --scenario (after --scene, if named) in 1/60 s frames, shown in `window` if there is one.
 int runScript(Engine& engine, const Options& options, Window* window,

@@ -8,6 +8,7 @@ namespace bw {
 
 void LevelManager::start() {
     Preferences& prefs = Preferences::Instance();
+    prefs.keepLevelsWithin(int(Levels.size()));
     if (testLevel) {
         curLevel = testLevelNum;
         prefs.setLevel(testLevelNum);

@@ -3,6 +3,8 @@
 #include "engine/engine.h"
 #include "store/store.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace bw {
@@ -45,6 +47,25 @@ void Preferences::Load() {
         this->*k.field = s.getInt(k.name, d.*k.field);
     for (const auto& k : kTextKeys)
         this->*k.field = s.getString(k.name, d.*k.field);
+    keepLevelsWithin(kLevels);
+}
+
+void Preferences::keepLevelsWithin(int levels) {
+    if (levels < 1) return;
+    std::string said;
+    auto keep = [&](int& field, const char* what) {
+        int kept = std::clamp(field, 1, levels);
+        if (kept == field) return;
+        said += (said.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(field) + " read as " +
+                std::to_string(kept);
+        field = kept;
+    };
+    keep(_level, "level");
+    keep(_levelUnlock, "highest unlocked level");
+    if (said.empty()) return;
+    std::fprintf(stderr, "bulwark: the store holds levels outside 1 to %d (%s)\n", levels, said.c_str());
+    // Saved at once, so the store holds a playable level from now on and the line is not repeated.
+    Save();
 }
 
 void Preferences::Save() {

@@ -11,8 +11,15 @@ public:
     /// The record, read again from the store on every call so that it shows what the store holds.
     static Preferences& Instance();
 
-    /// Reads the fourteen keys from the store; a missing key reads as its default.
+    /// The game's number of levels, one per mission.
+    static constexpr int kLevels = 10;
+
+    /// Reads the fourteen keys from the store; a missing key reads as its default. A `Level` or
+    /// `LevelUnlock` outside 1 to kLevels is brought into range (see keepLevelsWithin).
     void Load();
+    /// A `Level` or `LevelUnlock` outside 1 to `levels` (from an older or damaged store) becomes
+    /// the nearest level in range and is saved so, with one line on standard error for each.
+    void keepLevelsWithin(int levels);
     /// Writes the fourteen fields under their keys, then flushes the store.
     void Save();
 

@@ -5,6 +5,7 @@
 #include "core/level_manager.h"
 #include "core/loading.h"
 #include "core/mission_ai.h"
+#include "core/progress_bar.h"
 #include "monetisation/kolvi_sdk.h"
 
 namespace bw {
@@ -26,6 +27,7 @@ void registerCoreTypes() {
     r.add<GameManager>("GameManager", -20);
     r.add<LevelManager>("LevelManager", -10);
     r.add<MissionAI>("MissionAI");
+    r.add<ProgressBar>("ProgressBar");
     r.add<Loading>("Loading");
     r.add<KolviSdk>("KolviSdk", -30);
 }

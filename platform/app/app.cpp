@@ -2,8 +2,10 @@
 
 #include "app/log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,10 +43,98 @@ std::string shortForLog(const std::string& s) {
     return s.size() > 120 ? out + "..." : out;
 }
 
+bool isDate(const nlohmann::json& v) {
+    if (!v.is_string()) return false;
+    const std::string& s = v.get_ref<const std::string&>();
+    if (s.size() != 10) return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (i == 4 || i == 7 ? s[i] != '-' : !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(5, 2)), d = std::stoi(s.substr(8, 2));
+    static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m >= 1 && m <= 12 && d >= 1 && d <= days[m - 1] - (m == 2 && !leap ? 1 : 0);
+}
+
+bool startsWith(const nlohmann::json& v, std::initializer_list<const char*> prefixes) {
+    if (!v.is_string()) return false;
+    const std::string& s = v.get_ref<const std::string&>();
+    for (const char* p : prefixes)
+        if (s.rfind(p, 0) == 0 && s.size() > std::strlen(p)) return true;
+    return false;
+}
+
+bool isBoolOrBools(const nlohmann::json& v) {
+    if (v.is_boolean()) return true;
+    if (!v.is_array() || v.empty()) return false;
+    for (const auto& e : v)
+        if (!e.is_boolean()) return false;
+    return true;
+}
+
+/// What a settings key must hold; a key that fails is logged and dropped, so it takes its default.
+struct SettingRule {
+    const char* key;
+    const char* expected;
+    bool (*valid)(const nlohmann::json&);
+};
+
+const SettingRule kSettingRules[] = {
+    {"bundleIdentifier", "a package name such as com.example.game",
+     [](const nlohmann::json& v) { return v.is_string() && validPackageName(v.get<std::string>()); }},
+    {"developmentBuild", "true or false", [](const nlohmann::json& v) { return v.is_boolean(); }},
+    {"platform", "\"android\", \"iphone\" or \"other\"",
+     [](const nlohmann::json& v) { return v == "android" || v == "iphone" || v == "other"; }},
+    {"storePage", "an https address", [](const nlohmann::json& v) { return startsWith(v, {"https://"}); }},
+    {"localDate", "a date YYYY-MM-DD", isDate},
+    {"promotionServer", "an http or https address",
+     [](const nlohmann::json& v) {
+         return startsWith(v, {"https://", "http://"});
+     }},
+    {"loadObjectsPerFrame", "a number above 0",
+     [](const nlohmann::json& v) { return v.is_number() && v.get<double>() > 0; }},
+    {"adNetwork", "an object", [](const nlohmann::json& v) { return v.is_object(); }},
+    {"saveAtExitSeconds", "a number of seconds from 0 to 60",
+     [](const nlohmann::json& v) { return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 60; }},
+};
+
+const SettingRule kAdNetworkRules[] = {
+    {"loadSeconds", "a number of seconds from 0 to 3600",
+     [](const nlohmann::json& v) {
+         return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 3600;
+     }},
+    {"fill", "an object of units, each true, false or a list of them",
+     [](const nlohmann::json& v) {
+         if (!v.is_object()) return false;
+         for (const auto& [unit, value] : v.items())
+             if (!isBoolOrBools(value)) return false;
+         return true;
+     }},
+    {"failureMessage", "a text", [](const nlohmann::json& v) { return v.is_string(); }},
+    {"reward", "an object with a whole \"amount\" and a text \"type\"",
+     [](const nlohmann::json& v) {
+         return v.is_object() && (!v.contains("amount") || v["amount"].is_number_integer()) &&
+                (!v.contains("type") || v["type"].is_string());
+     }},
+};
+
+/// Drops every key of `object` that breaks its rule, with one line naming it (prefixed by `path`).
+void dropBadSettings(nlohmann::json& object, const std::string& path, const SettingRule* begin,
+                     const SettingRule* end) {
+    for (const SettingRule* r = begin; r != end; ++r) {
+        auto it = object.find(r->key);
+        if (it == object.end() || r->valid(*it)) continue;
+        Log::write("Setting " + path + r->key + " should be " + r->expected + "; using its default");
+        object.erase(it);
+    }
+}
+
 } // namespace
 
 App::App(nlohmann::json settings)
     : settings_(settings.is_object() ? std::move(settings) : nlohmann::json::object()) {
+    dropBadSettings(settings_, "", std::begin(kSettingRules), std::end(kSettingRules));
+    if (auto it = settings_.find("adNetwork"); it != settings_.end())
+        dropBadSettings(*it, "adNetwork.", std::begin(kAdNetworkRules), std::end(kAdNetworkRules));
     bundleId_ = setting<std::string>("bundleIdentifier", "com.bulwark.wallbuilder");
     developmentBuild_ = setting<bool>("developmentBuild", false);
     storePage_ = setting<std::string>("storePage", "https://play.google.com/store/apps/details?id=");
@@ -88,6 +178,12 @@ bool App::openUrl(const std::string& url) {
     opened_.push_back(target);
     if (opener_) opener_(target);
     return true;
+}
+
+void App::reportBadSetting(const std::string& key, const std::string& why) const {
+    if (std::find(reported_.begin(), reported_.end(), key) != reported_.end()) return;
+    reported_.push_back(key);
+    Log::write("Setting " + key + " " + why + "; using its default");
 }
 
 LocalDate App::localDate() const {

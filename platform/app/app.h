@@ -23,13 +23,15 @@ public:
     explicit App(nlohmann::json settings = nlohmann::json::object());
 
     const nlohmann::json& settings() const { return settings_; }
-    /// A setting with a default, for services that read their own keys.
+    /// A setting with a default, for services that read their own keys. A value of another type
+    /// reads as the default and is logged once, naming the key.
     template <class T> T setting(const std::string& key, T fallback) const {
         auto it = settings_.find(key);
         if (it == settings_.end()) return fallback;
         try {
             return it->get<T>();
         } catch (const nlohmann::json::exception&) {
+            reportBadSetting(key, "has the wrong type");
             return fallback;
         }
     }
@@ -70,7 +72,10 @@ public:
     LocalDate localDate() const;
 
 private:
+    void reportBadSetting(const std::string& key, const std::string& why) const;
+
     nlohmann::json settings_;
+    mutable std::vector<std::string> reported_;
     std::string bundleId_;
     bool developmentBuild_ = false;
     RuntimePlatform platform_ = RuntimePlatform::Other;

@@ -1,7 +1,7 @@
 #include "camera/camera_rig.h"
 
+#include "physics/physics.h"
 #include "render/components.h"
-#include "render/mesh_gen.h"
 #include "scene/world.h"
 #include "time/clock.h"
 
@@ -51,20 +51,25 @@ void FreeLookRig::lateUpdate() {
 
 float WallClipGuard::allowedDistance(const glm::vec3& pivot, const glm::vec3& back, float wanted,
                                      const GameObject* target, const GameObject* rig) const {
+    PhysicsWorld* physics = PhysicsWorld::current();
+    if (!physics) return std::max(wanted, closestDistance);
+    // Something the pivot is inside (the ground under a low pivot, a roof over it) cannot be got in
+    // front of; it does not pull the camera in.
+    CastQuery q;
+    q.layerMask = uint32_t(layerMask);
+    std::vector<Collider*> around = physics->overlapSphere(pivot, 0.01f, q);
+    q.maxDistance = wanted;
+    q.accept = [&](const Collider& c) {
+        const GameObject* o = &c.gameObject();
+        if (isWithin(o, target) || isWithin(o, rig)) return false;
+        return std::find(around.begin(), around.end(), &c) == around.end();
+    };
+    // A sphere of clipRadius keeps that much room between the camera and what it would hit.
+    RaycastHit hit;
     float d = wanted;
-    for (Component* c : gameObject().world().componentsOfType(Registry::global().of<MeshRenderer>())) {
-        auto* r = static_cast<const MeshRenderer*>(c);
-        if (!r->isActiveAndEnabled()) continue;
-        const GameObject* o = &r->gameObject();
-        if (isWithin(o, target) || isWithin(o, rig)) continue;
-        Aabb box = transformAabb(meshBounds(r->mesh), o->transform().localToWorld());
-        // Something the pivot is inside (the ground under a low pivot, a roof over it) cannot be
-        // got in front of; it does not pull the camera in.
-        if (glm::all(glm::greaterThanEqual(pivot, box.min)) && glm::all(glm::lessThanEqual(pivot, box.max)))
-            continue;
-        float hit = 0;
-        if (rayHitsAabb(pivot, back, box, d + clipRadius, hit)) d = std::min(d, hit - clipRadius);
-    }
+    bool found = clipRadius > 0 ? physics->sphereCast(pivot, clipRadius, back, hit, q)
+                                : physics->raycast(pivot, back, hit, q);
+    if (found) d = std::min(d, hit.distance);
     return std::max(d, closestDistance);
 }
 
@@ -79,7 +84,8 @@ void FreeLookRig::reflect(TypeBuilder<FreeLookRig>& t) {
 
 void WallClipGuard::reflect(TypeBuilder<WallClipGuard>& t) {
     t.field("closestDistance", &WallClipGuard::closestDistance)
-        .field("clipRadius", &WallClipGuard::clipRadius);
+        .field("clipRadius", &WallClipGuard::clipRadius)
+        .field("layerMask", &WallClipGuard::layerMask);
 }
 
 } // namespace bw

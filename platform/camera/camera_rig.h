@@ -38,11 +38,13 @@ private:
 };
 
 /// Keeps the rig's camera in front of obstacles, never closer to the target than closestDistance.
-/// Obstacles are the world boxes of active MeshRenderers, except those of the target and the rig.
+/// Obstacles are the solid colliders on the layers of layerMask, except those of the target and the
+/// rig and those the pivot is inside.
 class WallClipGuard : public Component {
 public:
     float closestDistance = 0.5f;
     float clipRadius = 0.3f; ///< room kept between the camera and what it would hit
+    int layerMask = -1;      ///< the layers that stop the camera (bit n: layer n; -1: all)
 
     /// How far behind `pivot` (along the unit vector `back`) the camera may go, up to `wanted`.
     float allowedDistance(const glm::vec3& pivot, const glm::vec3& back, float wanted,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -27,9 +28,20 @@ Content::~Content() = default;
 const Json* Content::parsed(const std::string& path, std::vector<ContentProblem>* problems) {
     auto it = cache_.find(path);
     if (it != cache_.end()) return &it->second;
-    std::ifstream in(path);
     std::string rel = fs::path(path).lexically_relative(dir_).string();
-    if (!in) {
+    std::error_code ec;
+    std::uintmax_t bytes = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    if (!ec && bytes > kMaxFileBytes) {
+        if (problems)
+            problems->push_back({rel, "", "",
+                                 "is " + std::to_string(bytes) + " bytes, more than the " +
+                                     std::to_string(kMaxFileBytes >> 20) +
+                                     " MB a content file may have; not read"});
+        return nullptr;
+    }
+    std::ifstream in;
+    if (fs::is_regular_file(path, ec)) in.open(path);
+    if (!in.is_open() || !in) {
         if (problems) problems->push_back({rel, "", "", "cannot be read"});
         return nullptr;
     }
@@ -126,9 +138,9 @@ std::string nameOf(const Json& node, const std::string& fallback) {
     return (it != node.end() && it->is_string()) ? it->get<std::string>() : fallback;
 }
 
-const std::set<std::string> kObjectKeys = {"name",     "tag",      "active",     "position",
-                                           "rotation", "scale",    "components", "children",
-                                           "template", "override", "comment"};
+const std::set<std::string> kObjectKeys = {"name",     "tag",      "layer",    "active",
+                                           "position", "rotation", "scale",    "components",
+                                           "children", "template", "override", "comment"};
 
 class Builder final : public SceneBuild, public LoadContext {
 public:
@@ -282,6 +294,12 @@ private:
             else
                 bad("tag", "expected a text");
         }
+        if (auto it = n.find("layer"); it != n.end()) {
+            if (it->is_number_integer() && it->get<int>() >= 0 && it->get<int>() < 32)
+                o.setLayer(it->get<int>());
+            else
+                bad("layer", "expected a whole number from 0 to 31");
+        }
         if (auto it = n.find("active"); it != n.end()) {
             if (it->is_boolean())
                 o.setActive(it->get<bool>());
@@ -385,17 +403,26 @@ private:
         }
     }
 
-    GameObject* findIn(const std::vector<GameObject*>& roots, const std::vector<std::string>& parts) {
-        std::function<GameObject*(GameObject*, size_t)> match = [&](GameObject* o, size_t k) -> GameObject* {
-            if (o->name() != parts[k]) return nullptr;
-            if (k + 1 == parts.size()) return o;
-            for (GameObject* c : o->children())
-                if (GameObject* m = match(c, k + 1)) return m;
-            return nullptr;
-        };
-        for (GameObject* r : roots)
-            if (GameObject* m = match(r, 0)) return m;
+    /// The first object at `parts` below `parent` (nullptr: among the file's roots), in hierarchy
+    /// order. Only children of the right name are visited, through the index of names, so resolving
+    /// every reference of a file costs about as much as reading it.
+    GameObject* findIn(GameObject* parent, const std::vector<std::string>& parts, size_t k = 0) {
+        if (k == parts.size()) return parent;
+        auto named = byName_.find({parent, parts[k]});
+        if (named == byName_.end()) return nullptr;
+        for (GameObject* c : named->second)
+            if (GameObject* m = findIn(c, parts, k + 1)) return m;
         return nullptr;
+    }
+
+    /// Indexes every object this build made by its parent and name, children in their order.
+    void indexNames() {
+        byName_.clear();
+        for (const Item& it : items_) {
+            if (!it.object) continue;
+            GameObject* parent = it.parent >= 0 ? items_[it.parent].object : nullptr;
+            byName_[{parent, it.object->name()}].push_back(it.object);
+        }
     }
 
     /// The names along a path; a reference may write "." for "here", an override key may not.
@@ -410,7 +437,7 @@ private:
 
     /// The object at `parts` below `base`; no parts is `base` itself.
     GameObject* findBelow(GameObject* base, const std::vector<std::string>& parts) {
-        return parts.empty() ? base : findIn(base->children(), parts);
+        return findIn(base, parts);
     }
 
     GameObject* find(const Pending& p) {
@@ -418,7 +445,7 @@ private:
         bool absolute = !p.path.empty() && p.path[0] == '/';
         if (absolute) {
             if (parts.empty()) return nullptr;
-            if (GameObject* o = findIn(roots_, parts)) return o;
+            if (GameObject* o = findIn(nullptr, parts)) return o;
             std::string joined;
             for (auto& s : parts)
                 joined += "/" + s;
@@ -461,6 +488,7 @@ private:
     }
 
     void resolve() {
+        indexNames();
         applyOverrides();
         resolved_ = true;
         for (auto& p : pending_) {
@@ -485,6 +513,17 @@ private:
     std::vector<Pending> pending_;
     std::vector<ContentProblem> problems_;
     std::vector<GameObject*> roots_;
+    struct ParentAndName {
+        GameObject* parent;
+        std::string name;
+        bool operator==(const ParentAndName&) const = default;
+    };
+    struct HashParentAndName {
+        size_t operator()(const ParentAndName& k) const {
+            return std::hash<const void*>()(k.parent) ^ (std::hash<std::string>()(k.name) * 31);
+        }
+    };
+    std::unordered_map<ParentAndName, std::vector<GameObject*>, HashParentAndName> byName_;
     size_t currentItem_ = 0;
     std::string file_, object_, field_;
 };

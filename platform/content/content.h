@@ -1,6 +1,7 @@
 #pragma once
 #include "content/registry.h"
 #include "scene/refs.h"
+#include <cstdint>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -54,7 +55,12 @@ public:
     /// Loads every scene and template without running them and reports everything wrong.
     std::vector<ContentProblem> check(World& world);
 
-    /// The parsed file (cached); nullptr and a problem when it does not parse.
+    /// The largest content file that is read: far above any scene of the game, and below the size
+    /// at which parsing one would take most of the machine's memory.
+    static constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+
+    /// The parsed file (cached); nullptr and a problem when it cannot be read, is larger than
+    /// kMaxFileBytes or does not parse.
     const Json* parsed(const std::string& path, std::vector<ContentProblem>* problems);
 
 private:

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -33,12 +34,20 @@ template <class... T> void publish(T*... parts) {
 
 nlohmann::json readSettings(const std::string& file) {
     if (file.empty()) return nlohmann::json::object();
-    std::ifstream in(file);
-    if (!in) {
+    // A folder opens as a stream on Linux and only fails once read, by throwing.
+    std::error_code ec;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(file, ec)) in.open(file);
+    if (!in.is_open() || !in) {
         Log::write("Settings file " + file + " cannot be read; using the defaults");
         return nlohmann::json::object();
     }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in, nullptr, false);
+    } catch (const std::exception&) {
+        j = nlohmann::json(nlohmann::json::value_t::discarded);
+    }
     if (j.is_discarded() || !j.is_object()) {
         Log::write("Settings file " + file + " is not a JSON object; using the defaults");
         return nlohmann::json::object();
@@ -108,6 +117,14 @@ Store& Engine::store() {
     return *store_;
 }
 
+bool Engine::saveBeforeExit() {
+    if (!store_ || !store_->unsaved()) return true;
+    if (store_->saveBeforeExit(app_->setting<double>("saveAtExitSeconds", 5))) return true;
+    std::fprintf(stderr, "bulwark: progress could not be saved to %s before the end of the run; it is lost\n",
+                 options_.storeDir.c_str());
+    return false;
+}
+
 void Engine::setRenderer(FrameRenderer* renderer) {
     if (renderer_ && renderer_ != renderer) renderer_->bind({});
     renderer_ = renderer;
@@ -153,6 +170,8 @@ void Engine::frame(double realSeconds) {
     scenes_->endOfFrame();
     // The system's busy indicator covers a change of scene: it goes once the next scene is in.
     if (world_->activeScene() != sceneBefore) app_->stopBusyIndicator();
+    // A save that met a locked database is tried again, at growing intervals, until it is written.
+    if (store_) store_->retryUnsaved();
     input_->endFrame();
 #ifndef NDEBUG
     // Debug builds (the sanitizer CI build among them) check the object tree after every frame.

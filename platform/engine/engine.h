@@ -56,6 +56,10 @@ public:
     /// The progress store, opened on first use in the configured store folder.
     Store& store();
     const EngineOptions& options() const { return options_; }
+    /// For the end of a run: keeps trying to save what the store could not save yet, for up to
+    /// the "saveAtExitSeconds" setting (5 s); false, with a line on stderr, when progress stays
+    /// unsaved.
+    bool saveBeforeExit();
 
     /// The services plugged in by installServices() (engine/services.cpp), in frame order.
     Services& services() { return services_; }

@@ -4,6 +4,7 @@
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
 #include "content/registry.h"
+#include "physics/physics.h"
 #include "render/components.h"
 #include "scene/scene_loader.h"
 #include "ui/key_navigation.h"
@@ -45,6 +46,7 @@ void registerPlatformTypes() {
     r.add<Environment>("Environment");
     r.add<Animator>("Animator");
     r.add<ClipPlayer>("ClipPlayer");
+    registerPhysicsTypes();
 }
 
 } // namespace bw

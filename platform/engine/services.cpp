@@ -1,5 +1,8 @@
 #include "engine/engine.h"
 
+#include "app/app.h"
+#include "physics/physics.h"
+
 namespace bw {
 
 // Every service the game plugs into its engine, one line each, in the order the frame steps them
@@ -7,7 +10,7 @@ namespace bw {
 // running game as constructor arguments, for example:
 //     engine.services().add<PhysicsWorld>(engine.world());
 void installServices(Engine& engine) {
-    (void)engine;
+    engine.services().add<PhysicsWorld>().debugDraw = engine.app().setting<bool>("physicsDebugDraw", false);
 }
 
 } // namespace bw

@@ -3,6 +3,8 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "content/content.h"
+#include "physics/physics.h"
+#include "render/debug_lines.h"
 #include "render/gl.h"
 #include "render/scene_pass.h"
 #include "render/text_cache.h"
@@ -22,7 +24,8 @@ std::unique_ptr<Renderer> Renderer::create(const Options& options, std::string& 
     r->options_ = options;
     r->scene_ = std::make_unique<ScenePass>();
     r->ui_ = std::make_unique<UiPass>();
-    if (!r->scene_->init(error) || !r->ui_->init(error)) return nullptr;
+    r->lines_ = std::make_unique<DebugLinePass>();
+    if (!r->scene_->init(error) || !r->ui_->init(error) || !r->lines_->init(error)) return nullptr;
     r->text_ = std::make_unique<TextCache>();
     return r;
 }
@@ -31,6 +34,7 @@ Renderer::~Renderer() {
     // Passes and text go first: they free GL objects while the context is still current.
     scene_.reset();
     ui_.reset();
+    lines_.reset();
     text_.reset();
     releaseTargets();
 }
@@ -96,6 +100,13 @@ void Renderer::render() {
     if ((w != width_ || h != height_) && !resize(w, h)) return;
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     scene_->draw(*e.world, *e.content, w, h, stats_);
+    if (PhysicsWorld* physics = PhysicsWorld::current(); physics && physics->debugDraw) {
+        // The collider drawing goes over the scene and under the UI.
+        lineBuffer_.clear();
+        physics->debugLines(lineBuffer_);
+        View v = makeView(activeCamera(*e.world), float(w) / float(std::max(h, 1)));
+        lines_->draw(lineBuffer_, v.projection * v.view);
+    }
     ui_->draw(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
               e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
     if (readFbo_) {

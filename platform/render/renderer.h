@@ -9,6 +9,8 @@
 namespace bw {
 
 class ScenePass;
+class DebugLinePass;
+struct DebugLine;
 class UiPass;
 class TextCache;
 
@@ -61,6 +63,8 @@ private:
     std::unique_ptr<ScenePass> scene_;
     std::unique_ptr<UiPass> ui_;
     std::unique_ptr<TextCache> text_;
+    std::unique_ptr<DebugLinePass> lines_;
+    std::vector<DebugLine> lineBuffer_;
     RenderStats stats_;
     int width_ = 0, height_ = 0;
     unsigned drawFbo_ = 0, readFbo_ = 0;

@@ -28,6 +28,12 @@ public:
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
+    /// The physics layer, 0 to 31: ray and sphere casts take a mask of layers.
+    int layer() const { return layer_; }
+    /// Values outside 0 to 31 are ignored.
+    void setLayer(int layer) {
+        if (layer >= 0 && layer < 32) layer_ = layer;
+    }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -97,6 +103,7 @@ private:
     ObjectId id_;
     std::string name_;
     std::string tag_ = "Untagged";
+    int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyed_ = false;

@@ -222,13 +222,24 @@ void World::free(GameObject& root) {
     }
     for (GameObject* o : order) {
         for (auto& c : o->components_) {
+            // A scene being unloaded takes its components out of the type lists in one pass at the
+            // end; one search of the list per component would make unloading quadratic.
+            if (unloading_) {
+                unlisted_.insert(c.get());
+                continue;
+            }
             auto& list = byType_[c->type_];
             list.erase(std::remove(list.begin(), list.end(), c.get()), list.end());
         }
         // Out of its slot before it is destroyed, so nothing its destructors do can reach it.
         std::unique_ptr<GameObject> dying = std::move(objects_[o->id_.index]);
         objects_.release(o->id_.index);
-        dying.reset();
+        // Until the type lists are rid of them, an unloading scene's components stay where the
+        // lists point.
+        if (unloading_)
+            unloaded_.push_back(std::move(dying));
+        else
+            dying.reset();
     }
     listsDirty_ = true;
 }
@@ -291,11 +302,33 @@ void World::unloadScene(int sceneId) {
     if (sceneId == kPersistentScene) return;
     Scene* s = sceneMut(sceneId);
     if (!s) return;
-    while (!s->roots.empty()) {
-        GameObject* r = s->roots.front();
-        r->destroyed_ = true;
-        free(*r);
-        s = sceneMut(sceneId);
+    // Roots go one by one, in order, as before; what each leaves in the type lists is removed in a
+    // single pass once all are gone. Until then those components are switched off, so no lookup
+    // finds them, and alive, so the lists never point at freed memory.
+    bool outer = !unloading_;
+    unloading_ = true;
+    // The roots are taken out as a batch, so freeing each does not search and shift the list;
+    // roots added meanwhile (by an onDestroy) make another batch.
+    while ((s = sceneMut(sceneId)) && !s->roots.empty()) {
+        std::vector<GameObject*> batch;
+        batch.swap(s->roots);
+        for (GameObject* r : batch) {
+            // Still alive and still a root of this scene: an onDestroy may have moved it.
+            if (get(r->id_) != r || r->parent_ || r->sceneId_ != sceneId) continue;
+            r->destroyed_ = true;
+            free(*r);
+        }
+    }
+    if (outer) {
+        for (auto& [type, list] : byType_)
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [&](Component* c) { return unlisted_.count(c); }),
+                list.end());
+        unlisted_.clear();
+        unloading_ = false;
+        std::vector<std::unique_ptr<GameObject>> gone;
+        gone.swap(unloaded_);
+        gone.clear();
     }
     scenes_.erase(
         std::remove_if(scenes_.begin(), scenes_.end(), [&](const Scene& x) { return x.id == sceneId; }),

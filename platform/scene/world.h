@@ -192,6 +192,10 @@ private:
     std::vector<Component*> updateList_, lateList_, fixedList_;
     bool listsDirty_ = true;
     bool walking_ = false;
+    // While a scene unloads: the components it freed, still in the type lists, and their objects.
+    bool unloading_ = false;
+    std::unordered_set<const Component*> unlisted_;
+    std::vector<std::unique_ptr<GameObject>> unloaded_;
     Component* current_ = nullptr;
     ComponentCalls* calls_ = nullptr;
     std::unordered_set<std::string> faultsReported_; ///< "serial/op" of every fault logged

@@ -30,4 +30,7 @@ protected:
     std::map<std::string, Value> values_;
 };
 
+/// A store in memory that starts with `values` (a read-only look at a store another game has).
+std::unique_ptr<Store> inMemoryCopy(std::map<std::string, CachedStore::Value> values);
+
 } // namespace bw

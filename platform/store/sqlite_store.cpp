@@ -4,11 +4,18 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 #include <variant>
 
 namespace bw {
@@ -21,8 +28,13 @@ using Value = CachedStore::Value;
 // fresh database under the old name would be replayed into it.
 constexpr const char* companionSuffixes[] = {"-wal", "-shm", "-journal"};
 
-// Long enough to ride out a checkpoint of another connection, short enough not to freeze a frame.
-constexpr int busyTimeoutMs = 250;
+// Long enough to ride out a checkpoint of another connection, short enough not to freeze a frame:
+// a save that still finds the database busy is kept and tried again on a later frame.
+constexpr int busyTimeoutMs = 20;
+// Retries of a failed save: the first after 0.1 s, each wait twice the last, never above 2 s.
+constexpr double firstRetrySeconds = 0.1, longestRetrySeconds = 2.0;
+
+using SteadyClock = std::chrono::steady_clock;
 
 bool pathExists(const fs::path& p) {
     std::error_code ec;
@@ -33,6 +45,47 @@ bool pathExists(const fs::path& p) {
 bool isTransient(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM;
+}
+
+// Reads the progress table into `out`; SQLITE_OK when all of it was read.
+int readValues(sqlite3* db, std::map<std::string, Value>& out) {
+    sqlite3_stmt* select = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM progress", -1, &select, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        if (sqlite3_column_type(select, 0) != SQLITE_TEXT) continue;
+        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
+                        size_t(sqlite3_column_bytes(select, 0)));
+        // Anything this store did not write (a real, a blob, an integer past 32 bits) reads as
+        // missing, so the record falls back to its default instead of a truncated value.
+        switch (sqlite3_column_type(select, 1)) {
+        case SQLITE_INTEGER: {
+            sqlite3_int64 v = sqlite3_column_int64(select, 1);
+            if (v >= INT_MIN && v <= INT_MAX) out[key] = int(v);
+            break;
+        }
+        case SQLITE_TEXT:
+            out[key] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
+                                   size_t(sqlite3_column_bytes(select, 1)));
+            break;
+        default:
+            break;
+        }
+    }
+    sqlite3_finalize(select);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// What another game's store holds, read without writing anything (empty when it cannot be read).
+std::map<std::string, Value> readOnlyValues(const fs::path& file) {
+    std::map<std::string, Value> values;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+        if (readValues(db, values) != SQLITE_OK) values.clear();
+    }
+    sqlite3_close_v2(db);
+    return values;
 }
 
 struct OpenResult;
@@ -46,6 +99,29 @@ public:
         for (sqlite3_stmt* s : {upsert_, begin_, commit_, rollback_})
             sqlite3_finalize(s);
         sqlite3_close_v2(db_);
+        if (lockFd_ >= 0) close(lockFd_); // lets the next game have the folder
+    }
+
+    /// Keeps the folder's lock for as long as this store is open.
+    void holdLock(int fd) { lockFd_ = fd; }
+
+    bool unsaved() const override { return !dirty_.empty(); }
+
+    void retryUnsaved() override {
+        if (!dirty_.empty() && SteadyClock::now() >= nextTry_) flush();
+    }
+
+    bool saveBeforeExit(double seconds) override {
+        auto until = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                              std::chrono::duration<double>(seconds));
+        while (!dirty_.empty()) {
+            flush();
+            if (dirty_.empty()) break;
+            auto now = SteadyClock::now();
+            if (now >= until) return false;
+            std::this_thread::sleep_until(std::min(nextTry_, until));
+        }
+        return true;
     }
 
     void setInt(const std::string& key, int v) override { set(key, v); }
@@ -73,13 +149,25 @@ public:
         if (rc == SQLITE_DONE) rc = step(commit_);
         if (rc == SQLITE_DONE) {
             dirty_.clear();
+            if (failures_ > 0)
+                Log::write("Progress store " + file_.string() + " saved after " + std::to_string(failures_) +
+                           " failed tries");
+            failures_ = 0;
             return;
         }
         std::string reason = sqlite3_errmsg(db_);
         // A failed COMMIT can leave the transaction open; the next flush must start afresh.
         if (!sqlite3_get_autocommit(db_)) step(rollback_);
-        Log::write("Progress store " + file_.string() + " could not be saved (" + reason +
-                   "); the values are kept and the save is tried again with the next one");
+        double wait = firstRetrySeconds;
+        for (int i = 0; i < failures_ && wait < longestRetrySeconds; ++i)
+            wait *= 2;
+        nextTry_ =
+            SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                     std::chrono::duration<double>(std::min(wait, longestRetrySeconds)));
+        // One line for a run of failures, not one per retry.
+        if (failures_++ == 0)
+            Log::write("Progress store " + file_.string() + " could not be saved (" + reason +
+                       "); the values are kept and the save is tried again until it succeeds");
     }
 
 private:
@@ -105,6 +193,9 @@ private:
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
     std::set<std::string> dirty_;
+    int failures_ = 0; // failed saves in a row
+    SteadyClock::time_point nextTry_{};
+    int lockFd_ = -1;
 };
 
 struct OpenResult {
@@ -144,31 +235,7 @@ OpenResult SqliteStore::tryOpen(const fs::path& file) {
         if (failed(sqlite3_exec(s->db_, create, nullptr, nullptr, nullptr))) return r;
     }
 
-    sqlite3_stmt* select = nullptr;
-    if (!prepare("SELECT key, value FROM progress", &select)) return r;
-    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-        if (sqlite3_column_type(select, 0) != SQLITE_TEXT) continue;
-        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
-                        size_t(sqlite3_column_bytes(select, 0)));
-        // Anything this store did not write (a real, a blob, an integer past 32 bits) reads as
-        // missing, so the record falls back to its default instead of a truncated value.
-        switch (sqlite3_column_type(select, 1)) {
-        case SQLITE_INTEGER: {
-            sqlite3_int64 v = sqlite3_column_int64(select, 1);
-            if (v >= INT_MIN && v <= INT_MAX) s->values_[key] = int(v);
-            break;
-        }
-        case SQLITE_TEXT:
-            s->values_[key] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
-                                          size_t(sqlite3_column_bytes(select, 1)));
-            break;
-        default:
-            break;
-        }
-    }
-    bool readAll = rc == SQLITE_DONE || !failed(rc);
-    sqlite3_finalize(select);
-    if (!readAll) return r;
+    if (failed(readValues(s->db_, s->values_))) return r;
 
     // A table of that name with another shape fails here rather than at the first save.
     if (!prepare("INSERT INTO progress(key, value) VALUES(?1, ?2) "
@@ -235,34 +302,61 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         return inMemory();
     }
     fs::path file = fs::path(dir) / fileName;
+
+    // One game per folder: a second copy of the game would work from its own values and roll the
+    // first one's progress back with its next save. The kernel drops the lock when a game ends,
+    // however it ends.
+    fs::path lockFile = fs::path(dir) / lockName;
+    int lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        close(lockFd);
+        if (err == EWOULDBLOCK) {
+            std::fprintf(stderr,
+                         "bulwark: the progress store %s is in use by another game; this one shows its "
+                         "progress but keeps its own for this run only\n",
+                         dir.c_str());
+            return inMemoryCopy(readOnlyValues(file));
+        }
+        lockFd = -1; // a file system without locks: go on as before
+    }
+    auto locked = [lockFd](std::unique_ptr<SqliteStore> s) -> std::unique_ptr<Store> {
+        s->holdLock(lockFd);
+        return s;
+    };
+    auto unlocked = [lockFd](std::unique_ptr<Store> s) {
+        if (lockFd >= 0) close(lockFd);
+        return s;
+    };
+
     OpenResult first = SqliteStore::tryOpen(file);
-    if (first.store) return std::move(first.store);
+    if (first.store) return locked(std::move(first.store));
 
     std::string where = "Progress store " + file.string();
     if (isTransient(first.rc)) {
         Log::write(where + " is in use (" + first.reason + ")" + memoryOnly);
-        return inMemory();
+        return unlocked(inMemory());
     }
     if (!pathExists(file)) {
         Log::write(where + " cannot be created (" + first.reason + ")" + memoryOnly);
-        return inMemory();
+        return unlocked(inMemory());
     }
     fs::path aside;
     std::string why;
     if (!moveAside(file, aside, why)) {
         Log::write(where + " cannot be read (" + first.reason + ") nor moved aside (" + why + ")" +
                    memoryOnly);
-        return inMemory();
+        return unlocked(inMemory());
     }
     OpenResult fresh = SqliteStore::tryOpen(file);
     if (!fresh.store) {
         Log::write(where + " cannot be read (" + first.reason + "); kept it as " + aside.string() +
                    ", but a fresh one cannot be created (" + fresh.reason + ")" + memoryOnly);
-        return inMemory();
+        return unlocked(inMemory());
     }
     Log::write(where + " cannot be read (" + first.reason + "); kept it as " + aside.string() +
                " and started a fresh one");
-    return std::move(fresh.store);
+    return locked(std::move(fresh.store));
 }
 
 } // namespace bw

@@ -16,9 +16,14 @@ public:
     /// Closing commits writes that were not flushed yet.
     virtual ~Store() = default;
 
+    /// The advisory lock file beside the database: one game at a time uses a store folder.
+    static constexpr std::string_view lockName = "progress.lock";
+
     /// Opens (or creates) the store in `dir`, creating the folder. A file that cannot be opened or
     /// read is moved aside under a new name and replaced by a fresh store, with one log line. Never
     /// fails: when no file can be used at all, the store keeps its values for this run only.
+    /// While another game has the folder (it holds the lock), this one says so on stderr and gets
+    /// a copy of the stored values that lives in memory: it never writes over the other's progress.
     static std::unique_ptr<Store> open(const std::string& dir);
     /// A store that lives in memory only (tests, runs without a store folder).
     static std::unique_ptr<Store> inMemory();
@@ -36,6 +41,19 @@ public:
     /// Commits every write since the last flush to disk before returning. A failure is logged and
     /// the writes stay pending for the next flush; the values in memory are kept either way.
     virtual void flush() = 0;
+
+    /// Whether some writes have not reached the disk yet (a save failed, for example because
+    /// another program held the database locked).
+    virtual bool unsaved() const { return false; }
+    /// Called once a frame: a save that failed is tried again, at growing intervals of real time
+    /// (from 0.1 s up to 2 s), so a locked database never holds up a frame for long.
+    virtual void retryUnsaved() {}
+    /// For the end of a run: keeps trying to save for up to `seconds`; false when writes are still
+    /// unsaved after that.
+    virtual bool saveBeforeExit(double seconds) {
+        (void)seconds;
+        return !unsaved();
+    }
 };
 
 } // namespace bw

@@ -247,7 +247,11 @@ void Tweens::update(double gameSeconds, double realSeconds) {
         // here without the general step's bookkeeping.
         Transform* t = (d.started && !d.hasOnUpdate) ? transforms.find(d.target) : nullptr;
         if (t && d.hasOwner && !world->get(liveExtra_[i].owner)) t = nullptr; // the general step ends it
-        if (t && d.run + dt < d.duration - kSlack) [[likely]] {
+        if (dt == 0 && d.started) {
+            // Its time stood still (a game-time tween while paused): it writes nothing, so a tween
+            // on real time can move the same property meanwhile.
+            alive = true;
+        } else if (t && d.run + dt < d.duration - kSlack) [[likely]] {
             d.run += dt;
             writeEased(*t, d);
             alive = true;

@@ -1,6 +1,7 @@
 #include "window/window.h"
 
 #include "input/input.h"
+#include "physics/physics.h"
 
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
@@ -155,6 +156,11 @@ bool Window::pollEvents(Input* input) {
             if (e.key.repeat) break;
             if (e.key.keysym.sym == SDLK_F11) {
                 toggleFullscreen();
+                break;
+            }
+            if (e.key.keysym.sym == SDLK_F3) {
+                // The collider drawing, for whoever builds a level.
+                if (PhysicsWorld* physics = PhysicsWorld::current()) physics->debugDraw = !physics->debugDraw;
                 break;
             }
             int code = keyCodeFromSdl(e.key.keysym.sym);

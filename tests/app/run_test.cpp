@@ -25,7 +25,7 @@ TEST(RunGame, ScriptsRunHeadlessAndAMissingStartSceneFails) {
     EXPECT_EQ(runGame(o, {}), 1) << "a failed expectation fails the run";
 
     o.scene = "Nope";
-    EXPECT_EQ(runGame(o, {}), 1);
+    EXPECT_EQ(runGame(o, {}), 2);
     o.scenario.clear();
-    EXPECT_EQ(runGame(o, {}), 1) << "the real-time game does not start either";
+    EXPECT_EQ(runGame(o, {}), 2) << "the real-time game does not start either";
 }

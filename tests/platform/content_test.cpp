@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "app/scenario.h"
 #include "content/content.h"
+#include "core/game_manager.h"
 #include "scene/scene_manager.h"
 #include "ui/ui.h"
 
@@ -87,10 +88,12 @@ TEST(ContentCheck, TheShippedContentIsClean) {
 }
 
 namespace {
-int runScript(const std::string& text, std::string& out) {
+const char* kProbeScene =
+    R"({"objects": [{"name": "Thing", "components": [{"type": "Probe", "label": "t"}]}]})";
+
+int runScript(const std::string& text, std::string& out, const char* scene = kProbeScene) {
     Folder f;
-    f.write("scenes/S.json",
-            R"({"objects": [{"name": "Thing", "components": [{"type": "Probe", "label": "t"}]}]})");
+    f.write("scenes/S.json", scene);
     f.write("script.scn", text);
     bwtest::registerTestTypes();
     Engine engine(f.options());
@@ -109,7 +112,21 @@ TEST(Scenarios, BadLinesEndTheRunWithTheirLineNumber) {
     } cases[] = {
         {"scene S\nfly away\n", ":2: unknown command \"fly\""},
         {"scene S\nexpect text \"unclosed\n", ":2: unterminated quote"},
-        {"scene S\nwait soon\n", ":2: \"wait\" needs a number"},
+        {"scene S\nwait soon\n",
+         ":2: \"wait\" takes a number of seconds from 0 to 86400 (a day), not \"soon\""},
+        {"scene S\nwait 1e9\n", ":2: \"wait\" takes a number of seconds"},
+        {"scene S\nwait inf\n", ":2: \"wait\" takes a number of seconds"},
+        {"scene S\nwait nan\n", ":2: \"wait\" takes a number of seconds"},
+        {"scene S\nwait -1\n", ":2: \"wait\" takes a number of seconds"},
+        {"scene S\nframes 1e12\n", ":2: \"frames\" takes a whole number from 0 to 5184000"},
+        {"scene S\nframes -5\n", ":2: \"frames\" takes a whole number"},
+        {"scene S\nframes 2.5\n", ":2: \"frames\" takes a whole number"},
+        {"scene S\nhold space inf\n", ":2: \"hold\" takes a number of seconds"},
+        {"scene S\ndrag /Thing /Thing 1e300\n", ":2: \"drag\" takes a number of seconds"},
+        {"scene S\nexpect timescale nan\n", ":2: expect timescale needs a number"},
+        {"scene S\ncall Probe HitWith 1e20\n", ":2: HitWith takes a whole number"},
+        {"", ": no commands"},
+        {"# only a comment\n\n", ": no commands"},
         {"scene S\n\nclick /Nowhere\n", ":3: no object at \"/Nowhere\""},
         {"scene S\ncall Nothing Hit\n", ":2: unknown component type \"Nothing\""},
         {"scene S\ncall Probe Fly\n", ":2: Probe has no operation \"Fly\""},
@@ -122,6 +139,65 @@ TEST(Scenarios, BadLinesEndTheRunWithTheirLineNumber) {
         std::string out;
         EXPECT_NE(runScript(c.script, out), 0) << c.script;
         EXPECT_NE(out.find(c.message), std::string::npos) << "for\n" << c.script << "got\n" << out;
+    }
+}
+
+// A scenario path that names a folder or nothing is a failed run, not an empty pass.
+TEST(Scenarios, AFolderOrAMissingFileIsAFailedRun) {
+    bwtest::TempDir dir;
+    Engine engine(Folder().options());
+    for (const fs::path& file : {dir.path(), dir.path() / "missing.scn"}) {
+        ScenarioRunner runner(engine, file.string());
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(runner.run(), 1) << file;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(fs::is_directory(file) ? "is a folder, not a scenario script" : "cannot be read"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+// A canvas with a half-filled, half-transparent panel whose button takes no input, and a faded group.
+const char* kPanelScene = R"({"objects": [{"name": "Canvas", "components": [
+      {"type": "Canvas", "sortingOrder": 3}, {"type": "RectTransform", "size": [1920, 1080]}],
+    "children": [
+      {"name": "Panel", "components": [{"type": "RectTransform", "size": [200, 100]},
+        {"type": "Image", "color": "#ffffff99", "fillAmount": 0.25}, {"type": "Button", "interactable": false}]},
+      {"name": "Group", "components": [{"type": "RectTransform"}, {"type": "CanvasGroup", "alpha": 0.3}]}]}]})";
+
+// Properties are read from the registered fields of the object's components: by the short names
+// scripts have always used, by field name, or by type and field.
+TEST(Scenarios, ExpectPropReadsRegisteredFields) {
+    std::string out;
+    int rc = runScript("scene S\n"
+                       "expect prop /Canvas/Panel fill 0.25\n"
+                       "expect prop /Canvas/Panel Image.fillAmount 0.25\n"
+                       "expect prop /Canvas/Panel fillAmount 0.25\n"
+                       "expect prop /Canvas/Panel alpha 0.6 0.01\n"
+                       "expect prop /Canvas/Panel Image.color.a 0.6 0.01\n"
+                       "expect prop /Canvas/Panel interactable false\n"
+                       "expect prop /Canvas/Group alpha 0.3\n"
+                       "expect prop /Canvas sorting 3\n"
+                       "expect prop /Canvas/Panel Button.enabled true\n"
+                       "expect prop /Canvas/Panel RectTransform.size.x 200\n",
+                       out, kPanelScene);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("10 passed, 0 failed"), std::string::npos) << out;
+}
+
+TEST(Scenarios, ExpectPropSaysWhatItReadOrWhyItCannot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"expect prop /Canvas/Panel fill 0.5\n", "expectation failed: /Canvas/Panel fill is 0.25"},
+        {"expect prop /Canvas/Panel Image.color 1\n",
+         "Image.color is 1,1,1,0.6, not one number for Image.color"},
+        {"expect prop /Canvas/Panel nonsense 1\n", "/Canvas/Panel has no property \"nonsense\""},
+        {"expect prop /Canvas/Group fill 1\n", "/Canvas/Group has no property \"fill\""},
+        {"expect prop /Canvas/Panel local.q 1\n", "unknown property \"local.q\""},
+    };
+    for (const auto& [line, says] : cases) {
+        std::string out;
+        EXPECT_EQ(runScript(std::string("scene S\n") + line, out, kPanelScene), 1) << line;
+        EXPECT_NE(out.find(says), std::string::npos) << line << out;
     }
 }
 
@@ -180,4 +256,38 @@ TEST(ContentCheck, AnOverrideReferenceIsRelativeToItsOwnCopy) {
     GameObject* mark = engine.world().findByPath("/A")->getComponent<Toggle>()->checkmark.get();
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->path(), "/A/C");
+}
+
+// A reference names the first object on its path in hierarchy order, also when an earlier object
+// of the same name has no such child.
+TEST(ContentCheck, AReferenceNamesTheFirstMatchInHierarchyOrder) {
+    Folder f;
+    f.write("scenes/S.json", R"({"objects": [
+        {"name": "A", "tag": "first", "children": [{"name": "B", "tag": "first"}]},
+        {"name": "A", "tag": "second", "children": [{"name": "B", "tag": "second", "children": [{"name": "C"}]}]},
+        {"name": "M", "components": [{"type": "GameManager", "pnPause": "/A/B/C", "pnGamePlay": "/A/B",
+                                      "pnGameOver": "/A"}]}]})");
+    bwtest::registerTestTypes();
+    Engine engine(f.options());
+    engine.scenes().loadNow("S");
+    auto* gm = engine.world().findObjectOfType<GameManager>();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_NE(gm->pnPause.get(), nullptr);
+    EXPECT_EQ(gm->pnPause->parent()->tag(), "second");
+    EXPECT_EQ(gm->pnGamePlay->tag(), "first");
+    EXPECT_EQ(gm->pnGameOver->tag(), "first");
+}
+
+// A file above the size cap is refused with one line before a byte of it is read.
+TEST(ContentCheck, AFileAboveTheSizeCapIsRefusedUnread) {
+    Folder f;
+    f.write("scenes/S.json", R"({"objects": []})");
+    f.write("scenes/Huge.json", "");
+    fs::resize_file(f.path() / "scenes" / "Huge.json", Content::kMaxFileBytes + 1); // sparse: no disk used
+    bwtest::registerTestTypes();
+    Engine engine(f.options());
+    auto ps = engine.content().check(engine.world());
+    ASSERT_EQ(ps.size(), 1u);
+    EXPECT_EQ(ps[0].line(), "content error: scenes/Huge.json: is 67108865 bytes, more than the 64 MB a "
+                            "content file may have; not read");
 }

@@ -222,3 +222,48 @@ TEST(Scenes, LoadNowSaysWhenTheSceneIsMissingOrItsBuildHadProblems) {
     EXPECT_EQ(engine.scenes().activeSceneName(), "Odd") << "loaded, with what could be built";
     EXPECT_NE(engine.world().findByPath("/O"), nullptr);
 }
+
+namespace {
+// On its destruction, notes which probe the scene still offers and adds a root to its own scene.
+struct LastWords : Component {
+    static inline std::vector<std::string> seen;
+    void onDestroy() override {
+        auto* p = gameObject().world().findObjectOfType<bwtest::Probe>();
+        seen.push_back(p ? p->label : "none");
+        World& w = gameObject().world();
+        if (gameObject().name() == "first") {
+            GameObject& late = w.create("late", nullptr, gameObject().sceneId());
+            late.addComponent<bwtest::Probe>().label = "late";
+            w.activate(late);
+        }
+    }
+};
+} // namespace
+
+// Unloading a scene frees its roots in order; each onDestroy still finds what is left and not what
+// went before it, and a root added while the scene goes goes with it.
+TEST(Lifecycle, UnloadingASceneFreesRootsInOrderAndWhatTheyAdd) {
+    bwtest::registerOnce<LastWords>("LastWords");
+    bwtest::TestEngine t;
+    World& w = t.engine.world();
+    LastWords::seen.clear();
+    for (const char* name : {"first", "second", "third"}) {
+        GameObject& o = w.create(name, nullptr, t.scene);
+        o.addComponent<bwtest::Probe>().label = name;
+        o.addComponent<LastWords>();
+        w.spawn("child", &o).addComponent<bwtest::Probe>().label = std::string(name) + "-child";
+        w.activate(o);
+    }
+    t.frames(1);
+    events().clear();
+    w.unloadScene(t.scene);
+    EXPECT_EQ(LastWords::seen, (std::vector<std::string>{"second", "third", "late"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{
+                            "first:disable", "first-child:disable", "first:destroy", "late:awake",
+                            "late:enable", "first-child:destroy", "second:disable", "second-child:disable",
+                            "second:destroy", "second-child:destroy", "third:disable", "third-child:disable",
+                            "third:destroy", "third-child:destroy", "late:disable", "late:destroy"}));
+    EXPECT_EQ(w.findObjectOfType<bwtest::Probe>(), nullptr);
+    EXPECT_EQ(w.findByPath("/late"), nullptr);
+    EXPECT_EQ(w.validate(), "");
+}

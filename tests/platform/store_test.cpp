@@ -228,7 +228,8 @@ TEST_F(StoreTest, FailedFlushIsLoggedAndRetriedWithTheNextOne) {
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     s->flush();
-    EXPECT_EQ(bw::Log::trace().size(), 1u);
+    ASSERT_EQ(bw::Log::trace().size(), 2u);
+    EXPECT_NE(bw::Log::trace()[1].text.find("saved after 1 failed tries"), std::string::npos);
     auto reopened = bw::Store::open(dir_.string());
     EXPECT_EQ(reopened->getInt("level", 0), 5);
     EXPECT_EQ(reopened->getString("pattern1", ""), "stripes");
@@ -300,6 +301,67 @@ TEST_F(StoreTest, KilledProcessLeavesTheLastSavedRecord) {
             EXPECT_EQ(s->getInt("k" + std::to_string(k), -1), gen) << "k" << k;
         EXPECT_TRUE(bw::Log::trace().empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// Two games on one folder: the second one sees the first one's progress but never writes over it,
+// and once the first has closed the folder is free again.
+TEST_F(StoreTest, ASecondGameOnTheSameFolderNeverWritesOverTheFirst) {
+    auto first = open();
+    first->setInt("level", 5);
+    first->setInt("levelUnlock", 5);
+    first->flush();
+
+    testing::internal::CaptureStderr();
+    auto second = open();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is in use by another game"), std::string::npos) << err;
+    EXPECT_EQ(second->getInt("levelUnlock", 0), 5) << "the second game shows the stored progress";
+    second->setInt("levelUnlock", 2);
+    second->flush();
+    EXPECT_FALSE(second->unsaved()) << "its progress lives in memory; nothing is waiting for the disk";
+    second.reset();
+
+    first->setInt("level", 6);
+    first->flush();
+    first.reset();
+    testing::internal::CaptureStderr();
+    auto later = open();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the folder is free once the first has closed";
+    EXPECT_EQ(later->getInt("levelUnlock", 0), 5);
+    EXPECT_EQ(later->getInt("level", 0), 6);
+}
+
+// A save that meets a locked database is not given up: it is tried again on later frames, at
+// growing intervals, and a run that ends with it still unsaved says so.
+TEST_F(StoreTest, ASaveThatMeetsALockIsRetriedUntilWritten) {
+    auto s = open();
+    s->setInt("level", 1);
+    s->flush();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    s->setInt("level", 4);
+    s->flush();
+    EXPECT_TRUE(s->unsaved());
+    // Every frame asks again; while the lock is held the save stays pending.
+    for (int i = 0; i < 30; ++i) {
+        s->retryUnsaved();
+        usleep(10000);
+    }
+    EXPECT_TRUE(s->unsaved());
+    EXPECT_FALSE(s->saveBeforeExit(0.2)) << "still locked: the end of the run reports it";
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(s->saveBeforeExit(3));
+    EXPECT_FALSE(s->unsaved());
+    EXPECT_EQ(bwtest::logCountStartingWith("Progress store " + file_.string() + " could not be saved"), 1)
+        << "one line for the whole run of failures";
+    s.reset();
+    EXPECT_EQ(open()->getInt("level", 0), 4);
 }
 
 } // namespace

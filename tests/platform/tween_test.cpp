@@ -171,3 +171,29 @@ TEST(Tweens, AFillTweenOnAnObjectWithoutAnImageIsAContentError) {
     GameObject& o = t.engine.world().spawn("o");
     EXPECT_THROW(t.engine.tweens().fill(o, 1, 1), ContentError);
 }
+
+// A game-time tween frozen by a pause writes nothing, so a real-time tween on the same property
+// (the briefing card lifted while paused) gets to its end; after the pause the frozen one goes on.
+TEST(Tweens, AFrozenTweenLeavesThePropertyToARunningOne) {
+    bwtest::TestEngine t;
+    GameObject& card = t.engine.world().spawn("card");
+    int frozenUpdates = 0;
+    t.engine.tweens().localMoveY(card, 297, 1.0).ease(Ease::Linear).onUpdate([&] { ++frozenUpdates; });
+    t.seconds(0.5);
+    float dropped = card.transform().localPosition().y;
+    EXPECT_NEAR(dropped, 148.5, 3);
+    t.engine.clock().setTimeScale(0);
+    int updatesBefore = frozenUpdates;
+    t.engine.tweens().localMoveY(card, 1102, 1.0).ease(Ease::Linear).realTime();
+    t.seconds(0.5);
+    EXPECT_NEAR(card.transform().localPosition().y, dropped + (1102 - dropped) * 0.5, 3);
+    t.seconds(0.6);
+    EXPECT_EQ(card.transform().localPosition().y, 1102.0f);
+    EXPECT_EQ(frozenUpdates, updatesBefore) << "a frozen tween calls no update either";
+    t.seconds(2);
+    EXPECT_EQ(card.transform().localPosition().y, 1102.0f);
+
+    t.engine.clock().setTimeScale(1);
+    t.seconds(0.6);
+    EXPECT_EQ(card.transform().localPosition().y, 297.0f) << "after the pause the drop runs to its end";
+}

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include "camera/camera_rig.h"
+#include "physics/physics.h"
 #include "render/components.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ struct RigFixture {
     RigFixture() {
         World& w = t.engine.world();
         target = &w.create("Cart", nullptr, t.scene);
-        target->addComponent<MeshRenderer>(); // its own body never pulls the camera in
+        target->addComponent<MeshRenderer>();
+        target->addComponent<BoxCollider>(); // its own body never pulls the camera in
         target->transform().setLocalPosition({10, 0, 5});
         w.activate(*target);
         rig = &w.create("Rig", nullptr, t.scene);
@@ -36,9 +38,11 @@ struct RigFixture {
         look->height = 2;
         w.activate(*rig);
     }
-    GameObject& wall(glm::vec3 at, glm::vec3 size) {
+    GameObject& wall(glm::vec3 at, glm::vec3 size, int layer = 0) {
         GameObject& o = t.engine.world().create("Wall", nullptr, t.scene);
+        o.setLayer(layer);
         o.addComponent<MeshRenderer>();
+        o.addComponent<BoxCollider>();
         o.transform().setLocalPosition(at);
         o.transform().setLocalScale(size);
         t.engine.world().activate(o);
@@ -91,7 +95,10 @@ TEST(CameraRig, WallClipGuardKeepsTheCameraInFrontOfWallsButNoCloserThanItsLimit
         expectNear(f.cameraAt(), {c.expectX, 2, 5});
     }
     RigFixture open;
-    open.wall({6, 2, 20}, {1, 6, 6}); // off to the side
+    open.wall({6, 2, 20}, {1, 6, 6});   // off to the side
+    open.wall({6, 2, 5}, {1, 6, 6}, 4); // on a layer the guard does not look at
+    open.wall({10, 0, 5}, {40, 6, 40}); // a mound the pivot is inside
+    open.guard->layerMask = ~(1 << 4);
     open.t.frames(1);
     expectNear(open.cameraAt(), {2, 2, 5});
 }

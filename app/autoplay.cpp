@@ -1,0 +1,202 @@
+#include "app/autoplay.h"
+
+#include "content/content.h"
+#include "core/game_manager.h"
+#include "core/progress_bar.h"
+#include "engine/engine.h"
+#include "scene/object.h"
+#include "scene/scene_manager.h"
+#include "scene/world.h"
+#include "store/store.h"
+#include "ui/event_system.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace bw {
+
+namespace {
+
+/// Ends a level's play: out of time, a missing object, or a player that gives up.
+struct BotStopped {
+    std::string why;
+};
+
+struct LevelEntry {
+    std::string what;
+    BotLevel::Play play;
+    double limit;
+};
+
+/// The levels the bot knows, filled by the BotLevel objects of the bot_*.cpp files before main().
+std::map<int, LevelEntry>& knownLevels() {
+    static std::map<int, LevelEntry> levels;
+    return levels;
+}
+
+constexpr int kLevels = 10;
+
+std::string seconds1(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", s);
+    return buf;
+}
+
+bool isAncestorOrSelf(const GameObject& ancestor, const GameObject* o) {
+    for (; o; o = o->parent())
+        if (o == &ancestor) return true;
+    return false;
+}
+
+} // namespace
+
+BotLevel::BotLevel(int level, const char* what, Play play, double gameTimeLimit) {
+    knownLevels()[level] = {what, std::move(play), gameTimeLimit};
+}
+
+Bot::Bot(Engine& engine, std::function<void()> runFrame, double gameTimeLimit)
+    : engine_(engine), runFrame_(std::move(runFrame)), input_(engine.input(), [this] { frame(); }),
+      startTime_(engine.clock().time()), limit_(gameTimeLimit) {}
+
+World& Bot::world() {
+    return engine_.world();
+}
+
+double Bot::gameTime() const {
+    return engine_.clock().time() - startTime_;
+}
+
+void Bot::giveUp(const std::string& why) {
+    throw BotStopped{why};
+}
+
+void Bot::frame() {
+    runFrame_();
+    if (gameTime() > limit_) giveUp("stuck after " + seconds1(limit_) + " s of game time while " + doing_);
+    if (GameManager* gm = world().findObjectOfType<GameManager>())
+        if (GameObject* over = gm->pnGameOver.get(); over && over->activeInHierarchy())
+            giveUp("the game ended in game over while " + doing_);
+}
+
+void Bot::frames(int n) {
+    for (int i = 0; i < n; ++i)
+        frame();
+}
+
+void Bot::seconds(double s) {
+    frames(InputDriver::framesFor(s));
+}
+
+void Bot::waitUntil(const std::function<bool()>& done) {
+    while (!done())
+        frame();
+}
+
+GameObject& Bot::object(const std::string& path) {
+    if (GameObject* o = world().findByPath(path)) return *o;
+    giveUp("there is no " + path + " (while " + doing_ + ")");
+}
+
+glm::vec2 Bot::centre(GameObject& ui) {
+    std::optional<glm::vec2> at = InputDriver::centreOf(ui);
+    if (!at) giveUp(ui.path() + " is not a button on the screen (while " + doing_ + ")");
+    return *at;
+}
+
+bool Bot::reachable(const GameObject& button) {
+    if (!button.activeInHierarchy()) return false;
+    std::optional<glm::vec2> at = InputDriver::centreOf(button);
+    return at && isAncestorOrSelf(button, engine_.events().hitTest(*at));
+}
+
+void Bot::press(GameObject& button) {
+    waitUntil([&] { return reachable(button); });
+    input_.press(centre(button));
+}
+
+void Bot::release(GameObject& button) {
+    input_.release(centre(button));
+}
+
+void Bot::click(GameObject& button) {
+    waitUntil([&] { return reachable(button); });
+    input_.click(centre(button));
+}
+
+bool Bot::levelComplete() {
+    World& w = world();
+    if (GameManager* gm = w.findObjectOfType<GameManager>())
+        if (GameObject* panel = gm->pnLevelComplete.get(); panel && panel->activeInHierarchy()) return true;
+    if (ProgressBar* bar = w.findObjectOfType<ProgressBar>())
+        if (GameObject* credits = bar->kolviCredits.get(); credits && credits->activeInHierarchy())
+            return true;
+    return false;
+}
+
+bool playLevel(Engine& engine, int level, const BotLevel::Play& play, double limit,
+               std::function<void()> runFrame, std::string& report) {
+    // What the level button of the menu does: store the level, then the gameplay scene opens.
+    engine.store().setInt("level", level);
+    engine.store().flush();
+    if (!engine.scenes().loadNow("GamePlay")) {
+        report = "NOT completed: the gameplay scene did not load";
+        return false;
+    }
+    Bot bot(engine, std::move(runFrame), limit);
+    auto wallStart = std::chrono::steady_clock::now();
+    std::string why;
+    try {
+        play(bot);
+        bot.doing("waiting for the level to complete");
+        bot.waitUntil([&] { return bot.levelComplete(); });
+    } catch (const BotStopped& stop) {
+        why = stop.why;
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::string times = seconds1(bot.gameTime()) + " s game time, " + seconds1(wall) + " s wall time";
+    report = why.empty() ? "completed: " + times : "NOT completed: " + times + ": " + why;
+    return why.empty();
+}
+
+int runAutoplay(Engine& engine, const std::string& which, std::function<void()> runFrame) {
+    std::vector<int> levels;
+    if (which == "all") {
+        for (int l = 1; l <= kLevels; ++l)
+            levels.push_back(l);
+    } else {
+        char* end = nullptr;
+        long l = std::strtol(which.c_str(), &end, 10);
+        if (which.empty() || *end || l < 1 || l > kLevels) {
+            std::printf("autoplay: \"%s\" is not a level: give a number from 1 to %d, or all\n",
+                        which.c_str(), kLevels);
+            return 2;
+        }
+        levels.push_back(int(l));
+    }
+    if (!engine.content().hasScene("GamePlay")) {
+        std::printf("autoplay: the content has no GamePlay scene\n");
+        return 1;
+    }
+
+    int failed = 0;
+    for (int level : levels) {
+        auto known = knownLevels().find(level);
+        if (known == knownLevels().end()) {
+            std::printf("autoplay level %d: not played: the bot cannot play this level yet\n", level);
+            std::fflush(stdout);
+            ++failed;
+            continue;
+        }
+        const LevelEntry& entry = known->second;
+        std::string report;
+        if (!playLevel(engine, level, entry.play, entry.limit, runFrame, report)) ++failed;
+        std::printf("autoplay level %d (%s): %s\n", level, entry.what.c_str(), report.c_str());
+        std::fflush(stdout);
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+} // namespace bw

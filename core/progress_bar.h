@@ -1,0 +1,34 @@
+#pragma once
+#include "content/registry.h"
+#include "scene/component.h"
+#include "scene/refs.h"
+#include "ui/ui.h"
+
+namespace bw {
+
+/// Measures a level's task: counts the "Interact" objects when the level starts, moves the bar with
+/// every task reported done, and once the caller's share is reached completes the level (or, after
+/// the last mission, shows the credits).
+class ProgressBar : public Component {
+public:
+    ObjRef progressBar;          ///< the bar's own object
+    CompRef<Text> progressCount; ///< the percent text
+    CompRef<Image> fillImage;    ///< the bar's fill
+    ObjRef kolviCredits;         ///< the closing credits, shown after the last mission
+    ObjRef hideObjects;          ///< hidden when level 1 is completed
+    ObjRef level10hideObjects;   ///< hidden when level 10's task is done
+    ObjRef level4hideobjects;    ///< hidden when level 4 is completed
+    int totalObjects = 0;
+    int currCount = 0;
+    float percentage = 0;
+    bool calonce = false;
+
+    /// One more task object is done; `completeValue` is the share in percent that completes the task.
+    void Progress(int completeValue);
+    void WaitInLevelComplete();
+
+    void start() override;
+    static void reflect(TypeBuilder<ProgressBar>& t);
+};
+
+} // namespace bw

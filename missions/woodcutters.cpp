@@ -1,0 +1,131 @@
+#include "missions/woodcutters.h"
+
+#include "core/game_manager.h"
+#include "core/mission_ai.h"
+#include "engine/engine.h"
+#include "missions/scene_lookup.h"
+#include "scene/object.h"
+#include "time/clock.h"
+#include "tween/tweens.h"
+
+namespace bw {
+
+void CuttingTreeChar::start() {
+    if (anim.empty()) reportEmpty(*this, "anim", "no workers in the group");
+    controls->setActive(true);
+    progress->setActive(true);
+}
+
+void CuttingTreeChar::update() {
+    Transform& t = transform();
+    float dt = Time::deltaTime();
+    if (move) t.translateSelf({0, 0, speed * dt});
+    // A computer-driven group that also has its forward flag set walks at twice the speed.
+    if (aI) t.translateSelf({0, 0, speed * dt});
+    if (moveLeft)
+        t.rotateSelf({0, 1, 0}, -trunSpeed * dt);
+    else if (moveRight)
+        t.rotateSelf({0, 1, 0}, trunSpeed * dt);
+    // The models' own animations may turn them; they always face the way the group goes.
+    for (const ObjRef& c : character)
+        if (GameObject* o = c.get()) o->transform().setRotation(glm::quat(0, 0, 0, 0));
+}
+
+void CuttingTreeChar::setAll(const char* parameter, bool value) {
+    for (const CompRef<Animator>& a : anim)
+        a->SetBool(parameter, value);
+}
+
+void CuttingTreeChar::StopAi() {
+    if (!aI) return;
+    aI = false;
+    setAll("idle", true);
+}
+
+void CuttingTreeChar::button(bool& flag, bool down) {
+    if (aI) return;
+    flag = down;
+    // Letting go of a turn button stops the walk even while the other turn is held; only a held
+    // forward button keeps it.
+    if (down || &flag == &move || !move) setAll("walk", down);
+}
+
+void CuttingTreeChar::OnPointerDown() {
+    button(move, true);
+}
+void CuttingTreeChar::OnPointerUp() {
+    button(move, false);
+}
+void CuttingTreeChar::LeftPointerDown() {
+    button(moveLeft, true);
+}
+void CuttingTreeChar::LeftPointerUp() {
+    button(moveLeft, false);
+}
+void CuttingTreeChar::RightPointerDown() {
+    button(moveRight, true);
+}
+void CuttingTreeChar::RightPointerUp() {
+    button(moveRight, false);
+}
+
+void CuttingTreeChar::reflect(TypeBuilder<CuttingTreeChar>& t) {
+    t.field("anim", &CuttingTreeChar::anim)
+        .field("character", &CuttingTreeChar::character)
+        .field("speed", &CuttingTreeChar::speed)
+        .field("trunSpeed", &CuttingTreeChar::trunSpeed)
+        .field("controls", &CuttingTreeChar::controls)
+        .field("progress", &CuttingTreeChar::progress)
+        .field("aI", &CuttingTreeChar::aI)
+        .field("move", &CuttingTreeChar::move)
+        .field("moveLeft", &CuttingTreeChar::moveLeft)
+        .field("moveRight", &CuttingTreeChar::moveRight)
+        .op("StopAi", &CuttingTreeChar::StopAi)
+        .op("OnPointerDown", &CuttingTreeChar::OnPointerDown)
+        .op("OnPointerUp", &CuttingTreeChar::OnPointerUp)
+        .op("LeftPointerDown", &CuttingTreeChar::LeftPointerDown)
+        .op("LeftPointerUp", &CuttingTreeChar::LeftPointerUp)
+        .op("RightPointerDown", &CuttingTreeChar::RightPointerDown)
+        .op("RightPointerUp", &CuttingTreeChar::RightPointerUp);
+}
+
+void FirstLevelAnimation::ChangeView() {
+    camera1->setActive(false);
+    camera2->setActive(true);
+    sceneComponent<GameManager>(gameObject(), "GameManager").BlinkingScreen();
+    invoke("StartWorkNow", 1.0);
+}
+
+void FirstLevelAnimation::StartWorkNow() {
+    textParent->setActive(true);
+    Engine::current().tweens().localMoveY(*text, 914, 20.0).onComplete([this] {
+        sceneComponent<GameManager>(gameObject(), "GameManager").BlinkingScreen();
+        invoke("HideObjects", 1.5);
+    });
+}
+
+void FirstLevelAnimation::HideObjects() {
+    textParent->setActive(false);
+    controls->setActive(true);
+    camera2->setActive(false);
+    activate->setActive(true);
+    hide->setActive(false);
+    MissionAI& mission = sceneComponent<MissionAI>(gameObject(), "MissionAI");
+    mission.txtStory->text = "Cut The hilghlighted trees";
+    mission.ShowBriefening();
+}
+
+void FirstLevelAnimation::reflect(TypeBuilder<FirstLevelAnimation>& t) {
+    t.field("camera1", &FirstLevelAnimation::camera1)
+        .field("camera2", &FirstLevelAnimation::camera2)
+        .field("controls", &FirstLevelAnimation::controls)
+        .field("activate", &FirstLevelAnimation::activate)
+        .field("hide", &FirstLevelAnimation::hide)
+        .field("text", &FirstLevelAnimation::text)
+        .field("textParent", &FirstLevelAnimation::textParent)
+        .op("ChangeView", &FirstLevelAnimation::ChangeView)
+        .op("StartWorkNow", &FirstLevelAnimation::StartWorkNow)
+        .op("HideObjects", &FirstLevelAnimation::HideObjects);
+}
+
+} // namespace bw

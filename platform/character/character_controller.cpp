@@ -1,0 +1,182 @@
+#include "character/character_controller.h"
+
+#include "physics/physics_impl.h"
+#include "scene/object.h"
+#include "scene/world.h"
+#include "time/clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bw {
+namespace {
+
+constexpr float kDeg = 3.14159265358979323846f / 180.0f;
+
+/// The nearest solid collider a swept capsule meets, skipping the mover itself and anything it is
+/// already leaving (a capsule that starts touching a wall may still step away from it).
+struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
+    MoverSweep(const PhysicsImpl& impl, const PhysicsProxy* self, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), impl_(impl), self_(self), dir_((to - from).normalized()) {
+        m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
+        m_collisionFilterMask = btBroadphaseProxy::AllFilter;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const PhysicsProxy* p = impl_.proxyOf(o);
+        return p && p != self_ && !p->trigger;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(dir_) >= -1e-4f) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    const PhysicsImpl& impl_;
+    const PhysicsProxy* self_;
+    btVector3 dir_;
+};
+
+bool finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+} // namespace
+
+bool CharacterController::describe(ShapeDesc& s, std::string& error) const {
+    if (!finite(center)) {
+        error = "its center is not a finite number";
+        return false;
+    }
+    if (!std::isfinite(radius) || radius <= 0 || !std::isfinite(height) || height < 0) {
+        error = "its radius or height is zero, negative or not a number";
+        return false;
+    }
+    s.kind = ShapeDesc::Capsule;
+    s.center = center;
+    s.radius = radius;
+    s.height = height;
+    s.axis = 1;
+    return true;
+}
+
+unsigned CharacterController::move(const glm::vec3& motion) {
+    if (!finite(motion)) {
+        gameObject().world().reportContentError(
+            this, ContentError("a move that is not a finite number was ignored"));
+        return CollidedNone;
+    }
+    PhysicsWorld* pw = PhysicsWorld::current();
+    Transform& t = transform();
+    glm::vec3 start = t.position();
+    if (!pw || !finite(start)) {
+        t.setPosition(start + motion);
+        return CollidedNone;
+    }
+    PhysicsImpl& impl = pw->impl();
+    impl.flush();
+    const PhysicsProxy* self = impl.proxyOfCollider(*this);
+
+    // The capsule at the object's scale, upright, with its skin left out of the sweeps.
+    glm::vec3 scale = glm::abs(worldPose(t).scale);
+    float r = std::max(1e-3f, radius * std::max(scale.x, scale.z));
+    float h = height * scale.y;
+    btCapsuleShape capsule(r, std::max(0.0f, h - 2 * r));
+    glm::vec3 offset = center * scale;
+
+    float slopeCos = std::cos(std::clamp(slopeLimit, 0.0f, 90.0f) * kDeg);
+    unsigned flags = CollidedNone;
+    bool hitGround = false;
+
+    // Moves the capsule centre from `p` by `delta`; returns the share of it done, with the normal hit.
+    auto sweep = [&](glm::vec3& p, const glm::vec3& delta, btVector3* normal) {
+        float len = glm::length(delta);
+        if (len < 1e-6f) return 1.0f;
+        btTransform from(btQuaternion::getIdentity(), toBt(p));
+        btTransform to(btQuaternion::getIdentity(), toBt(p + delta));
+        MoverSweep cb(impl, self, from.getOrigin(), to.getOrigin());
+        impl.world.convexSweepTest(&capsule, from, to, cb, 0);
+        if (!cb.hasHit()) {
+            p += delta;
+            return 1.0f;
+        }
+        float done = std::max(0.0f, cb.m_closestHitFraction * len - skinWidth) / len;
+        p += delta * done;
+        if (normal) *normal = cb.m_hitNormalWorld;
+        return done;
+    };
+
+    glm::vec3 p = start + offset;
+    glm::vec3 across(motion.x, 0, motion.z);
+    // 1. Up by the step height, so that the move across clears bumps lower than that.
+    glm::vec3 beforeUp = p;
+    if (glm::length(across) > 1e-6f && stepOffset > 0) {
+        btVector3 n;
+        if (sweep(p, {0, stepOffset, 0}, &n) < 1) flags |= CollidedAbove;
+    }
+    float raised = p.y - beforeUp.y;
+    // 2. Across, sliding along what it meets (a few times, for corners).
+    glm::vec3 rest = across;
+    for (int i = 0; i < 4 && glm::length(rest) > 1e-5f; ++i) {
+        btVector3 n(0, 0, 0);
+        float done = sweep(p, rest, &n);
+        if (done >= 1) break;
+        glm::vec3 normal = toGlm(n);
+        rest *= 1 - done;
+        if (normal.y >= slopeCos) {
+            // A walkable slope: go on along it.
+            rest -= normal * glm::dot(rest, normal);
+        } else {
+            // A wall (or a slope too steep): slide along it, never up it.
+            flags |= CollidedSides;
+            glm::vec3 flat(normal.x, 0, normal.z);
+            if (glm::length(flat) < 1e-6f) break;
+            flat = glm::normalize(flat);
+            rest -= flat * glm::dot(rest, flat);
+            rest.y = std::min(rest.y, 0.0f);
+        }
+    }
+    // 3. The vertical part of the move, then back down by the step height onto the ground.
+    if (motion.y > 0) {
+        if (sweep(p, {0, motion.y, 0}, nullptr) < 1) flags |= CollidedAbove;
+    }
+    float down = raised + std::max(0.0f, -motion.y);
+    if (down > 0) {
+        btVector3 n(0, 0, 0);
+        glm::vec3 q = p;
+        float done = sweep(q, {0, -(down + skinWidth), 0}, &n);
+        if (done < 1) {
+            flags |= CollidedBelow;
+            hitGround = true;
+            p = q;
+        } else {
+            // Nothing below within reach: the character falls by what was asked (and the step height
+            // it went up comes off again).
+            p.y -= down;
+        }
+    }
+    grounded_ = hitGround;
+    t.setPosition(p - offset);
+    float dt = Time::deltaTime();
+    velocity_ = dt > 0 ? (p - offset - start) / dt : glm::vec3(0);
+    return flags;
+}
+
+unsigned CharacterController::simpleMove(const glm::vec3& speed) {
+    float dt = Time::deltaTime();
+    fallSpeed_ = grounded_ ? 0 : fallSpeed_ + 9.81f * dt;
+    return move({speed.x * dt, -std::max(fallSpeed_, 1.0f) * dt, speed.z * dt});
+}
+
+void CharacterController::reflect(TypeBuilder<CharacterController>& t) {
+    t.field("isTrigger", &Collider::isTrigger)
+        .field("center", &Collider3D::center)
+        .field("radius", &CharacterController::radius)
+        .field("height", &CharacterController::height)
+        .field("stepOffset", &CharacterController::stepOffset)
+        .field("slopeLimit", &CharacterController::slopeLimit)
+        .field("skinWidth", &CharacterController::skinWidth);
+}
+
+} // namespace bw

@@ -1,0 +1,20 @@
+#pragma once
+// Inside the engine only (the vehicle code): the Bullet objects behind the physics components.
+#include "physics/physics.h"
+
+class btDiscreteDynamicsWorld;
+class btRigidBody;
+class btCollisionObject;
+
+namespace bw {
+
+/// The Bullet world of `world`; actions added to it (a raycast vehicle) run inside each step.
+btDiscreteDynamicsWorld& bulletWorld(PhysicsWorld& world);
+/// The Bullet body of `body`, built now if it was waiting for the next step; nullptr while it is
+/// out of the world (switched off, no collider, bad pose). Valid until the body is switched off,
+/// its colliders change or it is removed.
+btRigidBody* bulletBody(Rigidbody& body);
+/// The collider that a Bullet object (and, for a compound, its child `part`) stands for, or nullptr.
+Collider3D* colliderOf(const btCollisionObject* object, int part = -1);
+
+} // namespace bw

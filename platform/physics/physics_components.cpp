@@ -1,0 +1,290 @@
+#include "physics/physics_impl.h"
+
+#include "character/character_controller.h"
+
+#include "scene/object.h"
+#include "scene/world.h"
+#include "time/clock.h"
+
+#include <cmath>
+
+namespace bw {
+namespace {
+
+PhysicsImpl* impl() {
+    PhysicsWorld* w = PhysicsWorld::current();
+    return w ? &w->impl() : nullptr;
+}
+
+bool finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+template <class T> void reflectCollider(TypeBuilder<T>& t) {
+    t.field("isTrigger", &Collider::isTrigger).field("center", &Collider3D::center);
+}
+
+/// The centre check every shape shares.
+bool centerUsable(const glm::vec3& center, std::string& error) {
+    if (finite(center)) return true;
+    error = "its center is not a finite number";
+    return false;
+}
+
+} // namespace
+
+// ---- colliders --------------------------------------------------------------------------------
+
+Rigidbody* Collider3D::attachedRigidbody() const {
+    for (GameObject* o = &gameObject(); o; o = o->parent())
+        if (Rigidbody* b = o->getComponent<Rigidbody>(); b && b->isActiveAndEnabled()) return b;
+    return nullptr;
+}
+
+bool Collider3D::inWorld() const {
+    PhysicsImpl* p = impl();
+    if (!p || !reg_) return false;
+    p->flush();
+    auto it = p->regs.find(reg_);
+    return it != p->regs.end() && it->second.proxy != nullptr;
+}
+
+void Collider3D::onEnable() {
+    if (PhysicsImpl* p = impl()) p->addCollider(*this);
+}
+
+void Collider3D::onDisable() {
+    if (PhysicsImpl* p = impl()) p->removeCollider(*this);
+}
+
+bool BoxCollider::describe(ShapeDesc& s, std::string& error) const {
+    if (!centerUsable(center, error)) return false;
+    if (!finite(size) || size.x <= 0 || size.y <= 0 || size.z <= 0) {
+        error = "its size is zero, negative or not a number";
+        return false;
+    }
+    s.kind = ShapeDesc::Box;
+    s.center = center;
+    s.halfExtents = size * 0.5f;
+    return true;
+}
+
+bool SphereCollider::describe(ShapeDesc& s, std::string& error) const {
+    if (!centerUsable(center, error)) return false;
+    if (!std::isfinite(radius) || radius <= 0) {
+        error = "its radius is zero, negative or not a number";
+        return false;
+    }
+    s.kind = ShapeDesc::Sphere;
+    s.center = center;
+    s.radius = radius;
+    return true;
+}
+
+bool CapsuleCollider::describe(ShapeDesc& s, std::string& error) const {
+    if (!centerUsable(center, error)) return false;
+    if (!std::isfinite(radius) || radius <= 0 || !std::isfinite(height) || height < 0) {
+        error = "its radius or height is zero, negative or not a number";
+        return false;
+    }
+    if (direction < 0 || direction > 2) {
+        error = "its direction must be 0 (X), 1 (Y) or 2 (Z)";
+        return false;
+    }
+    s.kind = ShapeDesc::Capsule;
+    s.center = center;
+    s.radius = radius;
+    s.height = height;
+    s.axis = direction;
+    return true;
+}
+
+bool MeshCollider::describe(ShapeDesc& s, std::string& error) const {
+    if (!centerUsable(center, error)) return false;
+    const MeshRenderer* r = gameObject().getComponent<MeshRenderer>();
+    if (!r) {
+        error = "there is no MeshRenderer on its object to take the shape from";
+        return false;
+    }
+    s.kind = ShapeDesc::Mesh;
+    s.center = center;
+    s.mesh = r->mesh;
+    s.convex = convex;
+    return true;
+}
+
+void BoxCollider::reflect(TypeBuilder<BoxCollider>& t) {
+    reflectCollider(t);
+    t.field("size", &BoxCollider::size);
+}
+void SphereCollider::reflect(TypeBuilder<SphereCollider>& t) {
+    reflectCollider(t);
+    t.field("radius", &SphereCollider::radius);
+}
+void CapsuleCollider::reflect(TypeBuilder<CapsuleCollider>& t) {
+    reflectCollider(t);
+    t.field("radius", &CapsuleCollider::radius)
+        .field("height", &CapsuleCollider::height)
+        .field("direction", &CapsuleCollider::direction);
+}
+void MeshCollider::reflect(TypeBuilder<MeshCollider>& t) {
+    reflectCollider(t);
+    t.field("convex", &MeshCollider::convex);
+}
+
+// ---- rigid bodies -----------------------------------------------------------------------------
+
+namespace {
+btRigidBody* builtBody(const Rigidbody& b) {
+    PhysicsProxy* p = PhysicsImpl::proxyOfBody(b);
+    return p ? static_cast<btRigidBody*>(p->object.get()) : nullptr;
+}
+} // namespace
+
+void Rigidbody::onEnable() {
+    if (PhysicsImpl* p = impl()) p->addBody(*this);
+}
+
+void Rigidbody::onDisable() {
+    if (PhysicsImpl* p = impl()) p->removeBody(*this);
+}
+
+bool Rigidbody::inWorld() const {
+    if (PhysicsImpl* p = impl()) p->flush();
+    return proxy_ != nullptr;
+}
+
+glm::vec3 Rigidbody::velocity() const {
+    if (btRigidBody* rb = builtBody(*this)) return toGlm(rb->getLinearVelocity());
+    return velocity_;
+}
+
+void Rigidbody::setVelocity(const glm::vec3& v) {
+    if (!finite(v)) {
+        gameObject().world().reportContentError(
+            this, ContentError("a velocity that is not a finite number was ignored"));
+        return;
+    }
+    if (btRigidBody* rb = builtBody(*this)) {
+        rb->setLinearVelocity(toBt(v) * rb->getLinearFactor());
+        rb->activate();
+    }
+    velocity_ = v;
+}
+
+glm::vec3 Rigidbody::angularVelocity() const {
+    if (btRigidBody* rb = builtBody(*this)) return toGlm(rb->getAngularVelocity());
+    return angularVelocity_;
+}
+
+void Rigidbody::setAngularVelocity(const glm::vec3& w) {
+    if (!finite(w)) {
+        gameObject().world().reportContentError(
+            this, ContentError("an angular velocity that is not a finite number was ignored"));
+        return;
+    }
+    if (btRigidBody* rb = builtBody(*this)) {
+        rb->setAngularVelocity(toBt(w) * rb->getAngularFactor());
+        rb->activate();
+    }
+    angularVelocity_ = w;
+}
+
+void Rigidbody::addForce(const glm::vec3& f, ForceMode mode) {
+    if (!finite(f)) {
+        gameObject().world().reportContentError(
+            this, ContentError("a push that is not a finite number was ignored"));
+        return;
+    }
+    btRigidBody* rb = builtBody(*this);
+    if (!rb) {
+        // Not built yet (added in this frame): the push waits for the body.
+        pending_.push_back({f, mode, false});
+        return;
+    }
+    if (isKinematic) return;
+    btVector3 v = toBt(f);
+    switch (mode) {
+    case ForceMode::Force:
+        rb->applyCentralForce(v);
+        break;
+    case ForceMode::Acceleration:
+        rb->applyCentralForce(v * (rb->getInvMass() > 0 ? 1 / rb->getInvMass() : 0));
+        break;
+    case ForceMode::Impulse:
+        rb->applyCentralImpulse(v);
+        break;
+    case ForceMode::VelocityChange:
+        rb->setLinearVelocity(rb->getLinearVelocity() + v * rb->getLinearFactor());
+        break;
+    }
+    rb->activate();
+}
+
+void Rigidbody::addTorque(const glm::vec3& t, ForceMode mode) {
+    if (!finite(t)) {
+        gameObject().world().reportContentError(
+            this, ContentError("a turning push that is not a finite number was ignored"));
+        return;
+    }
+    btRigidBody* rb = builtBody(*this);
+    if (!rb) {
+        pending_.push_back({t, mode, true});
+        return;
+    }
+    if (isKinematic) return;
+    btVector3 v = toBt(t);
+    switch (mode) {
+    case ForceMode::Force:
+        rb->applyTorque(v);
+        break;
+    case ForceMode::Impulse:
+        rb->applyTorqueImpulse(v);
+        break;
+    // An angular acceleration over one step, and a change of angular speed at once.
+    case ForceMode::Acceleration:
+        rb->setAngularVelocity(rb->getAngularVelocity() +
+                               v * rb->getAngularFactor() * float(Clock::kFixedStep));
+        break;
+    case ForceMode::VelocityChange:
+        rb->setAngularVelocity(rb->getAngularVelocity() + v * rb->getAngularFactor());
+        break;
+    }
+    rb->activate();
+}
+
+bool Rigidbody::isSleeping() const {
+    btRigidBody* rb = builtBody(*this);
+    return rb && !isKinematic && !rb->isActive();
+}
+
+void Rigidbody::wakeUp() {
+    if (btRigidBody* rb = builtBody(*this)) rb->activate(true);
+}
+
+void Rigidbody::reflect(TypeBuilder<Rigidbody>& t) {
+    t.field("mass", &Rigidbody::mass)
+        .field("drag", &Rigidbody::drag)
+        .field("angularDrag", &Rigidbody::angularDrag)
+        .field("useGravity", &Rigidbody::useGravity)
+        .field("isKinematic", &Rigidbody::isKinematic)
+        .field("freezePositionX", &Rigidbody::freezePositionX)
+        .field("freezePositionY", &Rigidbody::freezePositionY)
+        .field("freezePositionZ", &Rigidbody::freezePositionZ)
+        .field("freezeRotationX", &Rigidbody::freezeRotationX)
+        .field("freezeRotationY", &Rigidbody::freezeRotationY)
+        .field("freezeRotationZ", &Rigidbody::freezeRotationZ);
+}
+
+void registerPhysicsTypes() {
+    Registry& r = Registry::global();
+    if (r.find("Rigidbody")) return;
+    r.add<BoxCollider>("BoxCollider");
+    r.add<SphereCollider>("SphereCollider");
+    r.add<CapsuleCollider>("CapsuleCollider");
+    r.add<MeshCollider>("MeshCollider");
+    r.add<Rigidbody>("Rigidbody");
+    r.add<CharacterController>("CharacterController");
+}
+
+} // namespace bw

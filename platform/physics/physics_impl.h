@@ -1,0 +1,142 @@
+#pragma once
+// The state behind PhysicsWorld, shared by the files of this folder.
+#include "physics/physics.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace bw {
+
+class Transform;
+
+/// A pose in the world, with the scale that shapes are built at.
+struct Pose {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1, 0, 0, 0};
+    glm::vec3 scale{1.0f};
+    bool finite() const;
+};
+/// The world pose of a transform, walking its parents once.
+Pose worldPose(const Transform& t);
+
+inline btVector3 toBt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 toGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion toBt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline glm::quat toGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
+
+/// One Bullet object in the world: a rigid body with its colliders, or one collider on its own.
+struct PhysicsProxy {
+    enum Kind {
+        Static,   ///< a collider without a body: follows its transform when moved
+        Body,     ///< a rigid body (dynamic or kinematic) and the colliders it moves
+        Follower, ///< follows its transform each step: a trigger volume of a body with solid colliders, the
+                  ///< character mover
+    };
+    Kind kind = Static;
+    size_t index = 0; ///< in PhysicsImpl::proxies_
+    // Declared so that the object goes first, then the shapes it uses, then their triangles.
+    std::unique_ptr<btTriangleMesh> triangles;
+    std::vector<std::unique_ptr<btCollisionShape>> childShapes;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;
+    Rigidbody* body = nullptr;            ///< Body: the body; Follower: the body it belongs to
+    std::vector<uint32_t> parts;          ///< collider registrations, in compound child order
+    std::vector<PhysicsProxy*> followers; ///< Body: its trigger volumes' own proxies
+    Transform* transform = nullptr;       ///< the transform it follows or is written back to
+    glm::vec3 center{0.0f};               ///< single-collider proxies: the shape's offset in object space
+    bool trigger = false;
+    bool kinematic = false; ///< follows its transform each step (kinematic bodies, attached triggers)
+    bool dynamic = false;
+    int layer = 0;
+    Pose pose;             ///< the pose last taken from or written to the transform
+    btTransform lastWorld; ///< the Bullet pose before the step (for sweeps of fast movers)
+    struct Applied {
+        float mass = -1, drag = -1, angularDrag = -1;
+        bool useGravity = true;
+        unsigned freeze = 0;
+    } applied;
+};
+
+/// One collider that is in the world (or waiting to be placed).
+struct ColliderReg {
+    Collider3D* collider = nullptr;
+    PhysicsProxy* proxy = nullptr;
+    int part = 0;
+    bool leftOut = false; ///< bad content: stays out until switched off and on again
+};
+
+struct PhysicsImpl {
+    PhysicsImpl();
+    ~PhysicsImpl();
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    std::vector<std::unique_ptr<PhysicsProxy>> proxies;
+    std::unordered_map<uint32_t, ColliderReg> regs;
+    uint32_t nextReg = 1;
+    std::vector<uint32_t> dirtyColliders;
+    std::vector<Rigidbody*> dirtyBodies;
+    std::vector<uint64_t> overlaps; ///< trigger pairs overlapping after the last step, sorted
+    std::vector<uint64_t> begun;    ///< pairs that began in the last step, not told yet
+    size_t lastContactCalls = 0;
+    bool dispatching = false;
+
+    void addCollider(Collider3D& c);
+    void removeCollider(Collider3D& c);
+    void addBody(Rigidbody& b);
+    void removeBody(Rigidbody& b);
+    /// Builds what was switched on or changed since the last flush.
+    void flush();
+    /// Syncs, steps and notes the pairs that began; deliver() tells them.
+    void step(float dt);
+    void syncIn();
+    void writeBack();
+    void collectOverlaps(std::vector<uint64_t>& pairs);
+    /// Pairs that a fast mover passed through within the step (neither pose overlaps).
+    void collectPassed(std::vector<uint64_t>& pairs);
+    void deliver(const std::vector<uint64_t>& begun);
+
+    static PhysicsProxy* proxyOfBody(const Rigidbody& b) { return b.proxy_; }
+    const PhysicsProxy* proxyOfCollider(const Collider3D& c) const {
+        auto it = regs.find(c.reg_);
+        return it == regs.end() ? nullptr : it->second.proxy;
+    }
+    PhysicsProxy* proxyOf(const btCollisionObject* o) const {
+        return static_cast<PhysicsProxy*>(o->getUserPointer());
+    }
+    /// The collider registration behind a Bullet object's child `part` (-1 or out of range: the first).
+    const ColliderReg* regOf(const btCollisionObject* o, int part) const;
+
+private:
+    void place(uint32_t reg);
+    /// Calls `fn` for every registered collider on `root` and below.
+    void forCollidersBelow(GameObject& root, const std::function<void(ColliderReg&, uint32_t)>& fn);
+    /// A proxy for one collider (logged and left out when its content is bad).
+    PhysicsProxy* buildSingle(uint32_t reg, PhysicsProxy::Kind kind, Rigidbody* body);
+    void rebuildBody(Rigidbody& b);
+    void destroyProxy(PhysicsProxy* p);
+    PhysicsProxy* newProxy(PhysicsProxy::Kind kind);
+    void insert(PhysicsProxy& p, int group, int mask);
+    bool buildShape(const ShapeDesc& d, const glm::vec3& scale, bool forBody, PhysicsProxy& p,
+                    std::unique_ptr<btCollisionShape>& out, std::string& error);
+    void applyBodyParams(PhysicsProxy& p, bool force);
+    void leaveOut(Component& c, const std::string& why);
+};
+
+} // namespace bw
