@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
+#include <numbers>
 #include <vector>
 
 namespace bw {
@@ -52,6 +54,26 @@ bool isAncestorOrSelf(const GameObject& ancestor, const GameObject* o) {
 }
 
 } // namespace
+
+float turnTowards(const Transform& from, const glm::vec3& to) {
+    glm::vec3 f = from.forward(), d = to - from.position();
+    float want = std::atan2(d.x, d.z), have = std::atan2(f.x, f.z);
+    return std::remainder(want - have, 2 * std::numbers::pi_v<float>) * 180 / std::numbers::pi_v<float>;
+}
+
+GameObject* nearestObject(World& world, const glm::vec3& from,
+                          const std::function<bool(const GameObject&)>& wanted) {
+    GameObject* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    world.forEachObject([&](GameObject& o) {
+        if (wanted(o)) {
+            float d = glm::length(o.transform().position() - from);
+            if (d < bestDistance) bestDistance = d, best = &o;
+        }
+        return true;
+    });
+    return best;
+}
 
 BotLevel::BotLevel(int level, const char* what, Play play, double gameTimeLimit) {
     knownLevels()[level] = {what, std::move(play), gameTimeLimit};
@@ -136,15 +158,11 @@ bool Bot::levelComplete() {
     return false;
 }
 
-bool playLevel(Engine& engine, int level, const BotLevel::Play& play, double limit,
-               std::function<void()> runFrame, std::string& report) {
-    // What the level button of the menu does: store the level, then the gameplay scene opens.
-    engine.store().setInt("level", level);
-    engine.store().flush();
-    if (!engine.scenes().loadNow("GamePlay")) {
-        report = "NOT completed: the gameplay scene did not load";
-        return false;
-    }
+namespace {
+
+/// Plays the loaded level with `play`, then waits for its end; the report gives both times.
+bool playOn(Engine& engine, const BotLevel::Play& play, double limit, std::function<void()> runFrame,
+            std::string& report) {
     Bot bot(engine, std::move(runFrame), limit);
     auto wallStart = std::chrono::steady_clock::now();
     std::string why;
@@ -161,12 +179,45 @@ bool playLevel(Engine& engine, int level, const BotLevel::Play& play, double lim
     return why.empty();
 }
 
+} // namespace
+
+bool playLevel(Engine& engine, int level, const BotLevel::Play& play, double limit,
+               std::function<void()> runFrame, std::string& report) {
+    // What the level button of the menu does: store the level, then the gameplay scene opens.
+    engine.store().setInt("level", level);
+    engine.store().flush();
+    if (!engine.scenes().loadNow("GamePlay")) {
+        report = "NOT completed: the gameplay scene did not load";
+        return false;
+    }
+    return playOn(engine, play, limit, std::move(runFrame), report);
+}
+
+bool playLoadedLevel(Engine& engine, int level, std::function<void()> runFrame, std::string& report) {
+    auto known = knownLevels().find(level);
+    if (known == knownLevels().end()) {
+        report = "not played: the bot cannot play this level yet";
+        return false;
+    }
+    return playOn(engine, known->second.play, known->second.limit, std::move(runFrame), report);
+}
+
+bool runBot(Engine& engine, std::function<void()> runFrame, double limit, const BotLevel::Play& play,
+            std::string& why) {
+    Bot bot(engine, std::move(runFrame), limit);
+    try {
+        play(bot);
+    } catch (const BotStopped& stop) {
+        why = stop.why;
+        return false;
+    }
+    return true;
+}
+
 int runAutoplay(Engine& engine, const std::string& which, std::function<void()> runFrame) {
+    if (which == "all") return playWholeGame(engine, std::move(runFrame));
     std::vector<int> levels;
-    if (which == "all") {
-        for (int l = 1; l <= kLevels; ++l)
-            levels.push_back(l);
-    } else {
+    {
         char* end = nullptr;
         long l = std::strtol(which.c_str(), &end, 10);
         if (which.empty() || *end || l < 1 || l > kLevels) {

@@ -9,6 +9,7 @@ namespace bw {
 
 class Engine;
 class GameObject;
+class Transform;
 class World;
 
 /// What a level player sees and does while the bot plays: it reads the world to decide, and acts
@@ -63,6 +64,12 @@ private:
     std::string doing_ = "starting";
 };
 
+/// The signed turn (degrees, positive to the right, seen from above) that faces `from` towards `to`.
+float turnTowards(const Transform& from, const glm::vec3& to);
+/// The live object nearest to `from` for which `wanted` holds, or nullptr.
+GameObject* nearestObject(World& world, const glm::vec3& from,
+                          const std::function<bool(const GameObject&)>& wanted);
+
 /// How the bot plays one level. Each bot_*.cpp registers the levels it knows with a namespace-scope
 /// `const BotLevel name(level, "what it plays", play);`.
 struct BotLevel {
@@ -74,6 +81,16 @@ struct BotLevel {
 /// within `gameTimeLimit`, and writes the level's report line (without the level number) to `report`.
 bool playLevel(Engine& engine, int level, const BotLevel::Play& play, double gameTimeLimit,
                std::function<void()> runFrame, std::string& report);
+/// Plays the level that the loaded gameplay scene shows with the player the bot knows for `level`;
+/// false with `report` saying why when there is none or it did not complete.
+bool playLoadedLevel(Engine& engine, int level, std::function<void()> runFrame, std::string& report);
+/// Runs `play` with a bot limited to `gameTimeLimit`; false with `why` set when it gave up or ran out
+/// of time.
+bool runBot(Engine& engine, std::function<void()> runFrame, double gameTimeLimit, const BotLevel::Play& play,
+            std::string& why);
+/// --autoplay all: the whole game from the first scene, through the front end, every level in turn
+/// through the Next button, to the end of the credits (app/bot_game.cpp).
+int playWholeGame(Engine& engine, std::function<void()> runFrame);
 
 /// --autoplay LEVEL|all: loads the gameplay scene at each asked level and plays it through the
 /// player's inputs. Prints one line per level (completed or not, game time, wall time); returns 0

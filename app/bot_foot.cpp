@@ -19,13 +19,6 @@ constexpr const char* kForward = "/Canvas/CutterControls/btnForward";
 /// How far (degrees) the group may face away from its tree before the bot turns it.
 constexpr float kTurnAt = 12, kAimed = 3;
 
-/// The signed turn (degrees, positive to the right) that faces `from` towards `to`, seen from above.
-float turnTowards(const Transform& from, const glm::vec3& to) {
-    glm::vec3 f = from.forward(), d = to - from.position();
-    float want = std::atan2(d.x, d.z), have = std::atan2(f.x, f.z);
-    return std::remainder(want - have, 2 * std::numbers::pi_v<float>) * 180 / std::numbers::pi_v<float>;
-}
-
 float flatDistance(const glm::vec3& a, const glm::vec3& b) {
     return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
 }

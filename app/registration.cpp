@@ -3,15 +3,19 @@
 #include "core/register.h"
 #include "engine/register.h"
 #include "frontend/register.h"
+#include "missions/assembly_register.h"
 #include "missions/register.h"
+#include "missions/register_carts.h"
 
 namespace bw {
 
 void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
-    registerFrontendTypes();
     registerMissionTypes();
+    registerAssemblyTypes();
+    registerCartsTypes();
+    registerFrontendTypes();
 }
 
 } // namespace bw

@@ -109,6 +109,9 @@ int runGame(const Options& o, RunDevices d) {
             d.screenshot = [r = d.renderer](const std::string& file) { return r->writePng(file); };
         if (!d.screenshot) d.screenshot = offscreenScreenshots();
         rc = runScript(engine, o, d.window, std::move(d.screenshot));
+    } else if (o.autoplaySet) {
+        // The bot plays in fixed frames like a script, through the same inputs a child has.
+        rc = runAutoplay(engine, o.autoplay, [&engine, &d] { scriptedFrame(engine, d.window); });
     } else if (!o.screenshot.empty()) {
         if (!openStartScene(engine, o)) return 2;
         const long frames = std::max(1L, std::lround(o.after / kScriptFrame));

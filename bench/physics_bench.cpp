@@ -7,11 +7,14 @@
 #include "engine/engine.h"
 #include "physics/physics.h"
 #include "scene/object.h"
+#include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "store/store.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -203,3 +206,83 @@ void BM_PhysicsStepRawBullet(benchmark::State& state) {
 
 BENCHMARK(BM_PhysicsStepOurs)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStepRawBullet)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The heaviest headless frame of a level's first 25 s (logic and physics, no drawing), with the
+// share of all its frames' time that the physics steps took. Each iteration plays the level anew.
+void BM_LevelHeaviestFrame(benchmark::State& state) {
+    registerAllTypes();
+    double heaviest = 0, total = 0, physics = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        Engine engine;
+        engine.store().setInt("level", int(state.range(0)));
+        engine.scenes().loadNow("GamePlay");
+        const PhysicsWorld& world = engine.service<PhysicsWorld>();
+        double before = world.stats().stepSeconds;
+        for (int i = 0; i < 25 * 60; ++i) {
+            auto began = std::chrono::steady_clock::now();
+            engine.frame(1.0 / 60);
+            double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            heaviest = std::max(heaviest, took);
+            total += took;
+            ++frames;
+        }
+        physics += world.stats().stepSeconds - before;
+    }
+    state.counters["heaviestFrameUs"] = heaviest * 1e6;
+    state.counters["meanFrameUs"] = frames ? total / frames * 1e6 : 0;
+    state.counters["physicsShare"] = total > 0 ? physics / total : 0;
+}
+BENCHMARK(BM_LevelHeaviestFrame)
+    ->ArgName("level")
+    ->Arg(1)
+    ->Arg(9)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A trigger slab dropped into a pile of boxes: every box begins a contact in the same step, and
+// both sides are told. Each iteration drops it in and lifts it out again (two steps).
+void BM_ContactBurst(benchmark::State& state) {
+    registerAllTypes();
+    if (!Registry::global().find("BenchTally")) Registry::global().add<Tally>("BenchTally");
+    Engine engine;
+    World& w = engine.world();
+    int scene = w.createScene("Burst", true);
+    const int side = int(std::sqrt(double(state.range(0))));
+    for (int i = 0; i < side * side; ++i) {
+        GameObject& o = w.create("Box", nullptr, scene);
+        o.transform().setLocalPosition({float(i % side) * 0.5f, 0, float(i / side) * 0.5f});
+        o.addComponent<BoxCollider>().size = glm::vec3(0.3f);
+        o.addComponent<Tally>();
+        w.activate(o);
+    }
+    GameObject& slab = w.create("Slab", nullptr, scene);
+    auto& c = slab.addComponent<BoxCollider>();
+    c.size = {float(side), 1, float(side)};
+    c.isTrigger = true;
+    slab.addComponent<Rigidbody>().isKinematic = true;
+    slab.addComponent<Tally>();
+    w.activate(slab);
+    PhysicsWorld& physics = engine.service<PhysicsWorld>();
+    glm::vec3 in(float(side) * 0.25f, 0, float(side) * 0.25f), out = in + glm::vec3(0, 50, 0);
+    slab.transform().setLocalPosition(out);
+    physics.step(kStep);
+    g_entries = 0;
+    for (auto _ : state) {
+        slab.transform().setLocalPosition(in);
+        physics.step(kStep);
+        slab.transform().setLocalPosition(out);
+        physics.step(kStep);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
+    state.counters["callsPerDrop"] = double(g_entries) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_ContactBurst)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

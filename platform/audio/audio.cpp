@@ -29,6 +29,11 @@ void AudioSource::start() {
     if (playOnAwake) Play();
 }
 
+void AudioSource::onEnable() {
+    // A source switched back on starts its clip again, as it did when its object first came alive.
+    if (playOnAwake && started()) Play();
+}
+
 void AudioSource::onDisable() {
     Stop();
 }

@@ -37,7 +37,8 @@ protected:
     std::vector<Played> played_;
 };
 
-/// Plays a clip from its object. Disabling the source stops it.
+/// Plays a clip from its object. Disabling the source stops it; enabling it again replays a
+/// play-on-awake clip.
 class AudioSource : public Component {
 public:
     AudioClipRef clip;
@@ -51,6 +52,7 @@ public:
     bool isPlaying() const { return playing_; }
 
     void start() override;
+    void onEnable() override;
     void onDisable() override;
     static void reflect(TypeBuilder<AudioSource>& t);
 

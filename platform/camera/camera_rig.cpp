@@ -62,6 +62,9 @@ float WallClipGuard::allowedDistance(const glm::vec3& pivot, const glm::vec3& ba
     q.accept = [&](const Collider& c) {
         const GameObject* o = &c.gameObject();
         if (isWithin(o, target) || isWithin(o, rig)) return false;
+        // Nor is the body that carries the target (a cart's sits on an ancestor of its camera target).
+        for (const GameObject* t = target ? target->parent() : nullptr; t && t->parent(); t = t->parent())
+            if (t == o && c.attachedRigidbody()) return false;
         return std::find(around.begin(), around.end(), &c) == around.end();
     };
     // A sphere of clipRadius keeps that much room between the camera and what it would hit.

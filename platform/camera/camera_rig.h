@@ -38,8 +38,9 @@ private:
 };
 
 /// Keeps the rig's camera in front of obstacles, never closer to the target than closestDistance.
-/// Obstacles are the solid colliders on the layers of layerMask, except those of the target and the
-/// rig and those the pivot is inside.
+/// Obstacles are the solid colliders on the layers of layerMask (a sphere of clipRadius is cast back
+/// from the pivot), except those of the target, of what carries it, of the rig, and those the pivot
+/// is inside.
 class WallClipGuard : public Component {
 public:
     float closestDistance = 0.5f;

@@ -38,27 +38,25 @@ struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
     btVector3 dir_;
 };
 
-bool finite(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+/// The nearest solid collider straight below the mover (the mover and triggers left out).
+struct MoverRay : btCollisionWorld::ClosestRayResultCallback {
+    MoverRay(const PhysicsImpl& impl, const PhysicsProxy* self, const btVector3& from, const btVector3& to)
+        : ClosestRayResultCallback(from, to), impl_(impl), self_(self) {
+        m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
+        m_collisionFilterMask = btBroadphaseProxy::AllFilter;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const PhysicsProxy* p = impl_.proxyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return p && p != self_ && !p->trigger;
+    }
+    const PhysicsImpl& impl_;
+    const PhysicsProxy* self_;
+};
 
 } // namespace
 
 bool CharacterController::describe(ShapeDesc& s, std::string& error) const {
-    if (!finite(center)) {
-        error = "its center is not a finite number";
-        return false;
-    }
-    if (!std::isfinite(radius) || radius <= 0 || !std::isfinite(height) || height < 0) {
-        error = "its radius or height is zero, negative or not a number";
-        return false;
-    }
-    s.kind = ShapeDesc::Capsule;
-    s.center = center;
-    s.radius = radius;
-    s.height = height;
-    s.axis = 1;
-    return true;
+    return capsuleShape(center, radius, height, 1, s, error);
 }
 
 unsigned CharacterController::move(const glm::vec3& motion) {
@@ -141,19 +139,30 @@ unsigned CharacterController::move(const glm::vec3& motion) {
     if (motion.y > 0) {
         if (sweep(p, {0, motion.y, 0}, nullptr) < 1) flags |= CollidedAbove;
     }
-    float down = raised + std::max(0.0f, -motion.y);
-    if (down > 0) {
+    // Comes down by `down` onto what is below, or falls that far when nothing is in reach.
+    auto land = [&](float down) {
         btVector3 n(0, 0, 0);
         glm::vec3 q = p;
-        float done = sweep(q, {0, -(down + skinWidth), 0}, &n);
-        if (done < 1) {
+        if (down > 0 && sweep(q, {0, -(down + skinWidth), 0}, &n) < 1) {
             flags |= CollidedBelow;
             hitGround = true;
             p = q;
         } else {
-            // Nothing below within reach: the character falls by what was asked (and the step height
-            // it went up comes off again).
             p.y -= down;
+        }
+    };
+    land(raised + std::max(0.0f, -motion.y));
+    // The step height lets the capsule creep up any slope a little at a time: a climb that ends on
+    // ground steeper than slopeLimit (straight below the capsule, so that the edge of a real step
+    // does not count) is undone, and only the vertical part of the move is kept.
+    if (hitGround && p.y > beforeUp.y + 1e-4f) {
+        MoverRay ray(impl, self, toBt(p), toBt(p - glm::vec3(0, h / 2 + 2 * r + stepOffset, 0)));
+        impl.world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+        if (ray.hasHit() && ray.m_hitNormalWorld.y() < slopeCos) {
+            p = beforeUp;
+            hitGround = false;
+            flags = (flags & ~unsigned(CollidedBelow)) | CollidedSides;
+            land(std::max(0.0f, -motion.y));
         }
     }
     grounded_ = hitGround;

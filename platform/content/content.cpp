@@ -54,7 +54,8 @@ const Json* Content::parsed(const std::string& path, std::vector<ContentProblem>
         try {
             Json strict = Json::parse(ss.str());
             (void)strict;
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {
+            // A number too large for a double (1e999) is refused as out of range, not as a parse error.
             why = std::string("malformed JSON: ") + e.what();
         }
         if (problems) problems->push_back({rel, "", "", why});
@@ -453,8 +454,15 @@ private:
         }
         int root = items_[p.item].templateRoot;
         GameObject* base = root >= 0 ? items_[root].object : nullptr;
+        // Leading ".." steps out of the copy to what holds it, so that a copy placed in a world can
+        // name the world's other objects.
+        size_t up = 0;
+        while (base && up < parts.size() && parts[up] == "..") {
+            base = base->parent();
+            ++up;
+        }
         if (!base) return nullptr;
-        return findBelow(base, parts);
+        return findBelow(base, std::vector<std::string>(parts.begin() + long(up), parts.end()));
     }
 
     /// "Type" retunes the copy's root; "Child/Path:Type" a component below it (applied once the
@@ -571,6 +579,18 @@ std::vector<ContentProblem> Content::check(World& world) {
         Builder b(*this, world, scene, nullptr);
         if (b.addFile(file, rel, isTemplate)) b.step(size_t(-1));
         all.insert(all.end(), b.problems().begin(), b.problems().end());
+        // Types that can tell more than their fields' kinds (a collider's size) say so here.
+        std::vector<GameObject*> stack(b.roots().rbegin(), b.roots().rend());
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            for (auto& c : o->components())
+                if (c->type().check)
+                    if (std::string why = c->type().check(*c); !why.empty())
+                        all.push_back({rel, o->path(), c->type().name, why});
+            for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
+                stack.push_back(*it);
+        }
         world.unloadScene(scene);
     };
     for (auto& [name, file] : scenes_)

@@ -128,6 +128,9 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    /// What the content checker finds wrong with a loaded component beyond its fields' kinds (a size
+    /// that cannot be built); empty when nothing. Optional.
+    std::function<std::string(const Component&)> check;
 
     const FieldInfo* field(std::string_view n) const;
     const OpInfo* op(std::string_view n) const;

@@ -13,6 +13,7 @@
 #include "tween/tweens.h"
 #include "ui/event_system.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -117,18 +118,18 @@ Store& Engine::store() {
     return *store_;
 }
 
+void Engine::setRenderer(FrameRenderer* renderer) {
+    if (renderer_ && renderer_ != renderer) renderer_->bind({});
+    renderer_ = renderer;
+    if (renderer_) renderer_->bind(frameSources());
+}
+
 bool Engine::saveBeforeExit() {
     if (!store_ || !store_->unsaved()) return true;
     if (store_->saveBeforeExit(app_->setting<double>("saveAtExitSeconds", 5))) return true;
     std::fprintf(stderr, "bulwark: progress could not be saved to %s before the end of the run; it is lost\n",
                  options_.storeDir.c_str());
     return false;
-}
-
-void Engine::setRenderer(FrameRenderer* renderer) {
-    if (renderer_ && renderer_ != renderer) renderer_->bind({});
-    renderer_ = renderer;
-    if (renderer_) renderer_->bind(frameSources());
 }
 
 void Engine::setAudio(std::unique_ptr<Audio> audio) {
@@ -149,7 +150,9 @@ void Engine::frame(double realSeconds) {
     // 3. Fixed steps on game time; none while paused. Each: the fixed calls, then every service's
     //    simulation step, then their contacts.
     for (int i = 0; i < fixedSteps; ++i) {
+        auto begun = std::chrono::steady_clock::now();
         world_->runFixedUpdates();
+        fixedCallSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         services_.fixedStep(Clock::kFixedStep);
     }
     // 4. Per-frame calls.

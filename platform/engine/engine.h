@@ -61,6 +61,14 @@ public:
     /// unsaved.
     bool saveBeforeExit();
 
+    /// Real seconds the components' fixed-step calls took since the last resetCosts() (for benchmarks;
+    /// the services' own steps are in services().secondsOf<S>()).
+    double fixedCallSeconds() const { return fixedCallSeconds_; }
+    void resetCosts() {
+        fixedCallSeconds_ = 0;
+        services_.resetSeconds();
+    }
+
     /// The services plugged in by installServices() (engine/services.cpp), in frame order.
     Services& services() { return services_; }
     /// The service of type S; it must have been installed.
@@ -93,6 +101,7 @@ private:
     std::unique_ptr<App> app_;
     std::unique_ptr<Store> store_;
     FrameRenderer* renderer_ = nullptr;
+    double fixedCallSeconds_ = 0;
     Services services_; ///< after the core services: made after them, destroyed before them
 };
 

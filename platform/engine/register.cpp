@@ -4,13 +4,16 @@
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
 #include "content/registry.h"
+#include "particles/particle_system.h"
 #include "physics/physics.h"
+#include "physics/physics2d.h"
 #include "render/components.h"
 #include "scene/scene_loader.h"
 #include "ui/key_navigation.h"
 #include "ui/key_shortcut.h"
 #include "ui/ui.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/drive_controls.h"
 
 namespace bw {
 
@@ -35,6 +38,7 @@ void registerPlatformTypes() {
     r.add<FreeLookRig>("FreeLookRig");
     r.add<WallClipGuard>("WallClipGuard");
     r.add<CarController>("CarController");
+    r.add<DriveControls>("DriveControls");
     r.add<SceneLoader>("SceneLoader");
     r.addEnum<Mesh>("Mesh",
                     {{"Box", 0}, {"Cylinder", 1}, {"Cone", 2}, {"Sphere", 3}, {"Capsule", 4}, {"Plane", 5}});
@@ -47,6 +51,8 @@ void registerPlatformTypes() {
     r.add<Animator>("Animator");
     r.add<ClipPlayer>("ClipPlayer");
     registerPhysicsTypes();
+    registerPhysics2DTypes(r);
+    r.add<ParticleSystem>("ParticleSystem");
 }
 
 } // namespace bw

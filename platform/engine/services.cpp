@@ -2,6 +2,8 @@
 
 #include "app/app.h"
 #include "physics/physics.h"
+#include "physics/physics2d.h"
+#include "scene/world.h"
 
 namespace bw {
 
@@ -11,6 +13,7 @@ namespace bw {
 //     engine.services().add<PhysicsWorld>(engine.world());
 void installServices(Engine& engine) {
     engine.services().add<PhysicsWorld>().debugDraw = engine.app().setting<bool>("physicsDebugDraw", false);
+    engine.services().add<Physics2D>(engine.world());
 }
 
 } // namespace bw

@@ -17,7 +17,8 @@ constexpr int F11 = 292;
 int fromName(std::string_view name);
 } // namespace Key
 
-enum class PointerAction { Down, Move, Up };
+/// Cancel ends a press without a click or a drop (a second finger came down, the window lost focus).
+enum class PointerAction { Down, Move, Up, Cancel };
 
 /// One raw pointer event (mouse, first finger, or a scenario), in screen pixels with the origin at
 /// the bottom left.

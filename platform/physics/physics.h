@@ -37,12 +37,12 @@ constexpr uint32_t layerBit(int layer) {
 
 /// What a collider's shape is, in its object's space before the object's scale.
 struct ShapeDesc {
-    enum Kind { Box, Sphere, Capsule, Cylinder, Cone, Mesh } kind = Box;
+    enum Kind { Box, Sphere, Capsule, Mesh } kind = Box;
     glm::vec3 center{0.0f};
-    glm::vec3 halfExtents{0.5f};   ///< Box, Cylinder and Cone (the height on the axis)
+    glm::vec3 halfExtents{0.5f};   ///< Box
     float radius = 0.5f;           ///< Sphere, Capsule
     float height = 2.0f;           ///< Capsule: end to end, caps included
-    int axis = 1;                  ///< Capsule, Cylinder, Cone: 0 = X, 1 = Y, 2 = Z
+    int axis = 1;                  ///< Capsule: 0 = X, 1 = Y, 2 = Z
     bw::Mesh mesh = bw::Mesh::Box; ///< Mesh: the primitive model the triangles come from
     bool convex = false;           ///< Mesh: a hull instead of the triangles
 };
@@ -85,6 +85,10 @@ public:
     static void reflect(TypeBuilder<SphereCollider>& t);
 };
 
+/// Describes a capsule; false with `error` set for a size that is zero, negative or not a number.
+bool capsuleShape(const glm::vec3& center, float radius, float height, int axis, ShapeDesc& shape,
+                  std::string& error);
+
 /// A capsule `height` long end to end (caps included) along `direction` (0 = X, 1 = Y, 2 = Z).
 class CapsuleCollider : public Collider3D {
 public:
@@ -96,7 +100,7 @@ public:
 };
 
 /// The shape of the object's own primitive model (its MeshRenderer). Static ones collide with the
-/// model's triangles; on a rigid body, or with `convex` set, the model's hull is used.
+/// model's triangles; one that moves (on a rigid body) or has `convex` set uses the model's hull.
 class MeshCollider : public Collider3D {
 public:
     bool convex = false;
@@ -141,6 +145,7 @@ public:
 
 private:
     friend struct PhysicsImpl;
+    void push(const glm::vec3& value, ForceMode mode, bool torque);
     struct Push {
         glm::vec3 value;
         ForceMode mode;
@@ -149,7 +154,9 @@ private:
     PhysicsProxy* proxy_ = nullptr; ///< its Bullet body while it is in the world
     bool registered_ = false;
     glm::vec3 velocity_{0.0f}, angularVelocity_{0.0f}; ///< kept while out of the world
-    std::vector<Push> pending_;                        ///< pushes given before the body was built
+    /// Pushes given before the body was built; a body that stays out of the world keeps only the first.
+    std::vector<Push> pending_;
+    static constexpr size_t kMaxPending = 64;
 };
 
 /// Where a cast met a collider.
@@ -230,6 +237,8 @@ public:
         size_t colliders = 0;    ///< colliders in the world
         size_t overlaps = 0;     ///< trigger pairs overlapping after the last step
         size_t contactCalls = 0; ///< begin-contact pairs delivered in the last step
+        uint64_t steps = 0;      ///< steps taken since the world was made
+        double stepSeconds = 0;  ///< real time spent stepping (contact calls left out), since then
     };
     Stats stats() const;
 

@@ -8,10 +8,6 @@
 namespace bw {
 namespace {
 
-bool finite(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 /// The collider a cast reached, if the query takes it.
 Collider3D* accepted(const PhysicsImpl& impl, const CastQuery& q, const btCollisionObject* o, int part) {
     const PhysicsProxy* p = impl.proxyOf(o);
@@ -26,8 +22,17 @@ Collider3D* accepted(const PhysicsImpl& impl, const CastQuery& q, const btCollis
     return c;
 }
 
-int partOf(const btCollisionWorld::LocalShapeInfo* info) {
-    return info ? info->m_triangleIndex : -1;
+/// The collider a cast reached on `o`: compound bodies name their child through the shape info; a
+/// triangle mesh is one part.
+Collider3D* hitCollider(const PhysicsImpl& impl, const CastQuery& q, const btCollisionObject* o,
+                        const btCollisionWorld::LocalShapeInfo* info) {
+    const PhysicsProxy* p = impl.proxyOf(o);
+    int part = (p && p->parts.size() > 1 && info) ? info->m_triangleIndex : -1;
+    return accepted(impl, q, o, part);
+}
+
+glm::vec3 worldNormal(const btCollisionObject* o, const btVector3& n, bool inWorld) {
+    return toGlm(inWorld ? n : o->getWorldTransform().getBasis() * n);
 }
 
 /// Rays: every hit goes through the query; the nearest (or all) are kept.
@@ -37,15 +42,10 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         m_collisionFilterMask = btBroadphaseProxy::AllFilter;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        // Compound bodies name their child through the shape info; a triangle mesh is one part.
-        const PhysicsProxy* p = impl_.proxyOf(r.m_collisionObject);
-        int part = (p && p->parts.size() > 1) ? partOf(r.m_localShapeInfo) : -1;
-        Collider3D* c = accepted(impl_, q_, r.m_collisionObject, part);
+        Collider3D* c = hitCollider(impl_, q_, r.m_collisionObject, r.m_localShapeInfo);
         if (!c) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace
-                          ? r.m_hitNormalLocal
-                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        hits.push_back({c, float(r.m_hitFraction), toGlm(n)});
+        hits.push_back({c, float(r.m_hitFraction),
+                        worldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace)});
         m_collisionObject = r.m_collisionObject;
         if (all_) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
@@ -68,15 +68,11 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
         m_collisionFilterMask = btBroadphaseProxy::AllFilter;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        const PhysicsProxy* p = impl_.proxyOf(r.m_hitCollisionObject);
-        int part = (p && p->parts.size() > 1) ? partOf(r.m_localShapeInfo) : -1;
-        Collider3D* c = accepted(impl_, q_, r.m_hitCollisionObject, part);
+        Collider3D* c = hitCollider(impl_, q_, r.m_hitCollisionObject, r.m_localShapeInfo);
         if (!c || r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
         collider = c;
-        point = toGlm(r.m_hitPointLocal);
-        normal = toGlm(normalInWorldSpace
-                           ? r.m_hitNormalLocal
-                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
+        point = toGlm(r.m_hitPointLocal); // a sweep's hit point is in world space, despite its name
+        normal = worldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorldSpace);
         m_closestHitFraction = r.m_hitFraction;
         return r.m_hitFraction;
     }

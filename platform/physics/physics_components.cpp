@@ -16,10 +16,6 @@ PhysicsImpl* impl() {
     return w ? &w->impl() : nullptr;
 }
 
-bool finite(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 template <class T> void reflectCollider(TypeBuilder<T>& t) {
     t.field("isTrigger", &Collider::isTrigger).field("center", &Collider3D::center);
 }
@@ -82,12 +78,17 @@ bool SphereCollider::describe(ShapeDesc& s, std::string& error) const {
 }
 
 bool CapsuleCollider::describe(ShapeDesc& s, std::string& error) const {
+    return capsuleShape(center, radius, height, direction, s, error);
+}
+
+bool capsuleShape(const glm::vec3& center, float radius, float height, int axis, ShapeDesc& s,
+                  std::string& error) {
     if (!centerUsable(center, error)) return false;
     if (!std::isfinite(radius) || radius <= 0 || !std::isfinite(height) || height < 0) {
         error = "its radius or height is zero, negative or not a number";
         return false;
     }
-    if (direction < 0 || direction > 2) {
+    if (axis < 0 || axis > 2) {
         error = "its direction must be 0 (X), 1 (Y) or 2 (Z)";
         return false;
     }
@@ -95,7 +96,7 @@ bool CapsuleCollider::describe(ShapeDesc& s, std::string& error) const {
     s.center = center;
     s.radius = radius;
     s.height = height;
-    s.axis = direction;
+    s.axis = axis;
     return true;
 }
 
@@ -190,65 +191,62 @@ void Rigidbody::setAngularVelocity(const glm::vec3& w) {
     angularVelocity_ = w;
 }
 
-void Rigidbody::addForce(const glm::vec3& f, ForceMode mode) {
-    if (!finite(f)) {
+void Rigidbody::addForce(const glm::vec3& force, ForceMode mode) {
+    push(force, mode, false);
+}
+
+void Rigidbody::addTorque(const glm::vec3& torque, ForceMode mode) {
+    push(torque, mode, true);
+}
+
+void Rigidbody::push(const glm::vec3& value, ForceMode mode, bool torque) {
+    if (!finite(value)) {
         gameObject().world().reportContentError(
-            this, ContentError("a push that is not a finite number was ignored"));
+            this, ContentError(torque ? "a turning push that is not a finite number was ignored"
+                                      : "a push that is not a finite number was ignored"));
         return;
     }
     btRigidBody* rb = builtBody(*this);
     if (!rb) {
         // Not built yet (added in this frame): the push waits for the body.
-        pending_.push_back({f, mode, false});
+        if (pending_.size() < kMaxPending) pending_.push_back({value, mode, torque});
         return;
     }
     if (isKinematic) return;
-    btVector3 v = toBt(f);
-    switch (mode) {
-    case ForceMode::Force:
-        rb->applyCentralForce(v);
-        break;
-    case ForceMode::Acceleration:
-        rb->applyCentralForce(v * (rb->getInvMass() > 0 ? 1 / rb->getInvMass() : 0));
-        break;
-    case ForceMode::Impulse:
-        rb->applyCentralImpulse(v);
-        break;
-    case ForceMode::VelocityChange:
-        rb->setLinearVelocity(rb->getLinearVelocity() + v * rb->getLinearFactor());
-        break;
-    }
-    rb->activate();
-}
-
-void Rigidbody::addTorque(const glm::vec3& t, ForceMode mode) {
-    if (!finite(t)) {
-        gameObject().world().reportContentError(
-            this, ContentError("a turning push that is not a finite number was ignored"));
-        return;
-    }
-    btRigidBody* rb = builtBody(*this);
-    if (!rb) {
-        pending_.push_back({t, mode, true});
-        return;
-    }
-    if (isKinematic) return;
-    btVector3 v = toBt(t);
-    switch (mode) {
-    case ForceMode::Force:
-        rb->applyTorque(v);
-        break;
-    case ForceMode::Impulse:
-        rb->applyTorqueImpulse(v);
-        break;
-    // An angular acceleration over one step, and a change of angular speed at once.
-    case ForceMode::Acceleration:
-        rb->setAngularVelocity(rb->getAngularVelocity() +
-                               v * rb->getAngularFactor() * float(Clock::kFixedStep));
-        break;
-    case ForceMode::VelocityChange:
-        rb->setAngularVelocity(rb->getAngularVelocity() + v * rb->getAngularFactor());
-        break;
+    btVector3 v = toBt(value);
+    if (!torque) {
+        switch (mode) {
+        case ForceMode::Force:
+            rb->applyCentralForce(v);
+            break;
+        case ForceMode::Acceleration:
+            rb->applyCentralForce(v * (rb->getInvMass() > 0 ? 1 / rb->getInvMass() : 0));
+            break;
+        case ForceMode::Impulse:
+            rb->applyCentralImpulse(v);
+            break;
+        case ForceMode::VelocityChange:
+            rb->setLinearVelocity(rb->getLinearVelocity() + v * rb->getLinearFactor());
+            break;
+        }
+    } else {
+        btVector3 w = rb->getAngularVelocity();
+        btVector3 factor = rb->getAngularFactor();
+        switch (mode) {
+        case ForceMode::Force:
+            rb->applyTorque(v);
+            break;
+        case ForceMode::Impulse:
+            rb->applyTorqueImpulse(v);
+            break;
+        // An angular acceleration over one step, and a change of angular speed at once.
+        case ForceMode::Acceleration:
+            rb->setAngularVelocity(w + v * factor * float(Clock::kFixedStep));
+            break;
+        case ForceMode::VelocityChange:
+            rb->setAngularVelocity(w + v * factor);
+            break;
+        }
     }
     rb->activate();
 }
@@ -276,15 +274,40 @@ void Rigidbody::reflect(TypeBuilder<Rigidbody>& t) {
         .field("freezeRotationZ", &Rigidbody::freezeRotationZ);
 }
 
+namespace {
+/// The content checker's test of a collider: the shape its fields describe.
+std::string checkCollider(const Component& c) {
+    ShapeDesc shape;
+    std::string error;
+    return static_cast<const Collider3D&>(c).describe(shape, error) ? std::string() : error;
+}
+
+/// A body needs a collider on its object or below, and a dynamic one a mass.
+std::string checkBody(const Component& c) {
+    const auto& b = static_cast<const Rigidbody&>(c);
+    if (!b.isKinematic && !(std::isfinite(b.mass) && b.mass > 0))
+        return "its mass is zero, negative or not a number";
+    std::vector<const GameObject*> stack{&b.gameObject()};
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        if (o->getComponent<Collider3D>()) return {};
+        for (const GameObject* child : o->children())
+            stack.push_back(child);
+    }
+    return "the rigid body has no collider";
+}
+} // namespace
+
 void registerPhysicsTypes() {
     Registry& r = Registry::global();
     if (r.find("Rigidbody")) return;
-    r.add<BoxCollider>("BoxCollider");
-    r.add<SphereCollider>("SphereCollider");
-    r.add<CapsuleCollider>("CapsuleCollider");
-    r.add<MeshCollider>("MeshCollider");
-    r.add<Rigidbody>("Rigidbody");
-    r.add<CharacterController>("CharacterController");
+    r.add<BoxCollider>("BoxCollider").check = checkCollider;
+    r.add<SphereCollider>("SphereCollider").check = checkCollider;
+    r.add<CapsuleCollider>("CapsuleCollider").check = checkCollider;
+    r.add<MeshCollider>("MeshCollider").check = checkCollider;
+    r.add<Rigidbody>("Rigidbody").check = checkBody;
+    r.add<CharacterController>("CharacterController").check = checkCollider;
 }
 
 } // namespace bw

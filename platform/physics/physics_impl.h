@@ -3,6 +3,7 @@
 #include "physics/physics.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <cmath>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -22,6 +23,11 @@ struct Pose {
 };
 /// The world pose of a transform, walking its parents once.
 Pose worldPose(const Transform& t);
+
+/// Every component a finite number.
+inline bool finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 inline btVector3 toBt(const glm::vec3& v) {
     return {v.x, v.y, v.z};
@@ -95,7 +101,12 @@ struct PhysicsImpl {
     std::vector<uint64_t> overlaps; ///< trigger pairs overlapping after the last step, sorted
     std::vector<uint64_t> begun;    ///< pairs that began in the last step, not told yet
     size_t lastContactCalls = 0;
-    bool dispatching = false;
+    uint64_t steps = 0;
+    double stepSeconds = 0;
+    std::vector<std::pair<int, std::function<void(Rigidbody&, btRigidBody*)>>> watchers;
+    int nextWatcher = 1;
+    void tellWatchers(Rigidbody& b, btRigidBody* now);
+    bool flushing = false;
 
     void addCollider(Collider3D& c);
     void removeCollider(Collider3D& c);

@@ -9,6 +9,7 @@
 
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace bw {
@@ -20,10 +21,6 @@ constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
 constexpr int kStaticMask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
 constexpr int kMovingGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
-
-bool finite(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 uint64_t pairKey(uint32_t a, uint32_t b) {
     return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
@@ -164,6 +161,7 @@ void PhysicsImpl::insert(PhysicsProxy& p, int group, int mask) {
 
 void PhysicsImpl::destroyProxy(PhysicsProxy* p) {
     if (p->kind == PhysicsProxy::Body) {
+        if (p->body) tellWatchers(*p->body, nullptr);
         world.removeRigidBody(static_cast<btRigidBody*>(p->object.get()));
         if (p->body) p->body->proxy_ = nullptr;
         // Its trigger volumes go with it.
@@ -202,12 +200,13 @@ bool PhysicsImpl::buildShape(const ShapeDesc& d, const glm::vec3& scaleIn, bool 
                              std::unique_ptr<btCollisionShape>& out, std::string& error) {
     glm::vec3 s = glm::abs(scaleIn);
     auto positive = [](float v) { return std::isfinite(v) && v > 0; };
+    auto positive3 = [&](const glm::vec3& v) { return positive(v.x) && positive(v.y) && positive(v.z); };
     auto axisScale = [&](int axis) { return s[axis]; };
     auto across = [&](int axis) { return std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]); };
     switch (d.kind) {
     case ShapeDesc::Box: {
         glm::vec3 h = d.halfExtents * s;
-        if (!positive(h.x) || !positive(h.y) || !positive(h.z)) break;
+        if (!positive3(h)) break;
         out = std::make_unique<btBoxShape>(toBt(h));
         return true;
     }
@@ -230,21 +229,8 @@ bool PhysicsImpl::buildShape(const ShapeDesc& d, const glm::vec3& scaleIn, bool 
             out = std::make_unique<btCapsuleShape>(r, cyl);
         return true;
     }
-    case ShapeDesc::Cylinder: {
-        glm::vec3 h = d.halfExtents * s;
-        if (!positive(h.x) || !positive(h.y) || !positive(h.z)) break;
-        out = std::make_unique<btCylinderShape>(toBt(h));
-        return true;
-    }
-    case ShapeDesc::Cone: {
-        float r = d.halfExtents.x * across(1);
-        float h = d.halfExtents.y * 2 * s.y;
-        if (!positive(r) || !positive(h)) break;
-        out = std::make_unique<btConeShape>(r, h);
-        return true;
-    }
     case ShapeDesc::Mesh: {
-        if (!positive(s.x) || !positive(s.y) || !positive(s.z)) break;
+        if (!positive3(s)) break;
         MeshData m = makeMesh(d.mesh);
         if (d.mesh == Mesh::Plane) {
             // A plane has no inside: give it a thin slab so that bodies rest on it.
@@ -305,7 +291,8 @@ PhysicsProxy* PhysicsImpl::buildSingle(uint32_t id, PhysicsProxy::Kind kind, Rig
     }
     PhysicsProxy tmp;
     std::unique_ptr<btCollisionShape> shape;
-    if (!c.describe(d, error) || !buildShape(d, pose.scale, false, tmp, shape, error)) {
+    if (!c.describe(d, error) ||
+        !buildShape(d, pose.scale, kind != PhysicsProxy::Static, tmp, shape, error)) {
         reg.leftOut = true;
         leaveOut(c, error);
         return nullptr;
@@ -457,6 +444,14 @@ void PhysicsImpl::rebuildBody(Rigidbody& b) {
     if (!triggerBody)
         for (uint32_t id : triggers)
             buildSingle(id, PhysicsProxy::Follower, &b);
+    tellWatchers(b, body);
+}
+
+void PhysicsImpl::tellWatchers(Rigidbody& b, btRigidBody* now) {
+    // A watcher may stop watching from its call: walk a copy.
+    auto list = watchers;
+    for (auto& [token, fn] : list)
+        fn(b, now);
 }
 
 void PhysicsImpl::applyBodyParams(PhysicsProxy& p, bool force) {
@@ -477,7 +472,8 @@ void PhysicsImpl::applyBodyParams(PhysicsProxy& p, bool force) {
             rb->setMassProps(b.mass, inertia);
             rb->updateInertiaTensor();
         } else if (!force) {
-            leaveOut(b, "a mass that is zero, negative or not a number was ignored; the body keeps its mass");
+            b.gameObject().world().reportContentError(
+                &b, ContentError("a mass that is zero, negative or not a number was ignored"));
             b.mass = a.mass;
         }
     }
@@ -508,6 +504,9 @@ void PhysicsImpl::applyBodyParams(PhysicsProxy& p, bool force) {
 }
 
 void PhysicsImpl::flush() {
+    // A watcher told of a new body may ask for it again; the flush that is running finishes the job.
+    if (flushing) return;
+    flushing = true;
     // Placing a collider may queue its body, and rebuilding a body may free colliders: repeat until
     // both queues are empty.
     while (!dirtyColliders.empty() || !dirtyBodies.empty()) {
@@ -517,13 +516,14 @@ void PhysicsImpl::flush() {
         colliders.erase(std::unique(colliders.begin(), colliders.end()), colliders.end());
         for (uint32_t id : colliders)
             place(id);
+        // In the order they were queued, each once, so that every run builds the world alike.
         std::vector<Rigidbody*> bodies;
         bodies.swap(dirtyBodies);
-        std::sort(bodies.begin(), bodies.end());
-        bodies.erase(std::unique(bodies.begin(), bodies.end()), bodies.end());
-        for (Rigidbody* b : bodies)
-            rebuildBody(*b);
+        for (size_t i = 0; i < bodies.size(); ++i)
+            if (std::find(bodies.begin(), bodies.begin() + long(i), bodies[i]) == bodies.begin() + long(i))
+                rebuildBody(*bodies[i]);
     }
+    flushing = false;
 }
 
 // ---- the step ---------------------------------------------------------------------------------
@@ -688,7 +688,6 @@ void PhysicsImpl::collectPassed(std::vector<uint64_t>& pairs) {
 }
 
 void PhysicsImpl::deliver(const std::vector<uint64_t>& begun) {
-    dispatching = true;
     auto live = [this](uint32_t id) -> Collider3D* {
         auto it = regs.find(id);
         if (it == regs.end() || it->second.leftOut) return nullptr;
@@ -722,10 +721,10 @@ void PhysicsImpl::deliver(const std::vector<uint64_t>& begun) {
         tell(*ca, a, b);
         if ((ca = live(a)) && (cb = live(b))) tell(*cb, b, a);
     }
-    dispatching = false;
 }
 
 void PhysicsImpl::step(float dt) {
+    ++steps;
     flush();
     syncIn();
     world.stepSimulation(dt, 0);
@@ -771,7 +770,10 @@ void PhysicsWorld::setGravity(const glm::vec3& g) {
 }
 
 void PhysicsWorld::simulate(float dt) {
+    // Measured here so that a whole-game benchmark can tell what share of a frame the physics takes.
+    auto began = std::chrono::steady_clock::now();
     impl_->step(dt);
+    impl_->stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 void PhysicsWorld::deliverContacts() {
@@ -794,6 +796,8 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
         s.colliders += reg.proxy != nullptr;
     s.overlaps = impl_->overlaps.size();
     s.contactCalls = impl_->lastContactCalls;
+    s.steps = impl_->steps;
+    s.stepSeconds = impl_->stepSeconds;
     return s;
 }
 
@@ -809,6 +813,19 @@ btRigidBody* bulletBody(Rigidbody& body) {
     w->impl().flush();
     PhysicsProxy* p = PhysicsImpl::proxyOfBody(body);
     return p ? static_cast<btRigidBody*>(p->object.get()) : nullptr;
+}
+
+int watchBodies(PhysicsWorld& world, BodyWatcher watcher) {
+    PhysicsImpl& impl = world.impl();
+    int token = impl.nextWatcher++;
+    impl.watchers.emplace_back(token, std::move(watcher));
+    return token;
+}
+
+void unwatchBodies(PhysicsWorld& world, int token) {
+    auto& list = world.impl().watchers;
+    list.erase(std::remove_if(list.begin(), list.end(), [token](auto& w) { return w.first == token; }),
+               list.end());
 }
 
 Collider3D* colliderOf(const btCollisionObject* object, int part) {

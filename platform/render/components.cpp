@@ -1,6 +1,18 @@
 #include "render/components.h"
 
+#include "scene/object.h"
+
 namespace bw {
+
+void MeshRenderer::setTextureOffset(std::string_view property, const glm::vec2& offset) {
+    if (property != "_MainTex")
+        throw ContentError("the material of " + gameObject().path() + " has no texture \"" +
+                               std::string(property) + "\"",
+                           "material");
+    // The offset is all a copy would hold apart from the shared material, so the copy is the offset.
+    ownMaterial_ = true;
+    textureOffset_ = offset;
+}
 
 void MeshRenderer::reflect(TypeBuilder<MeshRenderer>& t) {
     t.field("mesh", &MeshRenderer::mesh)

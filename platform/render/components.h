@@ -14,7 +14,19 @@ public:
     Mesh mesh = Mesh::Box;
     MaterialRef material;
     bool castShadows = true;
+
+    /// Moves the texture `property` ("_MainTex", the only one) of this renderer's own copy of its
+    /// material, in texture repeats; the first call makes that copy, so renderers sharing the
+    /// material are not moved. An unknown property is a content error.
+    void setTextureOffset(std::string_view property, const glm::vec2& offset);
+    glm::vec2 textureOffset() const { return textureOffset_; }
+    /// True once the renderer has its own copy of its material.
+    bool hasOwnMaterial() const { return ownMaterial_; }
     static void reflect(TypeBuilder<MeshRenderer>& t);
+
+private:
+    glm::vec2 textureOffset_{0.0f};
+    bool ownMaterial_ = false;
 };
 
 /// A perspective camera; the first active one is the one drawn from.

@@ -17,12 +17,15 @@ struct Ring {
 
 void addLathe(MeshData& m, const std::vector<Ring>& rings) {
     auto base = uint16_t(m.vertices.size());
+    float bottom = rings.front().y, top = rings.back().y;
     for (const Ring& r : rings) {
         glm::vec2 n = glm::normalize(glm::vec2(r.normalRadial, r.normalY));
+        float v = (r.y - bottom) / std::max(top - bottom, 1e-6f);
         for (int j = 0; j <= kSlices; ++j) {
-            float a = glm::two_pi<float>() * float(j) / kSlices;
+            float u = float(j) / kSlices;
+            float a = glm::two_pi<float>() * u;
             float c = std::cos(a), s = std::sin(a);
-            m.vertices.push_back({{r.radius * c, r.y, r.radius * s}, {n.x * c, n.y, n.x * s}});
+            m.vertices.push_back({{r.radius * c, r.y, r.radius * s}, {n.x * c, n.y, n.x * s}, {u, v}});
         }
     }
     const int row = kSlices + 1;
@@ -39,10 +42,11 @@ void addLathe(MeshData& m, const std::vector<Ring>& rings) {
 void addCap(MeshData& m, float radius, float y, bool up) {
     auto centre = uint16_t(m.vertices.size());
     glm::vec3 n(0, up ? 1.0f : -1.0f, 0);
-    m.vertices.push_back({{0, y, 0}, n});
+    m.vertices.push_back({{0, y, 0}, n, {0.5f, 0.5f}});
     for (int j = 0; j <= kSlices; ++j) {
         float a = glm::two_pi<float>() * float(j) / kSlices;
-        m.vertices.push_back({{radius * std::cos(a), y, radius * std::sin(a)}, n});
+        float c = std::cos(a), s = std::sin(a);
+        m.vertices.push_back({{radius * c, y, radius * s}, n, {0.5f + 0.5f * c, 0.5f + 0.5f * s}});
     }
     for (int j = 0; j < kSlices; ++j) {
         auto k0 = uint16_t(centre + 1 + j), k1 = uint16_t(k0 + 1);
@@ -57,7 +61,7 @@ void addCap(MeshData& m, float radius, float y, bool up) {
 void addQuad(MeshData& m, glm::vec3 centre, glm::vec3 n, glm::vec3 u, glm::vec3 v) {
     auto b = uint16_t(m.vertices.size());
     for (glm::vec2 k : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)})
-        m.vertices.push_back({centre + (u * k.x + v * k.y) * 0.5f, n});
+        m.vertices.push_back({centre + (u * k.x + v * k.y) * 0.5f, n, k * 0.5f + 0.5f});
     m.indices.insert(m.indices.end(),
                      {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)});
 }

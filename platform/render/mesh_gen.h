@@ -7,10 +7,12 @@
 
 namespace bw {
 
-/// One vertex of a primitive: position and outward unit normal.
+/// One vertex of a primitive: position, outward unit normal and texture coordinates (0 to 1 across
+/// each face; round surfaces go once round in u and from bottom to top in v).
 struct MeshVertex {
     glm::vec3 position;
     glm::vec3 normal;
+    glm::vec2 uv{0.0f};
 };
 
 /// An indexed triangle list of a primitive. Each triangle (a, b, c) faces where (b - a) x (c - a)

@@ -20,6 +20,7 @@ struct RenderStats {
     int meshInstances = 0; ///< mesh renderers drawn (after culling)
     int meshCulled = 0;
     int uiQuads = 0;
+    int particles = 0; ///< particles drawn
 };
 
 /// Draws the running engine's world: sky, instanced primitives, then every canvas, then the busy

@@ -105,7 +105,10 @@ bool ScenePass::init(std::string& error) {
              .cameraPos = meshLoc("uCameraPos"),
              .fogColor = meshLoc("uFogColor"),
              .fog = meshLoc("uFog"),
-             .color = meshLoc("uColor")};
+             .color = meshLoc("uColor"),
+             .pattern = meshLoc("uPattern"),
+             .color2 = meshLoc("uColor2"),
+             .texRepeat = meshLoc("uTexRepeat")};
     glGenBuffers(1, &instanceVbo_);
     for (int k = 0; k < kMeshKinds; ++k) {
         MeshData data = makeMesh(Mesh(k));
@@ -123,19 +126,44 @@ bool ScenePass::init(std::string& error) {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glEnableVertexAttribArray(6);
+        glVertexAttribPointer(6, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint16_t)),
                      data.indices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        for (int col = 0; col < 4; ++col) {
-            glEnableVertexAttribArray(GLuint(2 + col));
-            glVertexAttribDivisor(GLuint(2 + col), 1);
+        for (int col = 0; col < 5; ++col) { // four matrix columns, then the texture offset
+            GLuint loc = col < 4 ? GLuint(2 + col) : 7;
+            glEnableVertexAttribArray(loc);
+            glVertexAttribDivisor(loc, 1);
         }
         glBindVertexArray(0);
         meshes_.push_back(b);
     }
     error = gl::takeError();
-    return error.empty();
+    return error.empty() && particles_.init(error);
+}
+
+std::string ScenePass::readTexture(const Json& tex, Material& m) {
+    if (!tex.is_object()) return "has a texture that is not an object";
+    std::string pattern = tex.value("pattern", std::string());
+    if (pattern == "stripes")
+        m.pattern = 1;
+    else if (pattern == "checker")
+        m.pattern = 2;
+    else
+        return "has a texture with an unknown pattern \"" + pattern + "\"";
+    Color second;
+    if (!tex.contains("color") || !colorFromJson(tex["color"], second))
+        return "has a texture without a usable second colour";
+    m.color2 = {second.r, second.g, second.b, second.a};
+    if (const auto rep = tex.find("repeat"); rep != tex.end()) {
+        if (!rep->is_array() || rep->size() != 2 || !(*rep)[0].is_number() || !(*rep)[1].is_number())
+            return "has a texture whose repeat is not two numbers";
+        m.repeat = {(*rep)[0].get<float>(), (*rep)[1].get<float>()};
+    }
+    return {};
 }
 
 int ScenePass::materialIndex(Content& content, const MeshRenderer& r) {
@@ -154,7 +182,11 @@ int ScenePass::materialIndex(Content& content, const MeshRenderer& r) {
         problem = "names the material \"" + name + "\", which has no usable colour";
     if (problem.empty()) {
         m.color = {color.r, color.g, color.b, color.a};
-    } else {
+        m.color2 = m.color;
+        if (const auto tex = asset->find("texture"); tex != asset->end()) problem = readTexture(*tex, m);
+    }
+    if (!problem.empty()) {
+        m = Material{};
         m.color = kMissing;
         Log::write("MeshRenderer on " + r.gameObject().path() + " " + problem + "; drawn magenta");
     }
@@ -230,16 +262,23 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
         uint64_t key = uint64_t(material) * kMeshKinds + uint64_t(mesh);
         auto [it, added] = groupByKey_.try_emplace(key, groups_.size());
         if (added) groups_.push_back({mesh, material, {}});
-        groups_[it->second].instances.push_back(m);
+        glm::vec2 offset = r->textureOffset();
+        groups_[it->second].instances.push_back({m, glm::vec4(offset, 0, 0)});
         ++stats.meshInstances;
     }
 
     upload_.clear();
     for (auto& g : groups_)
         upload_.insert(upload_.end(), g.instances.begin(), g.instances.end());
-    if (upload_.empty()) return;
+    // Particles go over everything solid, without hiding each other.
+    auto drawParticles = [&] {
+        glm::mat4 inv = glm::inverse(v.view);
+        particles_.draw(world, viewProj, glm::vec3(inv[0]), glm::vec3(inv[1]), v.position, rgb(env->fogColor),
+                        {env->fogStart, env->fogEnd}, stats);
+    };
+    if (upload_.empty()) return drawParticles();
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload_.size() * sizeof(glm::mat4)), upload_.data(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload_.size() * sizeof(Instance)), upload_.data(),
                  GL_STREAM_DRAW);
 
     glUseProgram(meshProgram_);
@@ -268,7 +307,8 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
         for (auto& g : groups_) {
             size_t first = offset;
             offset += g.instances.size();
-            const glm::vec4& color = materials_[size_t(g.material)].color;
+            const Material& material = materials_[size_t(g.material)];
+            const glm::vec4& color = material.color;
             if (g.instances.empty() || (color.w < 1.0f) != blended) continue;
             const MeshBuffers& mb = meshes_[size_t(g.mesh)];
             // A plane is one-sided geometry that content also uses for signs and flags.
@@ -278,11 +318,14 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
                 glEnable(GL_CULL_FACE);
             glBindVertexArray(mb.vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-            for (int col = 0; col < 4; ++col)
+            for (int col = 0; col < 5; ++col)
                 glVertexAttribPointer(
-                    GLuint(2 + col), 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                    reinterpret_cast<void*>(first * sizeof(glm::mat4) + size_t(col) * sizeof(glm::vec4)));
+                    col < 4 ? GLuint(2 + col) : 7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                    reinterpret_cast<void*>(first * sizeof(Instance) + size_t(col) * sizeof(glm::vec4)));
             glUniform4fv(mesh_.color, 1, glm::value_ptr(color));
+            glUniform4fv(mesh_.color2, 1, glm::value_ptr(material.color2));
+            glUniform1i(mesh_.pattern, material.pattern);
+            glUniform2fv(mesh_.texRepeat, 1, glm::value_ptr(material.repeat));
             glDrawElementsInstanced(GL_TRIANGLES, mb.indexCount, GL_UNSIGNED_SHORT, nullptr,
                                     GLsizei(g.instances.size()));
             ++stats.drawCalls;
@@ -293,6 +336,7 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glBindVertexArray(0);
+    drawParticles();
 }
 
 } // namespace bw

@@ -1,5 +1,6 @@
 #pragma once
 #include "render/components.h"
+#include "render/particle_pass.h"
 
 #include <glm/glm.hpp>
 #include <string>
@@ -46,11 +47,19 @@ private:
     };
     struct Material {
         glm::vec4 color{1, 0, 1, 1};
+        glm::vec4 color2{1, 0, 1, 1}; ///< the texture pattern's second colour
+        int pattern = 0;              ///< 0 flat, 1 stripes, 2 checker
+        glm::vec2 repeat{1.0f};       ///< texture repeats across each face
+    };
+    /// What one drawn renderer sends to the GPU: its model matrix and its texture offset.
+    struct Instance {
+        glm::mat4 model;
+        glm::vec4 uvOffset; ///< xy used; a vec4 keeps the record aligned
     };
     struct Group {
         int mesh = 0;
         int material = 0;
-        std::vector<glm::mat4> instances;
+        std::vector<Instance> instances;
     };
     /// Uniform locations, looked up once the programs are linked.
     struct SkyUniforms {
@@ -58,8 +67,12 @@ private:
     };
     struct MeshUniforms {
         int viewProj, sunDir, sunColor, ambient, skyTop, ground, cameraPos, fogColor, fog, color;
+        int pattern, color2, texRepeat;
     };
     int materialIndex(Content& content, const MeshRenderer& renderer);
+    /// Reads a material's "texture" ({"pattern": "stripes" or "checker", "color": the second colour,
+    /// "repeat": [u, v]}) into `m`; returns what is wrong with it, or "".
+    static std::string readTexture(const Json& texture, Material& m);
 
     unsigned skyProgram_ = 0, meshProgram_ = 0, instanceVbo_ = 0;
     SkyUniforms sky_{};
@@ -70,7 +83,8 @@ private:
     std::unordered_set<std::string> reported_;
     std::vector<Group> groups_;
     std::unordered_map<uint64_t, size_t> groupByKey_;
-    std::vector<glm::mat4> upload_;
+    std::vector<Instance> upload_;
+    ParticlePass particles_;
 };
 
 } // namespace bw

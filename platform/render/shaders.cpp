@@ -37,12 +37,17 @@ const char* const kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
+layout(location = 6) in vec2 aUv;
+layout(location = 7) in vec2 aUvOffset; // per instance: its own material copy's scroll
 uniform mat4 uViewProj;
+uniform vec2 uTexRepeat;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec2 vUv;
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
+    vUv = aUv * uTexRepeat + aUvOffset;
     // For a model matrix made of rotation and scale the inverse transpose is the matrix itself with
     // each axis divided by its squared length: the normal stays right under non-uniform scale
     // without a matrix inverse per vertex.
@@ -57,7 +62,10 @@ const char* const kMeshFragment = R"(#version 300 es
 precision highp float;
 in vec3 vNormal;
 in vec3 vWorld;
+in vec2 vUv;
 uniform vec4 uColor;
+uniform int uPattern;     // 0 flat, 1 bands across u, 2 checker
+uniform vec4 uColor2;     // the pattern's second colour
 uniform vec3 uSunDir;     // towards the sun
 uniform vec3 uSunColor;   // colour times intensity
 uniform vec3 uAmbient;
@@ -74,9 +82,16 @@ void main() {
     vec3 hemi = mix(uGround, uSkyTop, n.y * 0.5 + 0.5);
     vec3 ambient = uAmbient * mix(vec3(1.0), hemi * 1.6, 0.35);
     float sun = max(dot(n, uSunDir), 0.0);
-    vec3 lit = uColor.rgb * (ambient + uSunColor * sun * 0.8);
+    vec4 base = uColor;
+    if (uPattern == 1) {
+        base = fract(vUv.x) < 0.5 ? uColor : uColor2;
+    } else if (uPattern == 2) {
+        vec2 cell = floor(vUv);
+        base = mod(cell.x + cell.y, 2.0) < 0.5 ? uColor : uColor2;
+    }
+    vec3 lit = base.rgb * (ambient + uSunColor * sun * 0.8);
     float fog = clamp((distance(vWorld, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    outColor = vec4(mix(lit, uFogColor, fog), uColor.a);
+    outColor = vec4(mix(lit, uFogColor, fog), base.a);
 }
 )";
 

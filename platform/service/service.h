@@ -79,10 +79,28 @@ public:
             e.service->beginFrame(t);
     }
     void fixedStep(double seconds) {
-        for (auto& e : list_)
+        using Clock = std::chrono::steady_clock;
+        for (auto& e : list_) {
+            auto t = Clock::now();
             e.service->fixedStep(seconds);
-        for (auto& e : list_)
+            e.seconds += std::chrono::duration<double>(Clock::now() - t).count();
+        }
+        for (auto& e : list_) {
+            auto t = Clock::now();
             e.service->afterFixedStep();
+            e.seconds += std::chrono::duration<double>(Clock::now() - t).count();
+        }
+    }
+    /// Real seconds the service of type S spent in fixed steps (its contacts included) since the
+    /// last resetSeconds(), for benchmarks.
+    template <class S> double secondsOf() const {
+        for (auto& e : list_)
+            if (e.type == typeid(S)) return e.seconds;
+        return 0;
+    }
+    void resetSeconds() {
+        for (auto& e : list_)
+            e.seconds = 0;
     }
     void endFrame() {
         for (auto& e : list_)
@@ -113,6 +131,7 @@ private:
     struct Entry {
         std::type_index type;
         std::unique_ptr<Service> service;
+        double seconds = 0;
     };
     std::vector<Entry> list_;
 };

@@ -155,6 +155,9 @@ void EventSystem::process(Input& input) {
         case PointerAction::Up:
             pointerUp(e.position);
             break;
+        case PointerAction::Cancel:
+            pointerCancel();
+            break;
         }
     }
 }
@@ -214,6 +217,20 @@ void EventSystem::pointerUp(const glm::vec2& p) {
         if (drop) deliver(world_, drop->id(), EvDrop, ev);
         deliver(world_, dragging_, EvEndDrag, ev);
     }
+    endPress();
+}
+
+void EventSystem::pointerCancel() {
+    if (!down_) return;
+    down_ = false;
+    // A held button lets go and a dragged item goes home, but nothing is clicked or dropped.
+    PointerEvent ev{lastPosition_, pressPosition_, {0, 0}, pressed_, dragging_, {}};
+    deliver(world_, pressed_, EvPointerUp, ev);
+    if (dragging_) deliver(world_, dragging_, EvEndDrag, ev);
+    endPress();
+}
+
+void EventSystem::endPress() {
     pressed_ = {};
     pressHit_ = {};
     dragging_ = {};

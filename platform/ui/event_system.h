@@ -38,6 +38,8 @@ private:
     void pointerDown(const glm::vec2& p);
     void pointerMove(const glm::vec2& p);
     void pointerUp(const glm::vec2& p);
+    void pointerCancel();
+    void endPress();
 
     World& world_;
     ObjectId pressed_;  ///< receiver of the pointer down (and up, and click)

@@ -47,14 +47,19 @@ glm::vec2 fingerToScreen(glm::vec2 n, glm::ivec2 drawable) {
 }
 
 std::optional<PointerInput> PointerTracker::down(int64_t source, glm::vec2 p) {
-    if (owner_) return std::nullopt;
+    if (owner_) {
+        if (source == kMouse || *owner_ == kMouse || cancelled_) return std::nullopt;
+        cancelled_ = true;
+        return PointerInput{PointerAction::Cancel, last_};
+    }
     owner_ = source;
+    cancelled_ = false;
     last_ = p;
     return PointerInput{PointerAction::Down, p};
 }
 
 std::optional<PointerInput> PointerTracker::move(int64_t source, glm::vec2 p) {
-    if (owner_ ? *owner_ != source : source != kMouse) return std::nullopt;
+    if (owner_ ? (*owner_ != source || cancelled_) : source != kMouse) return std::nullopt;
     last_ = p;
     return PointerInput{PointerAction::Move, p};
 }
@@ -63,13 +68,20 @@ std::optional<PointerInput> PointerTracker::up(int64_t source, glm::vec2 p) {
     if (!owner_ || *owner_ != source) return std::nullopt;
     owner_.reset();
     last_ = p;
+    if (cancelled_) {
+        cancelled_ = false;
+        return std::nullopt;
+    }
     return PointerInput{PointerAction::Up, p};
 }
 
 std::optional<PointerInput> PointerTracker::cancel() {
     if (!owner_) return std::nullopt;
     owner_.reset();
-    return PointerInput{PointerAction::Up, last_};
+    bool wasCancelled = cancelled_;
+    cancelled_ = false;
+    if (wasCancelled) return std::nullopt;
+    return PointerInput{PointerAction::Cancel, last_};
 }
 
 } // namespace bw

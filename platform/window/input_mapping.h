@@ -18,7 +18,8 @@ glm::vec2 windowToScreen(glm::vec2 window, glm::ivec2 windowSize, glm::ivec2 dra
 glm::vec2 fingerToScreen(glm::vec2 normalised, glm::ivec2 drawableSize);
 
 /// One pointer at a time, as the UI expects: the mouse or the first finger down owns the pointer
-/// until it goes up; a second finger (or the mouse during a touch) is ignored.
+/// until it goes up. A second finger cancels the first one's press (a pinch or a palm is no drop),
+/// and neither finger counts again until the first one lifts; the mouse during a touch is ignored.
 class PointerTracker {
 public:
     static constexpr int64_t kMouse = std::numeric_limits<int64_t>::min();
@@ -27,12 +28,13 @@ public:
     /// The owner drags; with no pointer down, the mouse hovers.
     std::optional<PointerInput> move(int64_t source, glm::vec2 p);
     std::optional<PointerInput> up(int64_t source, glm::vec2 p);
-    /// Lifts the pointer that is down where it last was (the window lost focus mid-press).
+    /// Cancels the press of the pointer that is down (the window lost focus mid-press).
     std::optional<PointerInput> cancel();
     bool isDown() const { return owner_.has_value(); }
 
 private:
     std::optional<int64_t> owner_;
+    bool cancelled_ = false; ///< the owner's press was cancelled; it is ignored until it lifts
     glm::vec2 last_{0.0f};
 };
 

@@ -24,6 +24,7 @@ TEST(RunGame, ScriptsRunHeadlessAndAMissingStartSceneFails) {
     std::ofstream(o.scenario) << "expect active /Nowhere\n";
     EXPECT_EQ(runGame(o, {}), 1) << "a failed expectation fails the run";
 
+    // Like a flag the run cannot follow: 2, as the process tests of a missing scene expect.
     o.scene = "Nope";
     EXPECT_EQ(runGame(o, {}), 2);
     o.scenario.clear();

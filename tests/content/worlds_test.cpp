@@ -2,6 +2,7 @@
 // component; these tests hold the content to that contract.
 #include "anim/animator.h"
 #include "content/content.h"
+#include "missions/carts.h"
 #include "render/components.h"
 #include "support.h"
 
@@ -41,17 +42,15 @@ std::vector<Expect> join(std::vector<std::vector<Expect>> parts) {
 }
 
 std::vector<WorldCase> worldCases() {
-    std::vector<Expect> horseCart = {{"HorseCart", "CarController"},
-                                     {"HorseCart/CamTarget", nullptr},
-                                     {"HorseCart/Horse", "Animator"},
-                                     {"HorseCart/WheelFL", "ClipPlayer"}};
-    std::vector<Expect> bullCart = {{"BullCart", "CarController"},
-                                    {"BullCart/CamTarget", nullptr},
-                                    {"BullCart/Bulls", "Animator"},
-                                    {"BullCart/WheelL", "ClipPlayer"},
+    std::vector<Expect> horseCart = {{"HorseCart", "CarController"},  {"HorseCart", "HourseCart"},
+                                     {"HorseCart", "Rigidbody"},      {"HorseCart/CamTarget", nullptr},
+                                     {"HorseCart/Horse", "Animator"}, {"HorseCart/WheelFL", "ClipPlayer"}};
+    std::vector<Expect> bullCart = {{"BullCart", "CarController"},    {"BullCart", "BullCart"},
+                                    {"BullCart", "Rigidbody"},        {"BullCart/CamTarget", nullptr},
+                                    {"BullCart/Bulls", "Animator"},   {"BullCart/WheelL", "ClipPlayer"},
                                     {"BullCart/WheelR", "ClipPlayer"}};
     std::vector<Expect> arrival = {
-        {"Destination", nullptr}, {"Destination/Marker", nullptr}, {"TargetMarker", nullptr}};
+        {"Destination", "BoxCollider"}, {"Destination/Marker", nullptr}, {"TargetMarker", nullptr}};
     return {
         {"level1_world", join({{{"Battle/Stop", nullptr},
                                 {"Camera1", "Camera"},
@@ -72,8 +71,10 @@ std::vector<WorldCase> worldCases() {
                                arrival,
                                {{"BullCart/SandLoad", nullptr},
                                 {"BullCart/SandSpout", nullptr},
-                                {"AiBullCart/Bulls", "Animator"},
-                                {"AiBullCart/WheelL", "ClipPlayer"},
+                                {"AiBullCart", "AiBulCart"},
+                                {"AiBullCart", "FollowWayPoints"},
+                                {"AiBullCart/Model/Bulls", "Animator"},
+                                {"AiBullCart/Model/WheelL", "ClipPlayer"},
                                 {"Path", nullptr}},
                                numbered("Path/WP", 7),
                                numbered("Crops/HarvestP", 6, "MeshRenderer")})},
@@ -110,7 +111,7 @@ std::vector<WorldCase> worldCases() {
                                numbered("Slots/Slot", 4),
                                numbered("Enemies/Enemy", 4, "Animator"),
                                {{"Stop", nullptr}, {"Camera", "Camera"}, {"SecondCam", "Camera"}}})},
-        {"level10_world", join({{{"Cannon/Barrel/Muzzle", nullptr}, {"Camera", "Camera"}},
+        {"level10_world", join({{{"Cannon/Swivel/Body/Barrel/Muzzle", nullptr}, {"Camera", "Camera"}},
                                 numbered("Enemies/Enemy", 6, "Animator")})},
     };
 }
@@ -230,6 +231,8 @@ TEST_F(WorldsTest, EveryModelMovesItsLimbsWhenWalking) {
     for (const Model& m : models) {
         GameObject* root = spawnTemplate(engine, m.tmpl);
         ASSERT_NE(root, nullptr) << m.tmpl;
+        // A cart's own logic sets "walk" by its speed; this looks at the model alone.
+        if (auto* cart = root->getComponent<HourseCart>()) cart->setEnabled(false);
         GameObject* holder = *m.animated ? root->findDescendant(m.animated) : root;
         auto* anim = holder->getComponent<Animator>();
         ASSERT_NE(anim, nullptr) << m.tmpl;

@@ -29,11 +29,11 @@ TEST(Placing, AnObjectWithoutAPlaceStaysWhereItIsAndTheRestStillLands) {
     auto& placing = g.on<PlacingObjects>(kDestination);
     placing.placingObjectsPositions.resize(2); // the third load has no place
     GameObject& third = *placing.placingObjects[2];
-    glm::vec3 before = third.transform().position();
+    glm::vec3 before = third.transform().localPosition(); // on the cart, which settles on its wheels
     g.dispatch(placing, [&] { placing.PlacingNow(); });
     EXPECT_EQ(bwtest::logCountStartingWith("Content error: PlacingObjects.placingObjectsPositions"), 1);
     g.t.seconds(2.1);
-    EXPECT_EQ(third.transform().position(), before);
+    EXPECT_EQ(third.transform().localPosition(), before);
     EXPECT_NEAR(placing.placingObjects[1]->transform().position().x, 14, 1e-3);
     EXPECT_TRUE(g.completed()) << "the mission can still be finished";
 }

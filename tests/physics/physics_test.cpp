@@ -2,8 +2,11 @@
 
 #include "app/log.h"
 #include "character/character_controller.h"
+#include "content/content.h"
+#include "physics/bullet_access.h"
 #include "physics/physics.h"
 #include "render/pointer_ray.h"
+#include "scene/scene_manager.h"
 #include "time/clock.h"
 #include "tween/tweens.h"
 #include "ui/ui.h"
@@ -56,8 +59,9 @@ struct Physics3D : ::testing::Test {
         return b;
     }
     void live(GameObject& o) { world.activate(o); }
-    /// Runs frames until `n` fixed steps have passed (at 1/60 s a frame, steps fall every 1.2 frames).
-    void steps(int n) { t.seconds(n * Clock::kFixedStep); }
+    /// Runs frames until at least `n` fixed steps have passed (at 1/60 s a frame, a step falls every
+    /// 1.2 frames).
+    void steps(int n) { t.seconds(n * Clock::kFixedStep + 1.0 / 60); }
 };
 
 TEST_F(Physics3D, KinematicBodyMovedByATweenEntersATriggerInTheStepItOverlaps) {
@@ -124,6 +128,60 @@ TEST_F(Physics3D, DynamicBodiesFallAndAreWrittenBackToTheirTransforms) {
     EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f) << "resting on the ground";
     EXPECT_NEAR(crate.transform().position().x, 3, 0.01f);
     EXPECT_NEAR(crate.transform().localPosition().x, 0, 0.01f);
+}
+
+TEST_F(Physics3D, FieldChangesTakeEffectAtTheNextStep) {
+    // Drag 200 is how an arrival stops a cart or a walker: it must stop it within a few steps.
+    struct Case {
+        float drag;
+        float minSpeed, maxSpeed;
+    } cases[] = {{0, 4.99f, 5.01f}, {1, 3.5f, 4.5f}, {200, 0, 0.01f}};
+    for (const Case& c : cases) {
+        GameObject& o = box("Slider" + std::to_string(int(c.drag)), {0, 10, 0});
+        Rigidbody& b = body(o);
+        b.useGravity = false;
+        live(o);
+        b.setVelocity({5, 0, 0});
+        steps(1);
+        b.drag = c.drag;
+        t.seconds(0.2);
+        float speed = glm::length(b.velocity());
+        EXPECT_GE(speed, c.minSpeed) << "drag " << c.drag;
+        EXPECT_LE(speed, c.maxSpeed) << "drag " << c.drag;
+        world.destroy(o);
+    }
+    // Gravity switched on, then the body made kinematic: it stops falling and follows its transform.
+    GameObject& o = box("Switched", {0, 10, 0});
+    Rigidbody& b = body(o);
+    b.useGravity = false;
+    live(o);
+    steps(5);
+    EXPECT_EQ(o.transform().position().y, 10.0f);
+    b.useGravity = true;
+    steps(10);
+    EXPECT_LT(o.transform().position().y, 9.9f);
+    b.isKinematic = true;
+    steps(1);
+    o.transform().setLocalPosition({0, 20, 0});
+    steps(10);
+    EXPECT_EQ(o.transform().position().y, 20.0f);
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({0, 30, 0}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.point.y, 20.5f, 1e-3f) << "the kinematic body is where its transform is";
+}
+
+TEST_F(Physics3D, AKinematicBodyMovedByATweenPushesDynamicBodies) {
+    live(box("Ground", {0, -0.5f, 0}, {40, 1, 40}));
+    GameObject& crate = box("Crate", {3, 0.5f, 0});
+    body(crate);
+    live(crate);
+    GameObject& pusher = box("Pusher", {0, 0.5f, 0}, {1, 1, 2});
+    body(pusher, true);
+    live(pusher);
+    t.engine.tweens().localMoveX(pusher, 8, 2.0).ease(Ease::Linear);
+    t.seconds(2.5);
+    EXPECT_GT(crate.transform().position().x, 8.4f) << "pushed ahead of the pusher";
+    EXPECT_NEAR(pusher.transform().position().x, 8, 1e-4f) << "the pusher went where the tween put it";
 }
 
 TEST_F(Physics3D, ARigidBodyAddedAtRunTimeFallsWithItsCollider) {
@@ -232,6 +290,28 @@ TEST_F(Physics3D, ABodyMovesTheCollidersBelowItAndContactsAndCastsNameEachOne) {
     EXPECT_NEAR(load.transform().localPosition().y, 1, 1e-3f);
     EXPECT_EQ(std::count(ContactLog::lines().begin(), ContactLog::lines().end(), "Nose<-Cart"), 0)
         << "a body's own trigger does not meet its own colliders";
+}
+
+TEST_F(Physics3D, WhatIsBoundToABulletBodyHearsWhenItIsRebuiltOrGoes) {
+    std::vector<std::string> told;
+    int token = watchBodies(physics, [&](Rigidbody& b, btRigidBody* now) {
+        told.push_back(b.gameObject().name() + (now ? " built" : " gone"));
+        if (now) {
+            EXPECT_EQ(now, bulletBody(b));
+        }
+    });
+    GameObject& cart = box("Cart", {0, 1, 0});
+    Rigidbody& b = body(cart);
+    live(cart);
+    ASSERT_NE(bulletBody(b), nullptr);
+    live(box("Load", {0, 1, 0}, glm::vec3(0.5f), false, &cart)); // a new collider: a new compound body
+    steps(1);
+    b.setEnabled(false);
+    EXPECT_EQ(bulletBody(b), nullptr);
+    unwatchBodies(physics, token);
+    b.setEnabled(true);
+    steps(1);
+    EXPECT_EQ(told, (std::vector<std::string>{"Cart built", "Cart gone", "Cart built", "Cart gone"}));
 }
 
 TEST_F(Physics3D, ThousandsOfContactsInOneStepAreEachDeliveredOnce) {
@@ -383,11 +463,13 @@ TEST_F(Physics3D, ANonFinitePushIsRefusedAndTheStepStaysFinite) {
     b.addForce({std::numeric_limits<float>::quiet_NaN(), 0, 0}, ForceMode::Impulse);
     b.setVelocity({0, std::numeric_limits<float>::infinity(), 0});
     b.addForce({1, 0, 0}, ForceMode::VelocityChange);
+    uint64_t before = physics.stats().steps;
     steps(10);
     EXPECT_EQ(bwtest::logCountStartingWith("Content error: Rigidbody on /Crate: a push that is not a finite"),
               1);
     EXPECT_EQ(bwtest::logCountStartingWith("Content error: Rigidbody on /Crate: a velocity that is not"), 1);
-    EXPECT_NEAR(o.transform().position().x, 0.2f, 0.01f) << "ten steps at 1 unit a second";
+    EXPECT_NEAR(o.transform().position().x, 0.02f * float(physics.stats().steps - before), 1e-4f)
+        << "1 unit a second";
     EXPECT_TRUE(std::isfinite(o.transform().position().y));
 }
 
@@ -422,6 +504,31 @@ TEST_F(Mover, WalksAlongTheGroundAndStepsOverSmallBumps) {
     EXPECT_NEAR(p.z, 6, 0.1f) << "went over the bump at full speed";
     EXPECT_NEAR(p.y, 1 + mover->skinWidth, 0.05f) << "back on the ground after it";
     EXPECT_TRUE(mover->isGrounded());
+}
+
+TEST_F(Mover, ClimbsSlopesUpToItsLimitAndNoSteeper) {
+    struct Case {
+        float degrees;
+        bool climbs;
+    } cases[] = {{20, true}, {40, true}, {60, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        // A long ramp rising along +Z from z = 2, tipped about X.
+        GameObject& ramp = box("Ramp", {0, 0, 0}, {6, 0.2f, 20});
+        float a = glm::radians(c.degrees);
+        ramp.transform().setLocalEulerAngles({-c.degrees, 0, 0});
+        ramp.transform().setLocalPosition({0, 10 * std::sin(a), 2 + 10 * std::cos(a)});
+        live(ramp);
+        walker->transform().setLocalPosition({0, 1.1f, 0});
+        walk({0, 0, 2}, 3);
+        float y = walker->transform().position().y;
+        if (c.climbs)
+            EXPECT_GT(y, 2.0f) << "went up the ramp";
+        else
+            EXPECT_LT(y, 1.1f + mover->stepOffset + mover->radius) << "no higher than a step onto its foot";
+        world.destroy(ramp);
+        t.frames(1);
+    }
 }
 
 TEST_F(Mover, SlidesAlongAWallItCannotClimb) {
@@ -472,4 +579,60 @@ TEST_F(Physics3D, TheScreenRayFindsWhatThePointerIsOn) {
     EXPECT_EQ(hit.gameObject(), &right);
     ASSERT_TRUE(pointerRaycast(physics, world, {w - x, h / 2}, hit));
     EXPECT_EQ(hit.gameObject(), &left);
+}
+
+TEST(PhysicsContent, CollidersBodiesAndLayersComeFromContentAndAnInfinitePositionIsLeftOut) {
+    bwtest::ContentFolder f;
+    f.write("assets.json", "{}");
+    f.write("scenes/S.json", R"({"objects": [
+        {"name": "Ground", "layer": 4, "position": [0, -0.5, 0],
+         "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+        {"name": "Crate", "position": [0, 3, 0], "components": [
+            {"type": "BoxCollider", "center": [0, 0.5, 0], "isTrigger": false},
+            {"type": "Rigidbody", "mass": 2, "drag": 0.5, "freezeRotationX": true}]},
+        {"name": "Huge", "scale": 1e30, "children": [
+            {"name": "Far", "position": [1e30, 0, 0], "components": [{"type": "SphereCollider", "radius": 1}]}]}
+    ]})");
+    f.write("scenes/Bad.json", R"({"objects": [{"name": "B", "layer": 40, "children": [
+        {"name": "Flat", "components": [{"type": "BoxCollider", "size": [1, 0, 1]}]},
+        {"name": "Loose", "components": [{"type": "Rigidbody"}]},
+        {"name": "Bare", "components": [{"type": "MeshCollider"}]}]}]})");
+    // JSON has no infinity: a number beyond a double is a malformed file, not a crash.
+    f.write("scenes/Overflow.json", R"({"objects": [{"name": "O", "position": [1e999, 0, 0]}]})");
+    bwtest::registerTestTypes();
+    Engine engine(f.options());
+    Log::clearTrace();
+    ASSERT_TRUE(engine.scenes().loadNow("S"));
+    for (int i = 0; i < 120; ++i)
+        engine.frame(1.0 / 60);
+    GameObject* crate = engine.world().findByPath("/Crate");
+    EXPECT_NEAR(crate->transform().position().y, 0, 0.05f) << "its box, half a unit up, rests on the ground";
+    EXPECT_EQ(engine.world().findByPath("/Ground")->layer(), 4);
+    RaycastHit hit;
+    CastQuery q;
+    q.layerMask = layerBit(4);
+    ASSERT_TRUE(engine.service<PhysicsWorld>().raycast({5, 5, 5}, {0, -1, 0}, hit, q));
+    EXPECT_EQ(hit.gameObject()->name(), "Ground");
+    EXPECT_EQ(
+        bwtest::logCount("Content error: SphereCollider on /Huge/Far: its position, rotation or scale is "
+                         "not a finite number; left out of the physics world"),
+        1);
+    engine.scenes().loadNow("Overflow"); // logged as malformed; the run goes on
+    EXPECT_EQ(bwtest::logCountStartingWith("content error: scenes/Overflow.json: malformed JSON"), 1);
+    std::vector<std::string> lines;
+    for (const ContentProblem& p : engine.content().check(engine.world()))
+        lines.push_back(p.line());
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0],
+              "content error: scenes/Bad.json: /B/Bare: MeshCollider: there is no MeshRenderer on its "
+              "object to take the shape from");
+    EXPECT_EQ(lines[1],
+              "content error: scenes/Bad.json: /B/Flat: BoxCollider: its size is zero, negative or not a "
+              "number");
+    EXPECT_EQ(lines[2],
+              "content error: scenes/Bad.json: /B/Loose: Rigidbody: the rigid body has no collider");
+    EXPECT_NE(lines[3].find("/B: layer: expected a whole number from 0 to 31"), std::string::npos)
+        << lines[3];
+    EXPECT_NE(lines[4].find("scenes/Overflow.json: malformed JSON"), std::string::npos) << lines[4];
 }

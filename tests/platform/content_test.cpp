@@ -258,6 +258,28 @@ TEST(ContentCheck, AnOverrideReferenceIsRelativeToItsOwnCopy) {
     EXPECT_EQ(mark->path(), "/A/C");
 }
 
+// A copy placed inside a world can name the world's other objects by stepping out of itself with "..";
+// stepping out past the top finds nothing and says so.
+TEST(ContentCheck, ARelativeReferenceStepsOutOfItsCopyWithDotDot) {
+    Folder f;
+    f.write("templates/t.json",
+            R"({"name": "T", "components": [{"type": "Toggle"}], "children": [{"name": "C"}]})");
+    f.write("templates/w.json", R"({"name": "W", "children": [
+        {"name": "A", "template": "t", "override": {"Toggle": {"checkmark": "../Elsewhere/D"}}},
+        {"name": "Elsewhere", "children": [{"name": "D"}]}]})");
+    f.write("scenes/S.json", R"({"objects": [
+        {"name": "World", "template": "w"},
+        {"name": "Lost", "template": "t", "override": {"Toggle": {"checkmark": "../../D"}}}]})");
+    bwtest::registerTestTypes();
+    Engine engine(f.options());
+    EXPECT_FALSE(engine.scenes().loadNow("S")) << "the stray reference is reported; the rest loads";
+    GameObject* mark = engine.world().findByPath("/World/A")->getComponent<Toggle>()->checkmark.get();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->path(), "/World/Elsewhere/D");
+    auto ps = engine.content().check(engine.world());
+    EXPECT_TRUE(has(ps, "scenes/S.json", "/Lost", "Toggle.checkmark", "no object at \"../../D\""));
+}
+
 // A reference names the first object on its path in hierarchy order, also when an earlier object
 // of the same name has no such child.
 TEST(ContentCheck, AReferenceNamesTheFirstMatchInHierarchyOrder) {

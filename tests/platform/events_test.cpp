@@ -188,3 +188,26 @@ TEST(Events, AMisspeltShortcutKeyIsReportedWhicheverFieldHoldsIt) {
     EXPECT_EQ(bwtest::logCount("Content error: KeyShortcut.alternateKey on /Canvas/Gas: unknown key \"uup\""),
               1);
 }
+
+TEST(Events, ACancelledPressLetsGoWithoutAClickOrADrop) {
+    UiFixture f;
+    GameObject& zone = f.box("zone", {400, 0});
+    GameObject& item = f.box("item", {-400, 0});
+    item.getComponent<Image>()->raycastTarget = false;
+    Input& in = f.t.engine.input();
+    // A press that is cancelled: up, but no click.
+    in.pushPointer({PointerAction::Down, f.screen(zone)});
+    in.pushPointer({PointerAction::Cancel, f.screen(zone)});
+    f.t.frames(1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"zone:down", "zone:up"}));
+    // A drag that is cancelled over a drop zone: its end, but no drop.
+    g_log.clear();
+    item.getComponent<Image>()->raycastTarget = true;
+    in.pushPointer({PointerAction::Down, f.screen(item)});
+    in.pushPointer({PointerAction::Move, f.screen(zone)});
+    f.t.frames(1);
+    item.getComponent<Image>()->raycastTarget = false;
+    in.pushPointer({PointerAction::Cancel, f.screen(zone)});
+    f.t.frames(1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"item:down", "item:begin", "item:up", "item:end"}));
+}

@@ -42,10 +42,8 @@ TEST(InputMapping, TheFirstFingerOwnsThePointerUntilItLifts) {
     PointerTracker p;
     EXPECT_EQ(p.move(PointerTracker::kMouse, {1, 1})->action, PointerAction::Move) << "the mouse hovers";
     EXPECT_EQ(p.down(7, {10, 10})->action, PointerAction::Down);
-    EXPECT_FALSE(p.down(8, {50, 50})) << "a second finger";
-    EXPECT_FALSE(p.move(8, {60, 60}));
-    EXPECT_FALSE(p.up(8, {60, 60}));
-    EXPECT_FALSE(p.move(PointerTracker::kMouse, {5, 5})) << "the mouse during a touch";
+    EXPECT_FALSE(p.down(PointerTracker::kMouse, {5, 5})) << "the mouse during a touch";
+    EXPECT_FALSE(p.move(PointerTracker::kMouse, {5, 5}));
     auto drag = p.move(7, {20, 30});
     ASSERT_TRUE(drag);
     EXPECT_EQ(drag->position, glm::vec2(20, 30));
@@ -54,12 +52,29 @@ TEST(InputMapping, TheFirstFingerOwnsThePointerUntilItLifts) {
     EXPECT_EQ(up->action, PointerAction::Up);
     EXPECT_FALSE(p.isDown());
 
-    // Losing the focus mid-press lifts the pointer where it was.
+    // Losing the focus mid-press cancels it where it was: no click, no drop.
     p.down(PointerTracker::kMouse, {3, 4});
     p.move(PointerTracker::kMouse, {5, 6});
     auto lifted = p.cancel();
     ASSERT_TRUE(lifted);
-    EXPECT_EQ(lifted->action, PointerAction::Up);
+    EXPECT_EQ(lifted->action, PointerAction::Cancel);
     EXPECT_EQ(lifted->position, glm::vec2(5, 6));
     EXPECT_FALSE(p.cancel());
+}
+
+TEST(InputMapping, ASecondFingerCancelsThePressAndNeitherCountsUntilTheFirstLifts) {
+    PointerTracker p;
+    p.down(7, {10, 10});
+    p.move(7, {40, 10});
+    auto cancelled = p.down(8, {50, 50});
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->action, PointerAction::Cancel);
+    EXPECT_EQ(cancelled->position, glm::vec2(40, 10));
+    EXPECT_FALSE(p.down(9, {60, 60})) << "a third finger";
+    EXPECT_FALSE(p.move(7, {70, 10}));
+    EXPECT_FALSE(p.move(8, {70, 10}));
+    EXPECT_FALSE(p.up(8, {70, 10}));
+    EXPECT_FALSE(p.up(7, {70, 10})) << "the cancelled press lifts without an up";
+    EXPECT_FALSE(p.isDown());
+    EXPECT_EQ(p.down(8, {1, 1})->action, PointerAction::Down) << "a fresh touch counts again";
 }

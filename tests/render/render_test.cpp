@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "input/input.h"
+#include "particles/particle_system.h"
 #include "render/scene_pass.h"
 
 using namespace bw;
@@ -190,6 +191,43 @@ TEST_F(SceneRender, RepeatedMeshesShareOneDrawCallPerMeshAndMaterial) {
     EXPECT_EQ(s.drawCalls, 1 + 3) << "the sky, then one call per (mesh, material)";
     EXPECT_EQ(s.meshInstances, 350);
     EXPECT_EQ(s.meshCulled, 1);
+}
+
+// Particles face the camera as round dots in their colour, one draw call for each emitter however many
+// particles it holds; and a striped material scrolls on its own renderer only.
+TEST_F(SceneRender, ParticlesDrawOneCallPerEmitterAndTexturesScrollPerRenderer) {
+    for (int e = 0; e < 2; ++e) {
+        GameObject& o = make("Emitter" + std::to_string(e));
+        o.transform().setLocalPosition({e ? 2.0f : -2.0f, 0, 10});
+        auto& ps = o.addComponent<ParticleSystem>();
+        ps.playOnAwake = false;
+        ps.speed = 0;
+        ps.gravity = 0;
+        ps.lifetime = 100;
+        ps.startSize = ps.endSize = 0.8f;
+        ps.startColor = ps.endColor = {1, 0, 0, 1};
+        live(o);
+        ps.Emit(e ? 500 : 1);
+    }
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 1 + 2) << "the sky, then one call per emitter";
+    EXPECT_EQ(renderer->stats().particles, 501);
+    Rgb dot = at(project(t->engine.world(), {-2, 0, 10}, 1280, 720));
+    EXPECT_GT(dot.r, 200);
+    EXPECT_LT(dot.b, 60);
+
+    GameObject& a = box("StripesA", {-1, 0, 6}, "guideStripes", Mesh::Plane);
+    GameObject& b = box("StripesB", {1, 0, 6}, "guideStripes", Mesh::Plane);
+    for (GameObject* o : {&a, &b})
+        o->transform().setLocalEulerAngles({-90, 0, 0}); // facing the camera
+    draw();
+    glm::vec2 pa = project(t->engine.world(), {-1, 0, 6}, 1280, 720);
+    glm::vec2 pb = project(t->engine.world(), {1, 0, 6}, 1280, 720);
+    Rgb beforeA = at(pa), beforeB = at(pb);
+    a.getComponent<MeshRenderer>()->setTextureOffset("_MainTex", {0.5f, 0}); // half a repeat: the other band
+    draw();
+    EXPECT_FALSE(bwtest::near(at(pa), beforeA, 20)) << "its bands moved";
+    EXPECT_TRUE(bwtest::near(at(pb), beforeB)) << "the other renderer of the material did not";
 }
 
 TEST_F(SceneRender, BusyIndicatorSpinsOverEverything) {

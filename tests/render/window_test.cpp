@@ -67,7 +67,8 @@ TEST(Window, EventsBecomeGameInputAndFocusLossLetsGo) {
     EXPECT_FALSE(in.getKey('a')) << "a key held when the focus went";
     pointer = in.takePointerEvents();
     ASSERT_EQ(pointer.size(), 1u);
-    EXPECT_EQ(pointer[0].action, PointerAction::Up) << "the press is lifted where it was";
+    EXPECT_EQ(pointer[0].action, PointerAction::Cancel) << "the press is cancelled: no click, no drop";
+    EXPECT_EQ(pointer[0].position, windowToScreen({100, 50}, w->windowSize(), w->drawableSize()));
 
     push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
     SDL_Event quit{};

@@ -1,0 +1,69 @@
+// The game played by the autoplay bot headless, as `bulwark --headless --autoplay all` does (and
+// levels 6, 9 and 10 alone): wall time, game time, and the heaviest frame with what it spent on the
+// components' fixed steps (particles, vehicles), 3D physics, 2D physics and the rest of the logic.
+#include "app/autoplay.h"
+#include "app/registration.h"
+#include "engine/engine.h"
+#include "physics/physics.h"
+#include "physics/physics2d.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct FrameCost {
+    double total = 0, fixedCalls = 0, physics3d = 0, physics2d = 0;
+};
+
+void WholeGameByTheBot(benchmark::State& state) {
+    bw::registerAllTypes();
+    const char* base = std::getenv("BULWARK_BENCH_DIR");
+    std::filesystem::path dir =
+        std::filesystem::path(base && *base ? base : ".") / ("bw-autoplay-bench-" + std::to_string(getpid()));
+    std::string which = state.range(0) == 0 ? "all" : std::to_string(state.range(0));
+    FrameCost heaviest;
+    double wall = 0, game = 0;
+    int rc = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(dir);
+        bw::EngineOptions o;
+        o.storeDir = dir.string();
+        bw::Engine engine(o);
+        heaviest = {};
+        auto start = Clock::now();
+        double gameStart = engine.clock().time();
+        rc = bw::runAutoplay(engine, which, [&engine, &heaviest] {
+            engine.resetCosts();
+            auto t = Clock::now();
+            engine.frame(1.0 / 60.0);
+            FrameCost c{std::chrono::duration<double>(Clock::now() - t).count(), engine.fixedCallSeconds(),
+                        engine.services().secondsOf<bw::PhysicsWorld>(),
+                        engine.services().secondsOf<bw::Physics2D>()};
+            if (c.total > heaviest.total) heaviest = c;
+        });
+        wall = std::chrono::duration<double>(Clock::now() - start).count();
+        game = engine.clock().time() - gameStart;
+    }
+    std::filesystem::remove_all(dir);
+    if (rc != 0) state.SetLabel("not every level was completed (see the lines above)");
+    state.counters["wall_s"] = wall;
+    state.counters["game_s"] = game;
+    state.counters["x_real_time"] = wall > 0 ? game / wall : 0;
+    state.counters["max_frame_ms"] = heaviest.total * 1e3;
+    state.counters["max_frame_fixed_calls_ms"] = heaviest.fixedCalls * 1e3;
+    state.counters["max_frame_physics3d_ms"] = heaviest.physics3d * 1e3;
+    state.counters["max_frame_physics2d_ms"] = heaviest.physics2d * 1e3;
+    state.counters["max_frame_other_logic_ms"] =
+        (heaviest.total - heaviest.fixedCalls - heaviest.physics3d - heaviest.physics2d) * 1e3;
+}
+BENCHMARK(WholeGameByTheBot)->Arg(0)->Arg(6)->Arg(9)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

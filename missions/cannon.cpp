@@ -1,0 +1,104 @@
+#include "missions/cannon.h"
+
+#include "app/log.h"
+#include "content/content.h"
+#include "core/progress_bar.h"
+#include "engine/engine.h"
+#include "missions/battle.h"
+#include "missions/scene_lookup.h"
+#include "physics/physics.h"
+#include "scene/object.h"
+#include "scene/world.h"
+#include "time/clock.h"
+#include "tween/tweens.h"
+
+namespace bw {
+
+void Canon::start() {
+    controls->setActive(true);
+    AnimateButtons();
+}
+
+void Canon::AnimateButtons() {
+    Engine::current().tweens().scale(*playSprite, 0.96f, 0.3).onComplete([this] {
+        Engine::current().tweens().scale(*playSprite, 1.0f, 0.3).onComplete([this] { AnimateButtons(); });
+    });
+}
+
+void Canon::update() {
+    float step = speed * Time::deltaTime();
+    // Both held: the two turns cancel.
+    if (rotateLeft) canon->transform().rotateSelf({0, 1, 0}, step);
+    if (rotateRight) canon->transform().rotateSelf({0, 1, 0}, -step);
+}
+
+void Canon::Firing() {
+    Transform& muzzle = bulletPos->transform();
+    GameObject* ball = Engine::current().content().instantiate(bullet.name, muzzle.position(),
+                                                               quatFromEuler(muzzle.localEulerAngles()));
+    if (!ball) throw ContentError("the ball \"" + bullet.name + "\" cannot be made", "bullet");
+    ball->requireComponent<Rigidbody>("Rigidbody").addForce(muzzle.forward() * 100.0f, ForceMode::Impulse);
+}
+
+void Canon::reflect(TypeBuilder<Canon>& t) {
+    t.field("canon", &Canon::canon)
+        .field("speed", &Canon::speed)
+        .field("bullet", &Canon::bullet)
+        .field("bulletPos", &Canon::bulletPos)
+        .field("controls", &Canon::controls)
+        .field("playSprite", &Canon::playSprite)
+        .field("rotateLeft", &Canon::rotateLeft)
+        .field("rotateRight", &Canon::rotateRight)
+        .op("LeftPointerDown", &Canon::LeftPointerDown)
+        .op("LeftPointerUp", &Canon::LeftPointerUp)
+        .op("RighPinterDown", &Canon::RighPinterDown)
+        .op("RightPinterUp", &Canon::RightPinterUp)
+        .op("Firing", &Canon::Firing)
+        .op("AnimateButtons", &Canon::AnimateButtons);
+}
+
+void Bullet::start() {
+    gameObject().world().destroy(gameObject(), lifeTime);
+}
+
+void Bullet::onTriggerEnter(Collider& other) {
+    GameObject& target = other.gameObject();
+    if (target.tag() != "Interact") return;
+    if (GameObject* first = target.child(0); first && first->name() == "Arrow") first->setActive(false);
+    if (!fire) {
+        GameObject* blast = Engine::current().content().instantiate(
+            blastPrefab.name, target.transform().position(), glm::quat(1, 0, 0, 0));
+        if (blast) gameObject().world().destroy(*blast, 5);
+        fire = true;
+    }
+    // Untagged first: no later ball, nor this one again, counts this target.
+    target.setTag("Untagged");
+    target.requireComponent<Enemy>("Enemy").Killed();
+    sceneComponent<ProgressBar>(gameObject(), "ProgressBar").Progress(80);
+}
+
+void Bullet::reflect(TypeBuilder<Bullet>& t) {
+    t.field("blastPrefab", &Bullet::blastPrefab)
+        .field("fire", &Bullet::fire)
+        .field("lifeTime", &Bullet::lifeTime);
+}
+
+void BreakWall::update() {
+    transform().translateSelf({Time::deltaTime(), 0, 0});
+}
+
+void CollisonTwoD::onCollisionEnter2D(Collider& other) {
+    GameObject& body = other.gameObject();
+    if (body.name() != "Enemy" || body.destroyed()) return;
+    body.setParent(&gameObject(), true);
+    // More bodies than markers: the body is still caught, there is just nothing more to show.
+    if (size_t(count) < positions.size()) positions[size_t(count)]->setActive(true);
+    gameObject().world().destroy(body);
+    ++count;
+}
+
+void CollisonTwoD::reflect(TypeBuilder<CollisonTwoD>& t) {
+    t.field("positions", &CollisonTwoD::positions).field("count", &CollisonTwoD::count);
+}
+
+} // namespace bw
