@@ -272,7 +272,8 @@ TEST(ContentCheck, ARelativeReferenceStepsOutOfItsCopyWithDotDot) {
         {"name": "Lost", "template": "t", "override": {"Toggle": {"checkmark": "../../D"}}}]})");
     bwtest::registerTestTypes();
     Engine engine(f.options());
-    EXPECT_FALSE(engine.scenes().loadNow("S")) << "the stray reference is reported; the rest loads";
+    // "/Lost" names nothing, so the load reports a problem; the rest of the scene is built.
+    EXPECT_FALSE(engine.scenes().loadNow("S"));
     GameObject* mark = engine.world().findByPath("/World/A")->getComponent<Toggle>()->checkmark.get();
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->path(), "/World/Elsewhere/D");
