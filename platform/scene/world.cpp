@@ -453,7 +453,7 @@ void World::rebuildLists() {
     listsDirty_ = false;
 }
 
-template <void (Component::*Hook)()> void World::runList(std::vector<Component*>& list, const char* op) {
+template <void (Component::*Hook)()> void World::runList(std::vector<Component*>& list, std::string_view op) {
     if (listsDirty_) rebuildLists();
     // A call may switch objects on or off: that only marks the lists, which are rebuilt before the
     // next step, so this walk sees a list that does not change under it. Components freed during
@@ -515,6 +515,22 @@ void World::reportContentError(const Component* c, const ContentError& e) {
     line += ": ";
     line += e.what();
     Log::write(line);
+}
+
+void World::containException(const Component* c, std::string_view op) noexcept {
+    try {
+        try {
+            throw;
+        } catch (const ContentError& e) {
+            reportContentError(c, e);
+        } catch (const std::exception& e) {
+            reportFault(c, op, e.what());
+        } catch (...) {
+            reportFault(c, op, "an exception that is not a std::exception");
+        }
+    } catch (...) {
+        // Writing the line failed (out of memory): the call is contained all the same.
+    }
 }
 
 void World::reportFault(const Component* c, std::string_view op, const char* what) {

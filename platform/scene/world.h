@@ -127,21 +127,14 @@ public:
     /// call's name). Nothing it throws leaves here: a content error is logged as one; any other
     /// exception is logged once per component and operation as a fault, and the caller goes on.
     template <class F> void dispatch(Component* c, std::string_view op, F&& fn) {
-        struct Restore {
-            Component*& slot;
-            Component* outer;
-            ~Restore() { slot = outer; }
-        } restore{current_, current_};
+        Component* outer = current_;
         current_ = c;
         try {
             fn();
-        } catch (const ContentError& e) {
-            reportContentError(c, e);
-        } catch (const std::exception& e) {
-            reportFault(c, op, e.what());
         } catch (...) {
-            reportFault(c, op, "an exception that is not a std::exception");
+            containException(c, op); // out of line: the per-frame walks stay small
         }
+        current_ = outer;
     }
     /// The same, for callers that have no name for what they run.
     template <class F> void dispatch(Component* c, F&& fn) {
@@ -152,6 +145,8 @@ public:
     void reportContentError(const Component* c, const ContentError& e);
     /// "Fault: Type.op on /path: what", written the first time that component's operation fails.
     void reportFault(const Component* c, std::string_view op, const char* what);
+    /// Logs the exception being handled, as a content error or a fault of `c`'s operation `op`.
+    void containException(const Component* c, std::string_view op) noexcept;
 
     /// Checks parent/child links, scene roots and handle generations; returns what is wrong.
     std::string validate() const;
@@ -177,7 +172,7 @@ private:
     }
     void free(GameObject& object);
     void rebuildLists();
-    template <void (Component::*Hook)()> void runList(std::vector<Component*>& list, const char* op);
+    template <void (Component::*Hook)()> void runList(std::vector<Component*>& list, std::string_view op);
     bool visit(GameObject& o, const std::function<bool(GameObject&)>& fn) const;
     Scene* sceneMut(int id);
 

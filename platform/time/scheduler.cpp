@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace bw {
 namespace {
@@ -52,6 +53,7 @@ namespace {
 // Narrow enough that a bucket rarely holds two due times, so it is rarely sorted.
 constexpr double kBucketsPerSecond = 1024;
 int64_t bucketNumber(double due) {
+    if (std::isnan(due)) return std::numeric_limits<int64_t>::max(); // never due, as before
     return int64_t(std::floor(std::clamp(due * kBucketsPerSecond, -9e18, 9e18)));
 }
 } // namespace

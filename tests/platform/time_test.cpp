@@ -6,6 +6,7 @@
 #include "time/scheduler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -121,6 +122,9 @@ TEST(DelayedCalls, ManyPendingFireInDueOrderAndCancelOnlyTheirOwnName) {
     s.cancel(probes[0]->id(), "Nope2");
     std::erase_if(expected, [](auto& e) { return e.second == "p0:Hit"; });
     std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    // A due time that is not a number never comes; it troubles none of the others.
+    s.invoke(probes[1]->id(), "HitWith", std::nan(""));
+    s.cancel(probes[1]->id(), "HitWith");
     EXPECT_EQ(s.pendingCalls(), expected.size() + 2);
     EXPECT_FALSE(s.isPending(probes[0]->id(), "Hit"));
     EXPECT_TRUE(s.isPending(probes[0]->id(), "HitWith"));
