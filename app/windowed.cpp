@@ -70,7 +70,11 @@ std::string startScene(const Options& o) {
 bool openStartScene(Engine& engine, const Options& o) {
     if (!o.scenario.empty() && o.scene.empty()) return true;
     std::string name = startScene(o);
-    if (engine.content().hasScene(name)) return engine.scenes().loadNow(name);
+    if (engine.content().hasScene(name)) {
+        // A scene whose build had problems runs with what loaded; the problems are in the log.
+        engine.scenes().loadNow(name);
+        return true;
+    }
     std::string known;
     for (const std::string& s : engine.content().sceneNames())
         known += (known.empty() ? "" : ", ") + s;
@@ -113,6 +117,8 @@ int runGame(const Options& o, RunDevices d) {
         const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
         for (long i = 0; i < frames; ++i)
             scriptedFrame(engine, d.window);
+    } else if (o.autoplaySet) {
+        rc = runAutoplay(engine, o.autoplay, [&engine, &d] { scriptedFrame(engine, d.window); });
     } else {
         if (!openStartScene(engine, o)) return 2;
         using Steady = std::chrono::steady_clock;

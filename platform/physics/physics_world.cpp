@@ -709,7 +709,7 @@ void PhysicsImpl::deliver(const std::vector<uint64_t>& begun) {
                 if (!me || !other || o->destroyed() || !o->activeInHierarchy()) return;
                 Component* c = o->components()[i].get();
                 if (!c->isActiveAndEnabled()) continue;
-                o->world().dispatch(c, [c, other] { c->onTriggerEnter(*other); });
+                o->world().dispatch(c, "onTriggerEnter", [c, other] { c->onTriggerEnter(*other); });
             }
         }
     };

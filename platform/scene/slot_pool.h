@@ -18,43 +18,52 @@ public:
             index = free_.back();
             free_.pop_back();
         } else {
-            index = uint32_t(values_.size());
-            values_.emplace_back();
-            generation_.push_back(1);
+            index = uint32_t(slots_.size());
+            slots_.emplace_back();
             live_.push_back(0);
         }
-        live_[index] = generation_[index];
+        slots_[index].live = true;
+        live_[index] = slots_[index].generation;
         return index;
     }
     /// Frees a live slot: its generation moves on (past 0, which names nothing), so every
     /// (index, generation) taken while it was live stops naming it.
     void release(uint32_t index) {
-        Generation& g = generation_[index];
-        g = g == std::numeric_limits<Generation>::max() ? Generation(1) : Generation(g + 1);
+        Slot& s = slots_[index];
+        s.generation = s.generation == std::numeric_limits<Generation>::max() ? Generation(1)
+                                                                              : Generation(s.generation + 1);
+        s.live = false;
         live_[index] = 0;
         free_.push_back(index);
     }
 
-    T& operator[](uint32_t index) { return values_[index]; }
-    const T& operator[](uint32_t index) const { return values_[index]; }
+    T& operator[](uint32_t index) { return slots_[index].value; }
+    const T& operator[](uint32_t index) const { return slots_[index].value; }
     /// The generation the slot has while live (or will have when next taken).
-    Generation generation(uint32_t index) const { return generation_[index]; }
-    /// True when (index, generation) names a live slot.
+    Generation generation(uint32_t index) const { return slots_[index].generation; }
+    /// True when (index, generation) names a live slot. A live slot's generation is never 0.
     bool live(uint32_t index, Generation generation) const {
-        return index < live_.size() && generation != 0 && live_[index] == generation;
+        if (index >= slots_.size()) return false;
+        const Slot& s = slots_[index];
+        return s.live && s.generation == generation;
     }
     /// Each slot's generation while live, 0 while free: a compact array for walks that check many
     /// handles in a row.
     const Generation* liveGenerations() const { return live_.data(); }
 
     /// Slots ever made (live or free).
-    size_t size() const { return values_.size(); }
-    size_t liveCount() const { return values_.size() - free_.size(); }
+    size_t size() const { return slots_.size(); }
+    size_t liveCount() const { return slots_.size() - free_.size(); }
 
 private:
-    std::vector<T> values_;
-    std::vector<Generation> generation_;
-    std::vector<Generation> live_;
+    // The value and its generation side by side: a lookup by handle reads one place.
+    struct Slot {
+        T value{};
+        Generation generation = 1;
+        bool live = false;
+    };
+    std::vector<Slot> slots_;
+    std::vector<Generation> live_; ///< a copy of each slot's generation while live, 0 while free
     std::vector<uint32_t> free_;
 };
 
