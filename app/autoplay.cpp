@@ -101,6 +101,23 @@ void Bot::frame() {
     if (GameManager* gm = world().findObjectOfType<GameManager>())
         if (GameObject* over = gm->pnGameOver.get(); over && over->activeInHierarchy())
             giveUp("the game ended in game over while " + doing_);
+    closeAdverts();
+}
+
+// A full-screen advert covers the game until its X is tapped, as a child would tap it. The tap runs
+// frames of its own, which must not start another one.
+void Bot::closeAdverts() {
+    if (closingAdvert_) return;
+    for (const char* path : {"/AdNetwork/Interstitial/Close", "/AdNetwork/RewardedVideo/Close"}) {
+        GameObject* close = world().findByPath(path);
+        if (!close || !reachable(*close)) continue;
+        struct Closing {
+            bool& flag;
+            explicit Closing(bool& f) : flag(f) { flag = true; }
+            ~Closing() { flag = false; }
+        } closing(closingAdvert_);
+        input_.click(centre(*close));
+    }
 }
 
 void Bot::frames(int n) {

@@ -57,6 +57,9 @@ public:
 
 private:
     glm::vec2 centre(GameObject& ui);
+    /// Taps the close button of a full-screen advert that covers the game.
+    void closeAdverts();
+    bool closingAdvert_ = false;
     Engine& engine_;
     std::function<void()> runFrame_;
     InputDriver input_;

@@ -109,6 +109,9 @@ void playCannon(Bot& bot) {
             bot.release(button);
         }
         bot.doing("firing at " + target->path());
+        // The credits take the cannon's buttons away: the level may end while the bot aims.
+        bot.waitUntil([&] { return bot.reachable(fire) || bot.levelComplete(); });
+        if (bot.levelComplete()) break;
         bot.click(fire);
         // The ball crosses the field in under a second; then the next target, or this one again.
         double fired = bot.gameTime();

@@ -6,6 +6,7 @@
 #include "missions/assembly_register.h"
 #include "missions/register.h"
 #include "missions/register_carts.h"
+#include "monetisation/register.h"
 
 namespace bw {
 
@@ -16,6 +17,7 @@ void registerAllTypes() {
     registerAssemblyTypes();
     registerCartsTypes();
     registerFrontendTypes();
+    registerMonetisationTypes();
 }
 
 } // namespace bw

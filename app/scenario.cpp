@@ -404,7 +404,7 @@ bool ScenarioRunner::Handlers::call(ScenarioRunner& r, const Words& w) {
     default:
         break;
     }
-    r.engine_.world().dispatch(c, [&] { op->call(*c, arg); });
+    r.engine_.world().dispatch(c, op->name, [&] { op->call(*c, arg); });
     return true;
 }
 

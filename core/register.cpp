@@ -6,7 +6,6 @@
 #include "core/loading.h"
 #include "core/mission_ai.h"
 #include "core/progress_bar.h"
-#include "monetisation/kolvi_sdk.h"
 
 namespace bw {
 
@@ -29,7 +28,6 @@ void registerCoreTypes() {
     r.add<MissionAI>("MissionAI");
     r.add<ProgressBar>("ProgressBar");
     r.add<Loading>("Loading");
-    r.add<KolviSdk>("KolviSdk", -30);
 }
 
 } // namespace bw

@@ -1,8 +1,15 @@
 #include "monetisation/kolvi_sdk.h"
 
+#include "ads/analytics.h"
 #include "app/app.h"
+#include "app/log.h"
+#include "content/content.h"
 #include "engine/engine.h"
+#include "monetisation/cross_promo.h"
+#include "scene/object.h"
 #include "scene/world.h"
+
+#include <cstdio>
 
 namespace bw {
 namespace {
@@ -18,14 +25,70 @@ Registration g_registered;
 KolviSdk* registeredIn(const World& w) {
     return g_registered.world == &w ? static_cast<KolviSdk*>(w.get(g_registered.id)) : nullptr;
 }
+
+void registerSdk(KolviSdk& sdk) {
+    World& w = sdk.gameObject().world();
+    g_registered = {&w, sdk.id(), &sdk};
+    w.dontDestroyOnLoad(sdk.gameObject());
+}
+
+AdSize sizeOf(BannerSize s, bool& known) {
+    known = true;
+    switch (s) {
+    case BannerSize::Banner:
+        return AdSize::banner();
+    case BannerSize::MediumRectangle:
+        return AdSize::mediumRectangle();
+    case BannerSize::IABBanner:
+        return AdSize::iabBanner();
+    case BannerSize::Leaderboard:
+        return AdSize::leaderboard();
+    case BannerSize::SmartBanner:
+        return AdSize::smartBanner();
+    }
+    known = false;
+    return {};
+}
 } // namespace
+
+std::string adNetworkName(AdNetwork n) {
+    if (const std::string* name = Registry::global().enumOf<AdNetwork>().nameOf(int(n))) return *name;
+    return std::to_string(int(n));
+}
+
+void Codec<AdSequence>::load(const Json& j, AdSequence& s, LoadContext& ctx) {
+    if (!j.is_object()) return ctx.error("expected an ad sequence object");
+    for (auto& [key, value] : j.items()) {
+        if (key == "adSequence")
+            Codec<std::vector<AdNetwork>>::load(value, s.adSequence, ctx);
+        else if (key == "failOver")
+            Codec<AdNetwork>::load(value, s.failOver, ctx);
+        else if (key == "failOver2")
+            Codec<AdNetwork>::load(value, s.failOver2, ctx);
+        else if (key == "skipFirst")
+            Codec<bool>::load(value, s.skipFirst, ctx);
+        else
+            ctx.error("unknown ad sequence field \"" + key + "\"");
+    }
+}
+
+std::string Codec<AdSequence>::text(const AdSequence& s) {
+    return "{count " + std::to_string(s.count) + ", " + Codec<std::vector<AdNetwork>>::text(s.adSequence) +
+           ", failOver " + adNetworkName(s.failOver) + ", failOver2 " + adNetworkName(s.failOver2) +
+           ", skipFirst " + (s.skipFirst ? "true" : "false") + "}";
+}
+
+KolviSdk::KolviSdk() : gpRateUsURL(Engine::current().app().storePage()) {}
 
 KolviSdk* KolviSdk::Instance() {
     World& w = Engine::current().world();
-    if (KolviSdk* live = registeredIn(w)) return live;
-    KolviSdk* found = w.findObjectOfType<KolviSdk>();
-    if (found) found->initialize();
-    return found;
+    KolviSdk* live = registeredIn(w);
+    if (!live) {
+        live = w.findObjectOfType<KolviSdk>();
+        if (live) registerSdk(*live);
+    }
+    if (live) live->initialize();
+    return live;
 }
 
 KolviSdk& KolviSdk::Require() {
@@ -40,53 +103,294 @@ KolviSdk::~KolviSdk() {
 }
 
 void KolviSdk::awake() {
-    bundleIdentifier_ = Engine::current().app().bundleIdentifier();
+    bundleIdentifier = Engine::current().app().bundleIdentifier();
     KolviSdk* live = registeredIn(gameObject().world());
     if (!live) {
+        registerSdk(*this);
         initialize();
     } else if (live != this) {
         gameObject().world().destroy(gameObject()); // a later scene's copy
     }
 }
 
-// Whichever comes first, the creation call or the first Instance(), registers the SDK and builds its
-// links. Found before its creation call, it reads the bundle id here, so the rate link still names
-// this game.
-void KolviSdk::initialize() {
-    World& w = gameObject().world();
-    g_registered = {&w, id(), this};
-    w.dontDestroyOnLoad(gameObject());
-    if (initialized_) return;
-    initialized_ = true;
-    bundleIdentifier_ = Engine::current().app().bundleIdentifier();
-    moreFunURL_ = gpMoreFunURL;
-    rateUsURL_ = Engine::current().app().storePage() + bundleIdentifier_;
-}
-
 void KolviSdk::onDestroy() {
     if (g_registered.sdk == this) g_registered = {};
 }
 
-// The ad layer proper (sequences, banner, native advert) is built on these call points.
-void KolviSdk::ShowSequence(int) {}
-void KolviSdk::ShowBanner() {}
-void KolviSdk::HideBanner() {}
-void KolviSdk::ShowNative() {}
-void KolviSdk::HideNative() {}
-std::string KolviSdk::MoreFunURL() {
-    return moreFunURL_;
+void KolviSdk::initialize() {
+    if (initialized) return;
+    // Found by Instance() before its creation call, the SDK reads the bundle id here, so its rate
+    // link still names this game.
+    App& app = Engine::current().app();
+    if (bundleIdentifier.empty()) bundleIdentifier = app.bundleIdentifier();
+    // Which store a build is for comes with its settings ("androidStore": "google" or "amazon").
+    if (auto it = app.settings().find("androidStore"); it != app.settings().end()) {
+        if (*it == "amazon")
+            androidStore = AndroidStore::Amazon;
+        else if (*it != "google")
+            Log::write("Setting androidStore is not \"google\" or \"amazon\"; using google");
+    }
+    if (androidStore == AndroidStore::Amazon) {
+        rateUsURL = amRateUsURL + bundleIdentifier;
+        moreFunURL = rateUsURL + "&showAll=1";
+        admobBannerID = amAdmobBannerID;
+        admobNativeID = amAdmobNativeID;
+        admobInterstitialID = amAdmobInterstitialID;
+        admobHouseInterstitialID = amAdmobHouseInterstitialID;
+        admobRewardedID = amAdmobRewardedID;
+    } else {
+        moreFunURL = gpMoreFunURL;
+        rateUsURL = gpRateUsURL + bundleIdentifier;
+        admobBannerID = gpAdmobBannerID;
+        admobNativeID = gpAdmobNativeID;
+        admobInterstitialID = gpAdmobInterstitialID;
+        admobHouseInterstitialID = gpAdmobHouseInterstitialID;
+        admobRewardedID = gpAdmobRewardedID;
+    }
+    // Marked first: the panel's creation below may ask for Instance() again.
+    initialized = true;
+    if (KolviCrossPromo) {
+        GameObject* panel = Engine::current().content().instantiate(KolviCrossPromo.name, glm::vec3(0),
+                                                                    glm::quat(1, 0, 0, 0), &gameObject());
+        if (panel) crossPromo = CompRef<CrossPromo>(panel->getComponentInChildren<CrossPromo>(true));
+    }
+    if (!crossPromo) Log::write("KolviSdk: no cross-promotion panel; its turns show nothing");
+    if (admobBanner) initializeAdmobBanner();
+    if (admobNative) initializeAdmobNative();
+    adMob.hideNative = hideNativeOnStart;
+    for (const AdSequence& s : adSequences) {
+        for (AdNetwork n : s.adSequence)
+            initAdNetwork(n);
+        initAdNetwork(s.failOver);
+        initAdNetwork(s.failOver2);
+    }
 }
+
+void KolviSdk::initAdNetwork(AdNetwork adNetwork) {
+    switch (adNetwork) {
+    case AdNetwork::ADMOBINTERSTITIAL:
+        initializeAdmobInterstitial();
+        break;
+    case AdNetwork::ADMOBHOUSEINTERSTITIAL:
+        initializeAdmobHouseInterstitial();
+        break;
+    case AdNetwork::ADMOBREWARDEDVIDEO:
+        initializeAdmobRewardedVideo();
+        break;
+    case AdNetwork::VIDEOADS:
+    case AdNetwork::VIDEOREWARDEDADS:
+        initializeVideoAds();
+        break;
+    default:
+        break;
+    }
+}
+
+void KolviSdk::initializeAdmobBanner() {
+    if (initAdmobBanner) return;
+    bool known = false;
+    AdSize size = sizeOf(admobBannerSize, known);
+    if (known) adMob.RequestBanner(admobBannerID, size, admobBannerPosition);
+    initAdmobBanner = true;
+}
+
+void KolviSdk::initializeAdmobNative() {
+    if (initAdmobNative) return;
+    initAdmobNative = true;
+    adMob.RequestNativeExpressAdView(admobNativeID, admobNativePosition);
+}
+
+void KolviSdk::initializeAdmobInterstitial() {
+    if (initAdmobInterstitial) return;
+    adMob.RequestInterstitial(admobInterstitialID);
+    initAdmobInterstitial = true;
+}
+
+void KolviSdk::initializeAdmobHouseInterstitial() {
+    if (initAdmobHouseInterstitial) return;
+    adMob.RequestHouseInterstitial(admobHouseInterstitialID);
+    initAdmobHouseInterstitial = true;
+}
+
+void KolviSdk::initializeAdmobRewardedVideo() {
+    if (initAdmobRewarded) return;
+    adMob.RequestRewardBasedVideo(admobRewardedID);
+    initAdmobRewarded = true;
+}
+
+void KolviSdk::ShowSequence(int sequenceId) {
+    if (sequenceId < 0 || size_t(sequenceId) >= adSequences.size()) return;
+    AdSequence& s = adSequences[size_t(sequenceId)];
+    if (s.adSequence.empty()) return;
+    // A count set from outside the sources' range starts the round again.
+    if (s.count < 0 || size_t(s.count) >= s.adSequence.size()) s.count = 0;
+    AdNetwork source = s.adSequence[size_t(s.count)];
+    if (s.skipFirst && s.IsFirst()) return;
+    s.count = (s.count + 1) % int(s.adSequence.size());
+    Log::write(std::to_string(s.count));
+    Log::write(adNetworkName(source));
+    // Copied: a source's show may reach back into the sequences (a panel that calls the SDK).
+    AdNetwork failOver = s.failOver, failOver2 = s.failOver2;
+    if (!showAdNetwork(source)) ShowFailover(source, failOver, failOver2);
+}
+
+bool KolviSdk::showAdNetwork(AdNetwork currNetwork) {
+    switch (currNetwork) {
+    case AdNetwork::ADMOBINTERSTITIAL:
+        return ShowAdmobInterstitial();
+    case AdNetwork::ADMOBHOUSEINTERSTITIAL:
+        return ShowAdmobHouseInterstitial();
+    case AdNetwork::VIDEOADS:
+        return ShowVideoAd();
+    case AdNetwork::VIDEOREWARDEDADS:
+        return ShowVideoRewardedAd();
+    case AdNetwork::KOLVIINTERSTITIAL:
+        return showKolviInterstitial();
+    case AdNetwork::ADMOBREWARDEDVIDEO:
+        return ShowAdmobRewardedVideo();
+    default:
+        return true;
+    }
+}
+
+// One attempt per fail-over and no recursion: a fail-over that fails does not fall over again, so
+// no configuration can loop.
+void KolviSdk::ShowFailover(AdNetwork current, AdNetwork failOver, AdNetwork failOver2) {
+    Log::write("Failed: " + adNetworkName(current));
+    if (failOver == current) return;
+    bool r = showAdNetwork(failOver);
+    Log::write(std::string("fail over result ") + (r ? "True" : "False"));
+    if (!r && failOver2 != failOver) showAdNetwork(failOver2);
+}
+
+bool KolviSdk::ShowAdmobInterstitial() {
+    bool r = adMob.ShowInterstitial();
+    adMob.RequestInterstitial(admobInterstitialID);
+    return r;
+}
+
+bool KolviSdk::ShowAdmobHouseInterstitial() {
+    bool r = adMob.ShowHouseInterstitial();
+    adMob.RequestHouseInterstitial(admobHouseInterstitialID);
+    return r;
+}
+
+bool KolviSdk::showKolviInterstitial() {
+    if (CrossPromo* panel = crossPromo.get()) panel->showKolviAds();
+    return true;
+}
+
+bool KolviSdk::ShowAdmobRewardedVideo() {
+    bool r = false;
+    if (adMob.rewardBasedVideo && adMob.rewardBasedVideo->isLoaded()) {
+        adMob.rewardBasedVideo->show();
+        r = true;
+    }
+    adMob.RequestRewardBasedVideo(admobRewardedID);
+    return r;
+}
+
+bool KolviSdk::ShowVideoAd() {
+    Log::write("Please use admob mediation");
+    return true;
+}
+
+bool KolviSdk::ShowVideoRewardedAd() {
+    Log::write("Please use admob mediation");
+    return true;
+}
+
+void KolviSdk::ShowBanner() {
+    if (!adMob.bannerView) return;
+    initializeAdmobBanner();
+    adMob.ShowAdmobBanner();
+}
+
+void KolviSdk::HideBanner() {
+    if (adMob.bannerView) adMob.HideAdmobBanner();
+}
+
+void KolviSdk::ShowNative() {
+    initializeAdmobNative();
+    adMob.ShowAdmobNative();
+}
+
+void KolviSdk::HideNative() {
+    adMob.HideAdmobNative();
+}
+
+std::string KolviSdk::MoreFunURL() {
+    return moreFunURL;
+}
+
 std::string KolviSdk::RateUsURL() {
-    return rateUsURL_;
+    return rateUsURL;
+}
+
+void KolviSdk::SetGenderAge(int gender, int age) {
+    auto g = gender == 0   ? Analytics::Gender::Male
+             : gender == 1 ? Analytics::Gender::Female
+                           : Analytics::Gender::Unknown;
+    Analytics::setUserGender(g);
+    int birthYear = Engine::current().app().localDate().year - age;
+    Analytics::setUserBirthYear(birthYear);
+    Log::write(std::string("Gender set : ") + Analytics::genderName(g) +
+               " Birth year: " + std::to_string(birthYear));
+}
+
+void KolviSdk::setGenderAgeText(const std::string& genderAndAge) {
+    int gender = 0, age = 0;
+    if (std::sscanf(genderAndAge.c_str(), "%d %d", &gender, &age) != 2)
+        throw ContentError("SetGenderAge takes \"GENDER AGE\", not \"" + genderAndAge + "\"", "SetGenderAge");
+    SetGenderAge(gender, age);
+}
+
+void KolviSdk::LogScreen(const std::string& title) {
+    Analytics::customEvent(title);
 }
 
 void KolviSdk::reflect(TypeBuilder<KolviSdk>& t) {
-    t.field("gpMoreFunURL", &KolviSdk::gpMoreFunURL)
+    t.field("adSequences", &KolviSdk::adSequences)
+        .field("admobBanner", &KolviSdk::admobBanner)
+        .field("admobNative", &KolviSdk::admobNative)
+        .field("hideNativeOnStart", &KolviSdk::hideNativeOnStart)
+        .field("admobBannerSize", &KolviSdk::admobBannerSize)
+        .field("admobBannerPosition", &KolviSdk::admobBannerPosition)
+        .field("admobNativePosition", &KolviSdk::admobNativePosition)
+        .field("gpMoreFunURL", &KolviSdk::gpMoreFunURL)
+        .field("gpAdmobBannerID", &KolviSdk::gpAdmobBannerID)
+        .field("gpAdmobInterstitialID", &KolviSdk::gpAdmobInterstitialID)
+        .field("gpAdmobNativeID", &KolviSdk::gpAdmobNativeID)
+        .field("gpAdmobHouseInterstitialID", &KolviSdk::gpAdmobHouseInterstitialID)
+        .field("gpAdmobRewardedID", &KolviSdk::gpAdmobRewardedID)
+        .field("amAdmobBannerID", &KolviSdk::amAdmobBannerID)
+        .field("amAdmobInterstitialID", &KolviSdk::amAdmobInterstitialID)
+        .field("amAdmobNativeID", &KolviSdk::amAdmobNativeID)
+        .field("amAdmobHouseInterstitialID", &KolviSdk::amAdmobHouseInterstitialID)
+        .field("amAdmobRewardedID", &KolviSdk::amAdmobRewardedID)
+        .field("aSMoreFunURL", &KolviSdk::aSMoreFunURL)
+        .field("aSRateUsURL", &KolviSdk::aSRateUsURL)
+        .field("aSAdmobBannerID", &KolviSdk::aSAdmobBannerID)
+        .field("aSAdmobInterstitialID", &KolviSdk::aSAdmobInterstitialID)
+        .field("aSAdmobNativeID", &KolviSdk::aSAdmobNativeID)
+        .field("aSAdmobHouseInterstitialID", &KolviSdk::aSAdmobHouseInterstitialID)
+        .field("aSAdmobRewardedID", &KolviSdk::aSAdmobRewardedID)
+        .field("KolviCrossPromo", &KolviSdk::KolviCrossPromo)
+        .field("moreFunURL", &KolviSdk::moreFunURL)
+        .field("rateUsURL", &KolviSdk::rateUsURL)
+        .field("initAdmobBanner", &KolviSdk::initAdmobBanner)
+        .field("initAdmobNative", &KolviSdk::initAdmobNative)
+        .field("initAdmobInterstitial", &KolviSdk::initAdmobInterstitial)
+        .field("initAdmobHouseInterstitial", &KolviSdk::initAdmobHouseInterstitial)
+        .field("initAdmobRewarded", &KolviSdk::initAdmobRewarded)
         .op("ShowSequence", &KolviSdk::ShowSequence)
         .op("ShowBanner", &KolviSdk::ShowBanner)
         .op("HideBanner", &KolviSdk::HideBanner)
         .op("ShowNative", &KolviSdk::ShowNative)
-        .op("HideNative", &KolviSdk::HideNative);
+        .op("HideNative", &KolviSdk::HideNative)
+        .op("LogScreen", &KolviSdk::LogScreen)
+        .op("SetGenderAge", &KolviSdk::setGenderAgeText)
+        .op("ShowAdmobRewardedVideo", &KolviSdk::ShowAdmobRewardedVideo);
 }
 
 } // namespace bw

@@ -176,6 +176,8 @@ bool App::openUrl(const std::string& url) {
         return false;
     }
     opened_.push_back(target);
+    // One line per link, so a headless run (which opens nothing) shows where a tap would have gone.
+    Log::write("Opening link " + shortForLog(target));
     if (opener_) opener_(target);
     return true;
 }

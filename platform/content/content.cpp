@@ -384,7 +384,8 @@ private:
         if (it.instance) name = nameOf(*it.instance, name);
         GameObject& o = world_.create(name, parent, sceneId_);
         it.object = &o;
-        if (!parent) roots_.push_back(&o);
+        // A copy made under a given parent still has its own root: the object instantiate returns.
+        if (it.parent < 0) roots_.push_back(&o);
         applyObjectKeys(o, n, it.file, it.path);
         addComponents(o, n, it.file, it.path);
         if (it.instance) {

@@ -371,6 +371,28 @@ template <> struct Codec<Binding> {
     static bool parse(const std::string&, Binding&, LoadContext&) { return false; }
 };
 
+/// Passes everything on to another context and counts the errors (a value read from text is taken
+/// only when it reads without one).
+class CountingContext final : public LoadContext {
+public:
+    explicit CountingContext(LoadContext& inner) : inner_(inner) {}
+    void resolveObject(const std::string& path, std::function<void(GameObject*)> set) override {
+        inner_.resolveObject(path, std::move(set));
+    }
+    bool hasTemplate(const std::string& name) const override { return inner_.hasTemplate(name); }
+    bool hasAsset(AssetKind kind, const std::string& name) const override {
+        return inner_.hasAsset(kind, name);
+    }
+    void error(const std::string& message) override {
+        ++errors;
+        inner_.error(message);
+    }
+    int errors = 0;
+
+private:
+    LoadContext& inner_;
+};
+
 template <class E> struct Codec<std::vector<E>> {
     static constexpr FieldKind kind = FieldKind::Array;
     static void load(const Json& j, std::vector<E>& v, LoadContext& ctx) {
@@ -386,7 +408,17 @@ template <class E> struct Codec<std::vector<E>> {
             s += (i ? ", " : "") + Codec<E>::text(v[i]);
         return s + "]";
     }
-    static bool parse(const std::string&, std::vector<E>&, LoadContext&) { return false; }
+    /// From its content form, a JSON array (scenario set-field).
+    static bool parse(const std::string& s, std::vector<E>& v, LoadContext& ctx) {
+        Json j = Json::parse(s, nullptr, false);
+        if (j.is_discarded() || !j.is_array()) return false;
+        CountingContext counting(ctx);
+        std::vector<E> read;
+        load(j, read, counting);
+        if (counting.errors) return false;
+        v = std::move(read);
+        return true;
+    }
 };
 
 // ---- the builder --------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "engine/register.h"
 
+#include "ads/mobile_ads.h"
 #include "anim/animator.h"
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
@@ -40,6 +41,7 @@ void registerPlatformTypes() {
     r.add<CarController>("CarController");
     r.add<DriveControls>("DriveControls");
     r.add<SceneLoader>("SceneLoader");
+    r.add<SimulatedAd>("SimulatedAd");
     r.addEnum<Mesh>("Mesh",
                     {{"Box", 0}, {"Cylinder", 1}, {"Cone", 2}, {"Sphere", 3}, {"Capsule", 4}, {"Plane", 5}});
     r.addEnum<LightKind>("LightKind", {{"Directional", 0}, {"Point", 1}});

@@ -1,6 +1,8 @@
 #include "engine/engine.h"
 
+#include "ads/mobile_ads.h"
 #include "app/app.h"
+#include "net/net.h"
 #include "physics/physics.h"
 #include "physics/physics2d.h"
 #include "scene/world.h"
@@ -14,6 +16,10 @@ namespace bw {
 void installServices(Engine& engine) {
     engine.services().add<PhysicsWorld>().debugDraw = engine.app().setting<bool>("physicsDebugDraw", false);
     engine.services().add<Physics2D>(engine.world());
+    // Downloads and ad events are seen at the start of a frame, so a routine waiting on one goes on
+    // in the frame it ended.
+    engine.services().add<Net>(engine.app());
+    engine.services().add<MobileAds>(engine.app(), engine.world());
 }
 
 } // namespace bw

@@ -123,10 +123,13 @@ void collectRects(GameObject& o, std::vector<std::pair<RectTransform*, glm::vec2
 
 void Canvas::fitToScreen() {
     GameObject& o = gameObject();
-    if (o.parent()) return; // nested canvases only sort; the root one fits the screen
+    // Nested canvases only sort; the root one fits the screen. A canvas kept under a plain object
+    // (a panel that lives on a persistent manager) is a root too.
+    for (GameObject* p = o.parent(); p; p = p->parent())
+        if (p->getComponent<Canvas>()) return;
     float scale = float(Screen::height()) / kReferenceHeight;
-    o.transform().setLocalPosition({Screen::width() * 0.5f, Screen::height() * 0.5f, 0});
-    o.transform().setLocalRotation(glm::quat(1, 0, 0, 0));
+    o.transform().setPosition({Screen::width() * 0.5f, Screen::height() * 0.5f, 0});
+    o.transform().setRotation(glm::quat(1, 0, 0, 0));
     o.transform().setLocalScale({scale, scale, 1});
     auto* r = o.getComponent<RectTransform>();
     if (!r) return;

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "physics/physics.h"
 #include "scene/content_error.h"
 #include "time/routine.h"
 #include "tween/tweens.h"
@@ -39,6 +40,7 @@ public:
     void onDisable() override { at("onDisable"); }
     void onDestroy() override { at("onDestroy"); }
     void onPointerClick(const PointerEvent&) override { at("onPointerClick"); }
+    void onTriggerEnter(Collider&) override { at("onTriggerEnter"); }
     void Boom() { boom(); }
 
     void at(const char* where) {
@@ -77,7 +79,8 @@ TEST(Faults, AnyExceptionFromAnyDispatchPointIsContainedAndLoggedOnce) {
                                              "fixedUpdate",    "update",           "lateUpdate",
                                              "invoke",         "routine",          "routine condition",
                                              "tween onUpdate", "tween onComplete", "onPointerClick",
-                                             "button binding", "onDisable",        "onDestroy"};
+                                             "button binding", "onTriggerEnter",   "onDisable",
+                                             "onDestroy"};
     for (Kind kind : {Kind::Content, Kind::Std, Kind::Other}) {
         for (const std::string& point : points) {
             SCOPED_TRACE(point + " / kind " + std::to_string(int(kind)));
@@ -101,6 +104,14 @@ TEST(Faults, AnyExceptionFromAnyDispatchPointIsContainedAndLoggedOnce) {
                 b.addComponent<Button>().onClick.push_back(Binding{ObjRef(&o), "Thrower", "Boom", {}});
                 w.activate(b);
                 t.engine.events().send(b, EvPointerClick);
+            }
+            if (point == "onTriggerEnter") {
+                // A trigger dropped over the thrower's kinematic box: the contact of the next step.
+                o.addComponent<BoxCollider>();
+                o.addComponent<Rigidbody>().isKinematic = true;
+                GameObject& zone = w.create("zone", nullptr, t.scene);
+                zone.addComponent<BoxCollider>().isTrigger = true;
+                w.activate(zone);
             }
             if (point == "onDisable") o.setActive(false);
             if (point == "onDestroy") w.destroy(o);

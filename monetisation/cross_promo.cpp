@@ -1,0 +1,203 @@
+#include "monetisation/cross_promo.h"
+
+#include "ads/mobile_ads.h"
+#include "app/app.h"
+#include "app/log.h"
+#include "engine/engine.h"
+#include "monetisation/singleton.h"
+#include "scene/object.h"
+#include "scene/world.h"
+#include "ui/ui.h"
+
+namespace bw {
+
+double CrossPromo::pickGame = 0;
+
+namespace {
+PersistentInstance<KolviServerAds> g_serverAds;
+
+const char* kPanelError = "Kolvi Interstitial ERROR: ";
+
+// The object called `name` below `root`, else anywhere in the loaded scenes.
+GameObject* findNamed(GameObject* root, const std::string& name) {
+    if (root)
+        if (GameObject* o = root->findDescendant(name)) return o;
+    GameObject* found = nullptr;
+    Engine::current().world().forEachObject([&](GameObject& o) {
+        if (o.name() != name) return true;
+        found = &o;
+        return false;
+    });
+    return found;
+}
+} // namespace
+
+std::string feedUrlFor(const std::string& android, const std::string& ios, const std::string& web) {
+    switch (Engine::current().app().platform()) {
+    case RuntimePlatform::Android:
+        return android;
+    case RuntimePlatform::IPhone:
+        return ios;
+    case RuntimePlatform::Other:
+        break;
+    }
+    return web;
+}
+
+bool pictureOf(const Download& d, DecodedImage& out, std::string& why) {
+    if (d.failed()) {
+        why = "picture " + d.url() + ": " + d.error();
+        return false;
+    }
+    std::string reason;
+    if (!decodeImage(d.bytes().data(), d.bytes().size(), out, &reason)) {
+        why = "picture " + d.url() + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+CrossPromo::CrossPromo() {
+    std::string feed = Engine::current().service<Net>().promotionUrl(kInterstitialFeedPath);
+    crossPromoXMLUrlIOS = crossPromoXMLUrlWeb = crossPromoXMLUrlAndroid = feed;
+}
+
+void CrossPromo::start() {
+    startRoutine(fetch());
+}
+
+CanvasGroup& CrossPromo::group() const {
+    return gameObject().requireComponent<CanvasGroup>("CanvasGroup");
+}
+
+Routine CrossPromo::fetch() {
+    GameObject* parent = gameObject().parent();
+    Canvas* canvas = parent ? parent->getComponent<Canvas>() : nullptr;
+    if (!canvas) throw ContentError("no Canvas on the panel's parent", "thisCanv");
+    thisCanv = CompRef<Canvas>(canvas);
+    if (!txtTitle)
+        if (GameObject* o = findNamed(parent, "_t8t_title"))
+            txtTitle = CompRef<Text>(o->getComponent<Text>());
+    if (!imgPromo512)
+        if (GameObject* o = findNamed(parent, "_promo512"))
+            imgPromo512 = CompRef<RawImage>(o->getComponent<RawImage>());
+    // Above every canvas of the game, its own included, so it rises by at least one each time.
+    // The ad network's own window is not one of the game's canvases.
+    World& w = gameObject().world();
+    const MobileAds* ads = MobileAds::running();
+    for (Component* c : w.componentsOfType(Registry::global().of<Canvas>())) {
+        if (!c->gameObject().activeInHierarchy() || (ads && ads->isOverlay(c->gameObject()))) continue;
+        auto* other = static_cast<Canvas*>(c);
+        if (other->sortingOrder >= canvas->sortingOrder) canvas->sortingOrder = other->sortingOrder + 1;
+    }
+    canvas->setEnabled(false);
+    group().alpha = 0;
+
+    std::unique_ptr<Download> feed = Engine::current().service<Net>().get(
+        feedUrlFor(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb), kFeedByteCap);
+    Download* d = feed.get();
+    co_await WaitUntil{[d] { return d->done(); }};
+    if (d->failed()) {
+        Log::write(kPanelError + d->error());
+        co_return;
+    }
+    FeedOutcome r = readPromoFeed(d->text(), countAds, pickGame, Engine::current().app().bundleIdentifier());
+    feed.reset();
+    applyPromoFeed(r, {promoText, thumbURL, link, selfMatches_, kPanelError, "name matched intersitial",
+                       [this] { startRoutine(setThumb()); }, [this] { startRoutine(fetch()); }});
+    if (r.complete) network = true;
+}
+
+Routine CrossPromo::setThumb() {
+    www = Engine::current().service<Net>().get(thumbURL, kImageByteCap);
+    Download* mine = www.get();
+    if (txtTitle) txtTitle->text = promoText;
+    co_await WaitUntil{[this, mine] { return www.get() != mine || mine->done(); }};
+    if (www.get() != mine) co_return; // a later pick replaced it
+    std::string why;
+    picture_ = {};
+    if (!pictureOf(*mine, picture_, why)) Log::write(kPanelError + why);
+}
+
+void CrossPromo::showKolviAds() {
+    if (!network) return;
+    if (!www || !www->done()) {
+        Log::write("no ads available");
+        return;
+    }
+    thisCanv->setEnabled(true);
+    if (RawImage* img = imgPromo512.get()) img->setTexture(picture_.rgba, picture_.width, picture_.height);
+    group().alpha = 1;
+}
+
+void CrossPromo::requestKolviAds() {
+    startRoutine(fetch());
+}
+
+void CrossPromo::goPromoGame() {
+    Engine::current().app().openUrl(link);
+    closePromoGame();
+}
+
+void CrossPromo::closePromoGame() {
+    group().alpha = 0;
+    if (Canvas* c = thisCanv.get()) c->setEnabled(false);
+    startRoutine(fetch());
+}
+
+void CrossPromo::reflect(TypeBuilder<CrossPromo>& t) {
+    t.field("id", &CrossPromo::id)
+        .field("promoText", &CrossPromo::promoText)
+        .field("thumbURL", &CrossPromo::thumbURL)
+        .field("link", &CrossPromo::link)
+        .field("crossPromoXMLUrlIOS", &CrossPromo::crossPromoXMLUrlIOS)
+        .field("crossPromoXMLUrlWeb", &CrossPromo::crossPromoXMLUrlWeb)
+        .field("crossPromoXMLUrlAndroid", &CrossPromo::crossPromoXMLUrlAndroid)
+        .field("txtTitle", &CrossPromo::txtTitle)
+        .field("imgPromo512", &CrossPromo::imgPromo512)
+        .field("network", &CrossPromo::network)
+        .field("countAds", &CrossPromo::countAds)
+        .op("showKolviAds", &CrossPromo::showKolviAds)
+        .op("requestKolviAds", &CrossPromo::requestKolviAds)
+        .op("goPromoGame", &CrossPromo::goPromoGame)
+        .op("closePromoGame", &CrossPromo::closePromoGame);
+}
+
+void TestPromo::btnKolviShowAds() {
+    if (auto* p = gameObject().world().findObjectOfType<CrossPromo>()) p->showKolviAds();
+}
+
+void TestPromo::btnKolviRequestAds() {
+    if (auto* p = gameObject().world().findObjectOfType<CrossPromo>()) p->requestKolviAds();
+}
+
+void TestPromo::reflect(TypeBuilder<TestPromo>& t) {
+    t.op("btnKolviShowAds", &TestPromo::btnKolviShowAds)
+        .op("btnKolviRequestAds", &TestPromo::btnKolviRequestAds);
+}
+
+KolviServerAds* KolviServerAds::Instance() {
+    World& w = Engine::current().world();
+    if (KolviServerAds* live = g_serverAds.in(w)) return live;
+    KolviServerAds* found = w.findObjectOfType<KolviServerAds>();
+    if (found) g_serverAds.set(*found);
+    return found;
+}
+
+KolviServerAds::~KolviServerAds() {
+    g_serverAds.forget(this);
+}
+
+void KolviServerAds::awake() {
+    KolviServerAds* live = g_serverAds.in(gameObject().world());
+    if (!live)
+        g_serverAds.set(*this);
+    else if (live != this)
+        gameObject().world().destroy(gameObject());
+}
+
+void KolviServerAds::reflect(TypeBuilder<KolviServerAds>& t) {
+    t.field("adsEnabling", &KolviServerAds::adsEnabling);
+}
+
+} // namespace bw

@@ -1,0 +1,92 @@
+#include "monetisation/promo_icon.h"
+
+#include "app/app.h"
+#include "app/log.h"
+#include "engine/engine.h"
+#include "monetisation/cross_promo.h"
+#include "monetisation/promo_feed.h"
+#include "scene/object.h"
+#include "ui/ui.h"
+
+namespace bw {
+
+double PromoIcon2::pickGame = 0;
+
+namespace {
+const char* kIconError = "Kolvi icon ERROR: ";
+}
+
+PromoIcon2::PromoIcon2() {
+    Net& net = Engine::current().service<Net>();
+    crossPromoXMLUrlIOS = net.promotionUrl(kIosIconFeedPath);
+    crossPromoXMLUrlWeb = crossPromoXMLUrlAndroid = net.promotionUrl(kAndroidIconFeedPath);
+}
+
+void PromoIcon2::start() {
+    startRoutine(fetch());
+}
+
+CanvasGroup& PromoIcon2::group() const {
+    return gameObject().requireComponent<CanvasGroup>("CanvasGroup");
+}
+
+// A hidden icon takes no taps either: an invisible button would send a child to the store.
+void PromoIcon2::setVisible(bool on) {
+    CanvasGroup& g = group();
+    g.alpha = on ? 1.0f : 0.0f;
+    g.blocksRaycasts = on;
+}
+
+void PromoIcon2::goPromoGame() {
+    Engine::current().app().openUrl(link);
+    startRoutine(fetch());
+}
+
+Routine PromoIcon2::fetch() {
+    setVisible(false);
+    std::unique_ptr<Download> feed = Engine::current().service<Net>().get(
+        feedUrlFor(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb), kFeedByteCap);
+    Download* d = feed.get();
+    co_await WaitUntil{[d] { return d->done(); }};
+    if (d->failed()) {
+        Log::write(kIconError + d->error());
+        co_return;
+    }
+    FeedOutcome r = readPromoFeed(d->text(), countAds, pickGame, Engine::current().app().bundleIdentifier());
+    feed.reset();
+    applyPromoFeed(r, {promoText, thumbURL, link, selfMatches_, kIconError, "kolvi icon name matched",
+                       [this] {
+                           Log::write("starting thumb setting : " + thumbURL);
+                           startRoutine(setThumb());
+                       },
+                       [this] { startRoutine(fetch()); }});
+}
+
+Routine PromoIcon2::setThumb() {
+    thumb_ = Engine::current().service<Net>().get(thumbURL, kImageByteCap);
+    Download* mine = thumb_.get();
+    co_await WaitUntil{[this, mine] { return thumb_.get() != mine || mine->done(); }};
+    if (thumb_.get() != mine) co_return;
+    if (mine->progress() < 1 && !mine->failed()) co_return;
+    DecodedImage picture;
+    std::string why;
+    if (!pictureOf(*mine, picture, why)) {
+        Log::write(kIconError + why);
+        co_return;
+    }
+    if (RawImage* img = promoImage.get())
+        img->setTexture(std::move(picture.rgba), picture.width, picture.height);
+    setVisible(true);
+}
+
+void PromoIcon2::reflect(TypeBuilder<PromoIcon2>& t) {
+    t.field("id", &PromoIcon2::id)
+        .field("promoText", &PromoIcon2::promoText)
+        .field("thumbURL", &PromoIcon2::thumbURL)
+        .field("link", &PromoIcon2::link)
+        .field("promoImage", &PromoIcon2::promoImage)
+        .field("countAds", &PromoIcon2::countAds)
+        .op("goPromoGame", &PromoIcon2::goPromoGame);
+}
+
+} // namespace bw

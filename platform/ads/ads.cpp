@@ -1,0 +1,187 @@
+#include "ads/ads.h"
+
+#include "ads/mobile_ads.h"
+
+namespace bw {
+namespace {
+AdEventArgs failure() {
+    AdEventArgs a;
+    a.message = MobileAds::current().settings().failureMessage;
+    return a;
+}
+} // namespace
+
+AdSubscription& AdSubscription::operator=(AdSubscription&& o) noexcept {
+    if (this != &o) {
+        reset();
+        slots_ = std::move(o.slots_);
+        key_ = o.key_;
+        o.slots_.reset();
+    }
+    return *this;
+}
+
+void AdSubscription::reset() {
+    if (auto slots = slots_.lock()) slots->erase(key_);
+    slots_.reset();
+}
+
+AdSubscription AdEvent::subscribe(Handler h) {
+    int key = next_++;
+    slots_->emplace(key, std::move(h));
+    return AdSubscription(slots_, key);
+}
+
+void AdEvent::emit(const AdEventArgs& args) const {
+    // Walk a copy of the keys: a handler may unsubscribe itself or another, or drop the advert.
+    auto slots = slots_;
+    std::vector<int> keys;
+    for (auto& [k, h] : *slots)
+        keys.push_back(k);
+    for (int k : keys) {
+        auto it = slots->find(k);
+        if (it == slots->end()) continue;
+        Handler h = it->second;
+        h(args);
+    }
+}
+
+AdView::AdView(AdFormat format, std::string unitId, AdSize size, AdPosition position)
+    : format_(format), unitId_(std::move(unitId)), size_(size), position_(position) {}
+
+AdView::~AdView() = default;
+
+void AdView::loadAd(const AdRequest&) {
+    loaded_ = false;
+    MobileAds::current().viewChanged(*this);
+    MobileAds::current().request(format_, alive_, [this](bool filled) {
+        if (filled) {
+            loaded_ = true;
+            MobileAds::current().viewChanged(*this);
+            onAdLoaded.emit();
+        } else {
+            onAdFailedToLoad.emit(failure());
+        }
+    });
+}
+
+void AdView::show() {
+    shown_ = true;
+    MobileAds::current().viewChanged(*this);
+}
+
+void AdView::hide() {
+    shown_ = false;
+    MobileAds::current().viewChanged(*this);
+}
+
+InterstitialAd::InterstitialAd(std::string unitId, AdFormat format)
+    : unitId_(std::move(unitId)), format_(format) {}
+InterstitialAd::~InterstitialAd() = default;
+
+void InterstitialAd::loadAd(const AdRequest&) {
+    loaded_ = false;
+    MobileAds::current().request(format_, alive_, [this](bool filled) {
+        loaded_ = filled;
+        if (filled)
+            onAdLoaded.emit();
+        else
+            onAdFailedToLoad.emit(failure());
+    });
+}
+
+void InterstitialAd::show() {
+    if (!loaded_) return;
+    loaded_ = false; // an advert is shown once
+    MobileAds::current().present(*this);
+}
+
+RewardBasedVideoAd& RewardBasedVideoAd::instance() {
+    return MobileAds::current().rewardedVideo();
+}
+
+void RewardBasedVideoAd::loadAd(const AdRequest&, const std::string& unitId) {
+    unitId_ = unitId;
+    loaded_ = false;
+    // A new load supersedes one still waiting for its answer (a video on screen plays on).
+    load_ = std::make_shared<int>(0);
+    MobileAds::current().request(AdFormat::Rewarded, load_, [this](bool filled) {
+        loaded_ = filled;
+        if (filled)
+            onAdLoaded.emit();
+        else
+            onAdFailedToLoad.emit(failure());
+    });
+}
+
+void RewardBasedVideoAd::show() {
+    if (!loaded_) return;
+    loaded_ = false;
+    MobileAds::current().present(*this);
+}
+
+CustomNativeTemplateAd::CustomNativeTemplateAd(std::string templateId, std::vector<std::string> assetNames,
+                                               std::map<std::string, DecodedImage> images,
+                                               std::map<std::string, std::string> texts)
+    : templateId_(std::move(templateId)), assetNames_(std::move(assetNames)), images_(std::move(images)),
+      texts_(std::move(texts)) {}
+
+const DecodedImage* CustomNativeTemplateAd::image(const std::string& name) const {
+    auto it = images_.find(name);
+    return it == images_.end() ? nullptr : &it->second;
+}
+
+std::string CustomNativeTemplateAd::text(const std::string& name) const {
+    auto it = texts_.find(name);
+    return it == texts_.end() ? std::string() : it->second;
+}
+
+void CustomNativeTemplateAd::performClick(const std::string&) {
+    ++clicks_;
+}
+
+void CustomNativeTemplateAd::recordImpression() {
+    ++impressions_;
+}
+
+AdLoader::AdLoader(std::string unitId, std::vector<std::string> templateIds)
+    : unitId_(std::move(unitId)), templateIds_(std::move(templateIds)) {}
+AdLoader::~AdLoader() = default;
+
+namespace {
+// The simulated network's creative: a sunny test card, so the raw image plainly shows something.
+DecodedImage testCreative(int w, int h) {
+    DecodedImage img;
+    img.width = w;
+    img.height = h;
+    img.rgba.resize(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &img.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            bool stripe = ((x + y) / 24) % 2 == 0;
+            p[0] = uint8_t(stripe ? 255 : 240);
+            p[1] = uint8_t(stripe ? 200 : 170);
+            p[2] = uint8_t(40 + 120 * y / h);
+            p[3] = 255;
+        }
+    return img;
+}
+} // namespace
+
+void AdLoader::loadAd(const AdRequest&) {
+    MobileAds::current().request(AdFormat::CustomNative, alive_, [this](bool filled) {
+        if (!filled) {
+            onAdFailedToLoad.emit(failure());
+            return;
+        }
+        std::map<std::string, DecodedImage> images;
+        images.emplace("Image2", testCreative(320, 180));
+        auto ad = std::make_shared<CustomNativeTemplateAd>(
+            templateIds_.empty() ? std::string() : templateIds_.front(),
+            std::vector<std::string>{"Headline", "Image2"}, std::move(images),
+            std::map<std::string, std::string>{{"Headline", "Test advert: a castle builder"}});
+        if (onCustomNativeTemplateAdLoaded) onCustomNativeTemplateAdLoaded(ad);
+    });
+}
+
+} // namespace bw

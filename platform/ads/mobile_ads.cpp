@@ -1,0 +1,399 @@
+#include "ads/mobile_ads.h"
+
+#include "app/app.h"
+#include "app/log.h"
+#include "scene/object.h"
+#include "scene/world.h"
+#include "service/current.h"
+#include "time/clock.h"
+#include "ui/ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace bw {
+namespace {
+
+// Density-independent pixels on the reference canvas: the 1080 pixels of its height are 540 dp, a
+// large phone or small tablet held sideways.
+constexpr float kDp = 2.0f;
+
+const std::pair<const char*, AdFormat> kFormats[] = {
+    {"banner", AdFormat::Banner},
+    {"native", AdFormat::Native},
+    {"interstitial", AdFormat::Interstitial},
+    {"houseInterstitial", AdFormat::HouseInterstitial},
+    {"rewarded", AdFormat::Rewarded},
+    {"customNative", AdFormat::CustomNative},
+};
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+void refused(const std::string& key, const std::string& why, const std::string& fallback) {
+    Log::write("Setting adNetwork." + key + " " + why + "; using " + fallback);
+}
+
+// A non-negative number of seconds, or the default with one line.
+void readSeconds(const nlohmann::json& j, const char* key, double& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0)
+        return refused(key, "is not a number of seconds of 0 or more", number(out));
+    out = it->get<double>();
+}
+
+glm::vec2 anchorOf(AdPosition p) {
+    switch (p) {
+    case AdPosition::Top:
+        return {0.5f, 1};
+    case AdPosition::Bottom:
+        return {0.5f, 0};
+    case AdPosition::TopLeft:
+        return {0, 1};
+    case AdPosition::TopRight:
+        return {1, 1};
+    case AdPosition::BottomLeft:
+        return {0, 0};
+    case AdPosition::BottomRight:
+        return {1, 0};
+    case AdPosition::Center:
+        break;
+    }
+    return {0.5f, 0.5f};
+}
+
+GameObject& uiObject(World& w, const std::string& name, GameObject& parent, glm::vec2 size) {
+    GameObject& o = w.create(name, &parent);
+    o.addComponent<RectTransform>().size = size;
+    return o;
+}
+
+// A label placed by an anchor point of its parent (its pivot too) and an offset from it.
+Text& label(World& w, GameObject& parent, const std::string& name, const std::string& text, float fontSize,
+            glm::vec2 size, glm::vec2 anchor, glm::vec2 at, Color color = {1, 1, 1, 1}) {
+    GameObject& o = uiObject(w, name, parent, size);
+    auto& rt = *o.getComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = anchor;
+    rt.setAnchoredPosition(at);
+    Text& t = o.addComponent<Text>();
+    t.text = text;
+    t.fontSize = fontSize;
+    t.color = color;
+    t.bold = true;
+    return t;
+}
+
+Binding bindingTo(GameObject& o, const char* op) {
+    Binding b;
+    b.target = ObjRef(&o);
+    b.type = "SimulatedAd";
+    b.op = op;
+    return b;
+}
+
+} // namespace
+
+AdNetworkSettings readAdNetworkSettings(const nlohmann::json& settings) {
+    AdNetworkSettings s;
+    auto root = settings.find("adNetwork");
+    if (root == settings.end()) return s;
+    if (!root->is_object()) {
+        Log::write("Setting adNetwork is not an object; using the built-in ad network settings");
+        return s;
+    }
+    const nlohmann::json& j = *root;
+    readSeconds(j, "loadSeconds", s.loadSeconds);
+    readSeconds(j, "videoSeconds", s.videoSeconds);
+    if (auto it = j.find("failureMessage"); it != j.end()) {
+        if (it->is_string())
+            s.failureMessage = it->get<std::string>();
+        else
+            refused("failureMessage", "is not a text", "\"" + s.failureMessage + "\"");
+    }
+    if (auto it = j.find("fill"); it != j.end()) {
+        if (!it->is_object()) {
+            refused("fill", "is not an object", "every unit filling");
+        } else {
+            for (auto& [name, format] : kFormats) {
+                auto f = it->find(name);
+                if (f == it->end()) continue;
+                std::vector<bool> turns;
+                if (f->is_boolean()) {
+                    turns.push_back(f->get<bool>());
+                } else if (f->is_array() && !f->empty() &&
+                           std::all_of(f->begin(), f->end(), [](const auto& v) { return v.is_boolean(); })) {
+                    for (auto& v : *f)
+                        turns.push_back(v.get<bool>());
+                } else {
+                    refused(std::string("fill.") + name, "is not true, false or an array of them", "true");
+                    continue;
+                }
+                s.fill[format] = std::move(turns);
+            }
+        }
+    }
+    if (auto it = j.find("reward"); it != j.end()) {
+        if (!it->is_object()) {
+            refused("reward", "is not an object", number(s.rewardAmount) + " " + s.rewardType);
+        } else {
+            if (auto a = it->find("amount"); a != it->end()) {
+                if (a->is_number() && std::isfinite(a->get<double>()))
+                    s.rewardAmount = a->get<double>();
+                else
+                    refused("reward.amount", "is not a number", number(s.rewardAmount));
+            }
+            if (auto t = it->find("type"); t != it->end()) {
+                if (t->is_string())
+                    s.rewardType = t->get<std::string>();
+                else
+                    refused("reward.type", "is not a text", s.rewardType);
+            }
+        }
+    }
+    return s;
+}
+
+MobileAds::MobileAds(const App& app, World& world)
+    : world_(world), settings_(readAdNetworkSettings(app.settings())), rewarded_(new RewardBasedVideoAd()) {
+    Current<MobileAds>::set(this);
+}
+
+MobileAds::~MobileAds() {
+    if (Current<MobileAds>::find() == this) Current<MobileAds>::set(nullptr);
+}
+
+MobileAds& MobileAds::current() {
+    return Current<MobileAds>::get();
+}
+
+MobileAds* MobileAds::running() {
+    return Current<MobileAds>::find();
+}
+
+void MobileAds::beginFrame(const FrameTimes& t) {
+    // Views that went since the last frame take their drawing with them.
+    std::erase_if(drawn_, [this](Drawn& d) {
+        if (!d.view.expired()) return false;
+        if (GameObject* o = d.object.get()) world_.destroy(*o);
+        return true;
+    });
+    tick(t.unscaledDeltaTime);
+}
+
+MobileAds::Drawn* MobileAds::drawnFor(const AdView& view) {
+    for (Drawn& d : drawn_)
+        if (!d.view.owner_before(view.alive_) && !view.alive_.owner_before(d.view)) return &d;
+    return nullptr;
+}
+
+int MobileAds::requests(AdFormat f) const {
+    auto it = requests_.find(f);
+    return it == requests_.end() ? 0 : it->second;
+}
+
+bool MobileAds::nextFill(AdFormat format) {
+    int n = requests_[format]++;
+    auto it = settings_.fill.find(format);
+    if (it == settings_.fill.end()) return true;
+    return it->second[size_t(n) % it->second.size()];
+}
+
+void MobileAds::request(AdFormat format, std::weak_ptr<int> alive, std::function<void(bool)> answer) {
+    bool filled = nextFill(format);
+    pending_.push_back({now_ + settings_.loadSeconds, std::move(alive), std::move(answer), filled});
+}
+
+void MobileAds::tick(double unscaledSeconds) {
+    now_ += unscaledSeconds;
+    if (pending_.empty()) return;
+    // Answers may request again (a failed unit reloaded by its handler): those wait for a later tick.
+    std::vector<Pending> due;
+    std::vector<Pending> later;
+    for (Pending& p : pending_)
+        (p.due <= now_ + 1e-9 ? due : later).push_back(std::move(p));
+    pending_ = std::move(later);
+    for (Pending& p : due)
+        if (!p.alive.expired()) p.answer(p.filled);
+}
+
+GameObject* MobileAds::overlay() {
+    if (GameObject* o = overlay_.get()) return o;
+    if (!Registry::global().find("SimulatedAd")) return nullptr; // a bare test engine draws nothing
+    GameObject& root = world_.create("AdNetwork", nullptr, World::kPersistentScene);
+    root.addComponent<RectTransform>();
+    // Above every canvas of the game, as the network's own window would be.
+    root.addComponent<Canvas>().sortingOrder = 30000;
+    world_.activate(root);
+    overlay_ = ObjRef(&root);
+    return &root;
+}
+
+void MobileAds::viewChanged(AdView& view) {
+    GameObject* root = overlay();
+    if (!root) return;
+    Drawn* drawn = drawnFor(view);
+    GameObject* o = drawn ? drawn->object.get() : nullptr;
+    if (!o) {
+        bool native = view.format_ == AdFormat::Native;
+        glm::vec2 size =
+            native ? glm::vec2(280, 250) * kDp : glm::vec2(view.size_.width, view.size_.height) * kDp;
+        if (view.size_.fullWidth)
+            size.y = (kReferenceHeight / kDp <= 400 ? 32 : kReferenceHeight / kDp <= 720 ? 50 : 90) * kDp;
+        GameObject& v = uiObject(world_, native ? "NativeAd" : "Banner", *root, size);
+        auto& rt = *v.getComponent<RectTransform>();
+        glm::vec2 a = anchorOf(view.position_);
+        rt.anchorMin = rt.anchorMax = rt.pivot = a;
+        if (view.size_.fullWidth) {
+            rt.anchorMin.x = 0;
+            rt.anchorMax.x = 1;
+            rt.size.x = 0;
+        }
+        Image& back = v.addComponent<Image>();
+        back.color = native ? Color{0.97f, 0.97f, 0.93f, 1} : Color{0.16f, 0.36f, 0.75f, 1};
+        back.cornerRadius = 6;
+        Button& b = v.addComponent<Button>();
+        b.onClick.push_back(bindingTo(v, "Click"));
+        auto& ad = v.addComponent<SimulatedAd>();
+        std::weak_ptr<int> alive = view.alive_;
+        AdView* target = &view;
+        ad.onClick = [alive, target] {
+            if (alive.expired()) return;
+            target->onAdOpening.emit();
+            if (!alive.expired()) target->onAdLeavingApplication.emit();
+        };
+        Color ink = native ? Color{0.2f, 0.2f, 0.2f, 1} : Color{1, 1, 1, 1};
+        float h = size.y;
+        GameObject& mark =
+            uiObject(world_, "Mark", v, {h * (native ? 0.2f : 0.8f), h * (native ? 0.1f : 0.5f)});
+        auto& mrt = *mark.getComponent<RectTransform>();
+        mrt.anchorMin = mrt.anchorMax = mrt.pivot = native ? glm::vec2(0, 1) : glm::vec2(0, 0.5f);
+        Image& badge = mark.addComponent<Image>();
+        badge.color = {1, 0.8f, 0.2f, 1};
+        badge.cornerRadius = 8;
+        badge.raycastTarget = false;
+        label(world_, mark, "Label", "Ad", mrt.size.y * 0.7f, mrt.size, {0.5f, 0.5f}, {0, 0},
+              {0.15f, 0.15f, 0.2f, 1});
+        label(world_, v, "Label", native ? "Test advert: native 280 x 250" : "Test advert: banner",
+              native ? 44 : h * 0.36f, {native ? size.x : 1000, h * 0.6f}, {0.5f, 0.5f}, {0, 0}, ink);
+        rt.setAnchoredPosition({0, 0});
+        mrt.setAnchoredPosition(native ? glm::vec2(16, -16) : glm::vec2(24, 0));
+        world_.activate(v);
+        if (drawn)
+            drawn->object = ObjRef(&v);
+        else
+            drawn_.push_back({view.alive_, ObjRef(&v)});
+        o = &v;
+    }
+    o->setActive(view.loaded_ && view.shown_);
+}
+
+GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::string& title) {
+    GameObject& root = *overlay();
+    GameObject& o = uiObject(world_, name, root, {0, 0});
+    auto& rt = *o.getComponent<RectTransform>();
+    rt.anchorMin = {0, 0};
+    rt.anchorMax = {1, 1};
+    Image& back = o.addComponent<Image>();
+    back.color = {0.08f, 0.1f, 0.16f, 0.96f}; // catches every tap meant for the game below
+    o.addComponent<SimulatedAd>();
+    GameObject& card = uiObject(world_, "Card", o, {1200, 640});
+    Image& cardImage = card.addComponent<Image>();
+    cardImage.color = {0.98f, 0.82f, 0.25f, 1};
+    cardImage.cornerRadius = 24;
+    cardImage.raycastTarget = false;
+    label(world_, card, "Mark", "ADVERT", 120, {1100, 160}, {0.5f, 0.5f}, {0, 170}, {0.15f, 0.15f, 0.2f, 1});
+    label(world_, card, "Title", title, 52, {1150, 100}, {0.5f, 0.5f}, {0, 20}, {0.15f, 0.15f, 0.2f, 1});
+    GameObject& close = uiObject(world_, "Close", o, {150, 150});
+    auto& crt = *close.getComponent<RectTransform>();
+    crt.anchorMin = crt.anchorMax = {1, 1};
+    crt.pivot = {1, 1};
+    Image& ci = close.addComponent<Image>();
+    ci.color = {1, 1, 1, 0.9f};
+    ci.cornerRadius = 75;
+    close.addComponent<Button>().onClick.push_back(bindingTo(o, "Close"));
+    label(world_, close, "X", "X", 80, {150, 150}, {0.5f, 0.5f}, {0, 0}, {0.1f, 0.1f, 0.1f, 1});
+    world_.activate(o);
+    rt.setAnchoredPosition({0, 0});
+    crt.setAnchoredPosition({-30, -30});
+    return o;
+}
+
+void MobileAds::present(InterstitialAd& ad) {
+    std::weak_ptr<int> alive = ad.alive_;
+    InterstitialAd* target = &ad;
+    if (overlay()) {
+        GameObject& o = fullScreenAdvert("Interstitial", "Test interstitial, unit " + ad.unitId_);
+        o.getComponent<SimulatedAd>()->onClose = [alive, target] {
+            if (!alive.expired()) target->onAdClosed.emit();
+        };
+    }
+    ad.onAdOpening.emit();
+}
+
+void MobileAds::present(RewardBasedVideoAd& ad) {
+    std::weak_ptr<int> alive = ad.alive_;
+    RewardBasedVideoAd* target = &ad;
+    double reward = settings_.rewardAmount;
+    std::string type = settings_.rewardType;
+    auto finished = [alive, target, reward, type] {
+        if (!alive.expired()) target->onAdRewarded.emit({{}, reward, type});
+    };
+    ad.onAdOpening.emit();
+    ad.onAdStarted.emit();
+    if (!overlay()) {
+        finished(); // nothing to watch it on: it plays to its end at once
+        return;
+    }
+    GameObject& o = fullScreenAdvert("RewardedVideo", "Test rewarded video");
+    auto* sim = o.getComponent<SimulatedAd>();
+    sim->videoLeft = settings_.videoSeconds;
+    sim->onFinished = finished;
+    sim->onClose = [alive, target] {
+        if (!alive.expired()) target->onAdClosed.emit();
+    };
+    GameObject* card = o.findDescendant("Card");
+    GameObject& countdown = label(world_, *card, "Countdown", "", 50, {1100, 90}, {0.5f, 0.5f}, {0, -150},
+                                  {0.15f, 0.15f, 0.2f, 1})
+                                .gameObject();
+    world_.activate(countdown);
+    sim->countdown = ObjRef(&countdown);
+    if (settings_.videoSeconds <= 0) {
+        sim->videoLeft = 0;
+        finished();
+    }
+}
+
+void SimulatedAd::Close() {
+    auto done = onClose;
+    onClose = {};
+    gameObject().world().destroy(gameObject());
+    if (done) done();
+}
+
+void SimulatedAd::Click() {
+    if (onClick) onClick();
+}
+
+void SimulatedAd::update() {
+    if (videoLeft <= 0) return;
+    videoLeft -= Time::unscaledDeltaTime();
+    if (GameObject* c = countdown.get())
+        if (auto* t = c->getComponent<Text>())
+            t->text = videoLeft > 0 ? "Reward in " + std::to_string(int(std::ceil(videoLeft))) + " s"
+                                    : "Reward earned";
+    if (videoLeft <= 0) {
+        videoLeft = 0;
+        if (onFinished) onFinished();
+    }
+}
+
+void SimulatedAd::reflect(TypeBuilder<SimulatedAd>& t) {
+    t.op("Close", &SimulatedAd::Close).op("Click", &SimulatedAd::Click);
+}
+
+} // namespace bw
