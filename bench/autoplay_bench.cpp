@@ -1,11 +1,13 @@
 // The game played by the autoplay bot headless, as `bulwark --headless --autoplay all` does (and
 // levels 6, 9 and 10 alone): wall time, game time, and the heaviest frame with what it spent on the
-// components' fixed steps (particles, vehicles), 3D physics, 2D physics and the rest of the logic.
+// components' fixed steps (particles, vehicles), 3D physics, 2D physics and the rest of the logic,
+// the scene it began in, and how many frames took more than 2 ms.
 #include "app/autoplay.h"
 #include "app/registration.h"
 #include "engine/engine.h"
 #include "physics/physics.h"
 #include "physics/physics2d.h"
+#include "scene/scene_manager.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -21,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 struct FrameCost {
     double total = 0, fixedCalls = 0, physics3d = 0, physics2d = 0;
+    std::string scene; ///< the scene the frame began in
 };
 
 void WholeGameByTheBot(benchmark::State& state) {
@@ -31,33 +34,38 @@ void WholeGameByTheBot(benchmark::State& state) {
     std::string which = state.range(0) == 0 ? "all" : std::to_string(state.range(0));
     FrameCost heaviest;
     double wall = 0, game = 0;
-    int rc = 0;
+    int rc = 0, over2ms = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(dir);
         bw::EngineOptions o;
         o.storeDir = dir.string();
         bw::Engine engine(o);
         heaviest = {};
+        over2ms = 0;
         auto start = Clock::now();
         double gameStart = engine.clock().time();
-        rc = bw::runAutoplay(engine, which, [&engine, &heaviest] {
+        rc = bw::runAutoplay(engine, which, [&engine, &heaviest, &over2ms] {
             engine.resetCosts();
+            std::string scene = engine.scenes().activeSceneName();
             auto t = Clock::now();
             engine.frame(1.0 / 60.0);
             FrameCost c{std::chrono::duration<double>(Clock::now() - t).count(), engine.fixedCallSeconds(),
                         engine.services().secondsOf<bw::PhysicsWorld>(),
-                        engine.services().secondsOf<bw::Physics2D>()};
-            if (c.total > heaviest.total) heaviest = c;
+                        engine.services().secondsOf<bw::Physics2D>(), std::move(scene)};
+            over2ms += c.total > 2e-3;
+            if (c.total > heaviest.total) heaviest = std::move(c);
         });
         wall = std::chrono::duration<double>(Clock::now() - start).count();
         game = engine.clock().time() - gameStart;
     }
     std::filesystem::remove_all(dir);
-    if (rc != 0) state.SetLabel("not every level was completed (see the lines above)");
+    state.SetLabel(rc != 0 ? "not every level was completed (see the lines above)"
+                           : "heaviest frame in " + heaviest.scene);
     state.counters["wall_s"] = wall;
     state.counters["game_s"] = game;
     state.counters["x_real_time"] = wall > 0 ? game / wall : 0;
     state.counters["max_frame_ms"] = heaviest.total * 1e3;
+    state.counters["frames_over_2ms"] = over2ms;
     state.counters["max_frame_fixed_calls_ms"] = heaviest.fixedCalls * 1e3;
     state.counters["max_frame_physics3d_ms"] = heaviest.physics3d * 1e3;
     state.counters["max_frame_physics2d_ms"] = heaviest.physics2d * 1e3;

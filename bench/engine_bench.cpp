@@ -1,5 +1,6 @@
 // Engine throughput: per-frame calls, delayed calls, routines and tweens, each beside a plain loop
 // doing the same arithmetic on a flat array, so the ratio shows what the engine's bookkeeping costs.
+#include "app/autoplay.h"
 #include "app/registration.h"
 #include "engine/engine.h"
 #include "scene/object.h"
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace bw;
@@ -212,20 +214,56 @@ BENCHMARK(BM_PositionTweens_PlainLoop);
 
 namespace {
 
-// A whole headless frame of the gameplay scene for each mission (no drawing): what one 1/60 s frame
-// of game logic, events, tweens and bookkeeping costs with all ten worlds loaded.
+// A whole headless frame of the gameplay scene for each mission (no drawing), with the level really
+// being played: the bot plays it through the player's inputs up to half of its run (its groups
+// walking, its cart on the road, its battle or cannon under way) and is stopped there, with whatever
+// it was holding still held. What one 1/60 s frame of game logic, physics, events, tweens and
+// bookkeeping then costs, with all ten worlds loaded. Waiting on an idle level instead (the intro,
+// the briefing, a drag panel nobody touches) measures next to nothing.
+struct StopTheBot {};
+
+constexpr double kGameFrame = 1.0 / 60;
+
+/// Lets the bot play `level` on a fresh engine for `frames` frames (all of it when it completes
+/// sooner); `played` counts the frames it ran.
+std::unique_ptr<Engine> levelBeingPlayed(int level, int frames, int& played) {
+    auto engine = std::make_unique<Engine>();
+    played = 0;
+    Engine& e = *engine;
+    try {
+        runAutoplay(e, std::to_string(level), [&e, &played, frames] {
+            e.frame(kGameFrame);
+            if (++played == frames) throw StopTheBot{};
+        });
+    } catch (const StopTheBot&) {
+    }
+    return engine;
+}
+
 void BM_GameFrame(benchmark::State& state) {
     registerAllTypes();
-    Engine engine;
-    engine.store().setInt("level", int(state.range(0)));
-    engine.scenes().loadNow("GamePlay");
-    for (int i = 0; i < 90; ++i)
-        engine.frame(1.0 / 60); // past the please-wait cover and the briefing drop
+    const int level = int(state.range(0));
+    int whole = 0;
+    levelBeingPlayed(level, -1, whole); // how long the bot's run of this level is
+    int played = 0;
+    std::unique_ptr<Engine> engine = levelBeingPlayed(level, whole / 2, played);
+    if (played != whole / 2) {
+        state.SkipWithError("the bot did not reach the middle of the level");
+        return;
+    }
     for (auto _ : state)
-        engine.frame(1.0 / 60);
-    state.counters["objects"] = double(engine.world().objectCount());
+        engine->frame(kGameFrame);
+    state.counters["objects"] = double(engine->world().objectCount());
+    state.counters["level_s"] = double(played) * kGameFrame; // game time into the level
 }
-BENCHMARK(BM_GameFrame)->ArgName("level")->DenseRange(1, 10)->Unit(benchmark::kMicrosecond);
+// Two seconds of play from the middle of the level, one frame an iteration.
+BENCHMARK(BM_GameFrame)
+    ->ArgName("level")
+    ->DenseRange(1, 10)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(120)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Loading the gameplay scene at once (all ten levels' worlds built and created).
 void BM_LoadGamePlay(benchmark::State& state) {

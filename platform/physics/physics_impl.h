@@ -6,7 +6,9 @@
 #include <cmath>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -55,10 +57,10 @@ struct PhysicsProxy {
     };
     Kind kind = Static;
     size_t index = 0; ///< in PhysicsImpl::proxies_
-    // Declared so that the object goes first, then the shapes it uses, then their triangles.
-    std::unique_ptr<btTriangleMesh> triangles;
-    std::vector<std::unique_ptr<btCollisionShape>> childShapes;
-    std::unique_ptr<btCollisionShape> shape;
+    // Declared so that the object goes first, then the shapes it uses. A static triangle mesh's shape
+    // is shared with every other collider of the same model at the same scale (see triangleMesh).
+    std::vector<std::shared_ptr<btCollisionShape>> childShapes;
+    std::shared_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
     Rigidbody* body = nullptr;            ///< Body: the body; Follower: the body it belongs to
     std::vector<uint32_t> parts;          ///< collider registrations, in compound child order
@@ -147,8 +149,12 @@ private:
     void destroyProxy(PhysicsProxy* p);
     PhysicsProxy* newProxy(PhysicsProxy::Kind kind);
     void insert(PhysicsProxy& p, int group, int mask);
-    bool buildShape(const ShapeDesc& d, const glm::vec3& scale, bool forBody, PhysicsProxy& p,
-                    std::unique_ptr<btCollisionShape>& out, std::string& error);
+    bool buildShape(const ShapeDesc& d, const glm::vec3& scale, bool forBody,
+                    std::shared_ptr<btCollisionShape>& out, std::string& error);
+    /// The triangle shape of `mesh` at `scale`, built once: its tree of triangles costs far more to
+    /// build than anything else a collider needs, and scenery repeats the same rock or bump many times.
+    std::shared_ptr<btCollisionShape> triangleMesh(Mesh mesh, const glm::vec3& scale);
+    std::map<std::tuple<Mesh, float, float, float>, std::shared_ptr<btCollisionShape>> triangleMeshes_;
     void applyBodyParams(PhysicsProxy& p, bool force);
     void leaveOut(Component& c, const std::string& why);
 };

@@ -196,8 +196,33 @@ const ColliderReg* PhysicsImpl::regOf(const btCollisionObject* o, int part) cons
 
 // ---- building ---------------------------------------------------------------------------------
 
-bool PhysicsImpl::buildShape(const ShapeDesc& d, const glm::vec3& scaleIn, bool forBody, PhysicsProxy& p,
-                             std::unique_ptr<btCollisionShape>& out, std::string& error) {
+std::shared_ptr<btCollisionShape> PhysicsImpl::triangleMesh(Mesh mesh, const glm::vec3& s) {
+    auto key = std::make_tuple(mesh, s.x, s.y, s.z);
+    if (auto it = triangleMeshes_.find(key); it != triangleMeshes_.end()) return it->second;
+    // The shape keeps its triangles: the tree refers to them.
+    struct Owned {
+        btTriangleMesh triangles{true, false};
+        std::unique_ptr<btBvhTriangleMeshShape> shape;
+    };
+    auto owned = std::make_shared<Owned>();
+    MeshData m = makeMesh(mesh);
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3)
+        owned->triangles.addTriangle(toBt(m.vertices[m.indices[i]].position * s),
+                                     toBt(m.vertices[m.indices[i + 1]].position * s),
+                                     toBt(m.vertices[m.indices[i + 2]].position * s));
+    owned->shape = std::make_unique<btBvhTriangleMeshShape>(&owned->triangles, true);
+    std::shared_ptr<btCollisionShape> shape(owned, owned->shape.get());
+    // Kept for the next scene that has them too; an object whose scale keeps changing must not fill
+    // the cache, so past a few dozen the shapes no collider uses any more go.
+    constexpr size_t kKept = 64;
+    if (triangleMeshes_.size() >= kKept)
+        std::erase_if(triangleMeshes_, [](const auto& e) { return e.second.use_count() == 1; });
+    triangleMeshes_.emplace(key, shape);
+    return shape;
+}
+
+bool PhysicsImpl::buildShape(const ShapeDesc& d, const glm::vec3& scaleIn, bool forBody,
+                             std::shared_ptr<btCollisionShape>& out, std::string& error) {
     glm::vec3 s = glm::abs(scaleIn);
     auto positive = [](float v) { return std::isfinite(v) && v > 0; };
     auto positive3 = [&](const glm::vec3& v) { return positive(v.x) && positive(v.y) && positive(v.z); };
@@ -231,13 +256,13 @@ bool PhysicsImpl::buildShape(const ShapeDesc& d, const glm::vec3& scaleIn, bool 
     }
     case ShapeDesc::Mesh: {
         if (!positive3(s)) break;
-        MeshData m = makeMesh(d.mesh);
         if (d.mesh == Mesh::Plane) {
             // A plane has no inside: give it a thin slab so that bodies rest on it.
             out = std::make_unique<btBoxShape>(btVector3(0.5f * s.x, 0.01f, 0.5f * s.z));
             return true;
         }
         if (forBody || d.convex) {
+            MeshData m = makeMesh(d.mesh);
             auto hull = std::make_unique<btConvexHullShape>();
             for (const MeshVertex& v : m.vertices)
                 hull->addPoint(toBt(v.position * s), false);
@@ -245,12 +270,7 @@ bool PhysicsImpl::buildShape(const ShapeDesc& d, const glm::vec3& scaleIn, bool 
             out = std::move(hull);
             return true;
         }
-        p.triangles = std::make_unique<btTriangleMesh>(true, false);
-        for (size_t i = 0; i + 2 < m.indices.size(); i += 3)
-            p.triangles->addTriangle(toBt(m.vertices[m.indices[i]].position * s),
-                                     toBt(m.vertices[m.indices[i + 1]].position * s),
-                                     toBt(m.vertices[m.indices[i + 2]].position * s));
-        out = std::make_unique<btBvhTriangleMeshShape>(p.triangles.get(), true);
+        out = triangleMesh(d.mesh, s);
         return true;
     }
     }
@@ -289,16 +309,13 @@ PhysicsProxy* PhysicsImpl::buildSingle(uint32_t id, PhysicsProxy::Kind kind, Rig
         leaveOut(c, "its position, rotation or scale is not a finite number");
         return nullptr;
     }
-    PhysicsProxy tmp;
-    std::unique_ptr<btCollisionShape> shape;
-    if (!c.describe(d, error) ||
-        !buildShape(d, pose.scale, kind != PhysicsProxy::Static, tmp, shape, error)) {
+    std::shared_ptr<btCollisionShape> shape;
+    if (!c.describe(d, error) || !buildShape(d, pose.scale, kind != PhysicsProxy::Static, shape, error)) {
         reg.leftOut = true;
         leaveOut(c, error);
         return nullptr;
     }
     PhysicsProxy* p = newProxy(kind);
-    p->triangles = std::move(tmp.triangles);
     p->shape = std::move(shape);
     p->object = std::make_unique<btCollisionObject>();
     p->object->setCollisionShape(p->shape.get());
@@ -382,13 +399,13 @@ void PhysicsImpl::rebuildBody(Rigidbody& b) {
         ShapeDesc d;
         std::string error;
         Pose cp = worldPose(c.transform());
-        std::unique_ptr<btCollisionShape> shape;
+        std::shared_ptr<btCollisionShape> shape;
         if (!cp.finite()) {
             regs[id].leftOut = true;
             leaveOut(c, "its position, rotation or scale is not a finite number");
             continue;
         }
-        if (!c.describe(d, error) || !buildShape(d, cp.scale, true, *p, shape, error)) {
+        if (!c.describe(d, error) || !buildShape(d, cp.scale, true, shape, error)) {
             regs[id].leftOut = true;
             leaveOut(c, error);
             continue;

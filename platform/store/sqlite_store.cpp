@@ -231,6 +231,9 @@ OpenResult SqliteStore::tryOpen(const fs::path& file) {
     sqlite3_finalize(probe);
     if (!known) return r;
     if (rc == SQLITE_DONE) {
+        // A new file goes to WAL before its table is made: made first, the table would cost a commit
+        // through the rollback journal and the switch another, several syncs each.
+        sqlite3_exec(s->db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         const char* create = "CREATE TABLE progress(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
         if (failed(sqlite3_exec(s->db_, create, nullptr, nullptr, nullptr))) return r;
     }

@@ -5,6 +5,7 @@
 #include "content/content.h"
 #include "physics/bullet_access.h"
 #include "physics/physics.h"
+#include "render/components.h"
 #include "render/pointer_ray.h"
 #include "scene/scene_manager.h"
 #include "time/clock.h"
@@ -378,6 +379,37 @@ TEST_F(Physics3D, RaycastHitsTheNearestColliderOfTheMask) {
     EXPECT_EQ(hit.gameObject(), &mid);
     EXPECT_NEAR(hit.distance, 3.25f, 0.02f) << "the sphere's centre stops a radius short";
     EXPECT_EQ(physics.raycastAll({0, 0, 0}, {0, 0, 1}).size(), 3u);
+}
+
+// Static mesh colliders of one model at one scale share their triangles: each must still stand
+// where its own object is, one at another scale keeps its own size, and one that goes leaves the
+// others whole.
+TEST_F(Physics3D, StaticMeshCollidersOfOneModelEachCollideAtTheirOwnPlaceAndScale) {
+    auto rock = [&](const std::string& name, float x, float scale) -> GameObject& {
+        GameObject& o = world.create(name, nullptr, t.scene);
+        o.transform().setLocalPosition({x, 0, 0});
+        o.transform().setLocalScale(glm::vec3(scale));
+        o.addComponent<MeshRenderer>().mesh = Mesh::Sphere;
+        o.addComponent<MeshCollider>();
+        live(o);
+        return o;
+    };
+    GameObject& a = rock("A", 0, 2);
+    rock("B", 10, 2);
+    rock("C", 20, 4);
+    auto topOf = [&](float x) {
+        RaycastHit hit;
+        return physics.raycast({x, 5, 0}, {0, -1, 0}, hit) ? 5 - hit.distance : -1.0f;
+    };
+    steps(1);
+    EXPECT_NEAR(topOf(0), 1, 0.02f);
+    EXPECT_NEAR(topOf(10), 1, 0.02f);
+    EXPECT_NEAR(topOf(20), 2, 0.02f);
+    EXPECT_EQ(topOf(5), -1) << "nothing between the rocks";
+    world.destroy(a);
+    steps(1);
+    EXPECT_EQ(topOf(0), -1);
+    EXPECT_NEAR(topOf(10), 1, 0.02f);
 }
 
 TEST_F(Physics3D, BadSizesPosesAndBodiesAreContentErrorsAndLeftOut) {
