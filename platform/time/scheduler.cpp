@@ -255,10 +255,13 @@ void Scheduler::resume(uint32_t slot) {
 void Scheduler::run(double now) {
     now_ = now;
     // Routines that waited one frame.
-    std::vector<std::pair<uint32_t, uint32_t>> frame;
+    // The two lists trade places, so a pass of many waiting routines allocates nothing.
+    std::vector<std::pair<uint32_t, uint32_t>> frame = std::move(frameSpare_);
+    frame.clear();
     frame.swap(nextFrame_);
     for (auto [slot, gen] : frame)
         if (routines_.live(slot, gen)) resume(slot);
+    frameSpare_ = std::move(frame);
 
     // Routines waiting for a condition.
     std::vector<Poll> polls;

@@ -132,6 +132,7 @@ private:
     std::unordered_map<CallKey, uint32_t, CallKeyHash> callLists_; ///< the newest call of each list
     SlotPool<RoutineSlot> routines_;
     std::vector<std::pair<uint32_t, uint32_t>> nextFrame_;
+    std::vector<std::pair<uint32_t, uint32_t>> frameSpare_; ///< last pass's list, kept for its memory
     std::vector<Poll> polls_;
 };
 
