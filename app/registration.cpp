@@ -3,9 +3,7 @@
 #include "core/register.h"
 #include "engine/register.h"
 #include "frontend/register.h"
-#include "missions/assembly_register.h"
 #include "missions/register.h"
-#include "missions/register_carts.h"
 #include "monetisation/register.h"
 
 namespace bw {
@@ -14,8 +12,6 @@ void registerAllTypes() {
     registerPlatformTypes();
     registerCoreTypes();
     registerMissionTypes();
-    registerAssemblyTypes();
-    registerCartsTypes();
     registerFrontendTypes();
     registerMonetisationTypes();
 }

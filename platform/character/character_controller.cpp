@@ -60,11 +60,7 @@ bool CharacterController::describe(ShapeDesc& s, std::string& error) const {
 }
 
 unsigned CharacterController::move(const glm::vec3& motion) {
-    if (!finite(motion)) {
-        gameObject().world().reportContentError(
-            this, ContentError("a move that is not a finite number was ignored"));
-        return CollidedNone;
-    }
+    if (!finiteOrIgnored(*this, motion, "a move")) return CollidedNone;
     PhysicsWorld* pw = PhysicsWorld::current();
     Transform& t = transform();
     glm::vec3 start = t.position();

@@ -29,6 +29,13 @@ bool centerUsable(const glm::vec3& center, std::string& error) {
 
 } // namespace
 
+bool finiteOrIgnored(Component& c, const glm::vec3& v, const char* what) {
+    if (finite(v)) return true;
+    c.gameObject().world().reportContentError(
+        &c, ContentError(std::string(what) + " that is not a finite number was ignored"));
+    return false;
+}
+
 // ---- colliders --------------------------------------------------------------------------------
 
 Rigidbody* Collider3D::attachedRigidbody() const {
@@ -161,11 +168,7 @@ glm::vec3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::setVelocity(const glm::vec3& v) {
-    if (!finite(v)) {
-        gameObject().world().reportContentError(
-            this, ContentError("a velocity that is not a finite number was ignored"));
-        return;
-    }
+    if (!finiteOrIgnored(*this, v, "a velocity")) return;
     if (btRigidBody* rb = builtBody(*this)) {
         rb->setLinearVelocity(toBt(v) * rb->getLinearFactor());
         rb->activate();
@@ -179,11 +182,7 @@ glm::vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::setAngularVelocity(const glm::vec3& w) {
-    if (!finite(w)) {
-        gameObject().world().reportContentError(
-            this, ContentError("an angular velocity that is not a finite number was ignored"));
-        return;
-    }
+    if (!finiteOrIgnored(*this, w, "an angular velocity")) return;
     if (btRigidBody* rb = builtBody(*this)) {
         rb->setAngularVelocity(toBt(w) * rb->getAngularFactor());
         rb->activate();
@@ -200,12 +199,7 @@ void Rigidbody::addTorque(const glm::vec3& torque, ForceMode mode) {
 }
 
 void Rigidbody::push(const glm::vec3& value, ForceMode mode, bool torque) {
-    if (!finite(value)) {
-        gameObject().world().reportContentError(
-            this, ContentError(torque ? "a turning push that is not a finite number was ignored"
-                                      : "a push that is not a finite number was ignored"));
-        return;
-    }
+    if (!finiteOrIgnored(*this, value, torque ? "a turning push" : "a push")) return;
     btRigidBody* rb = builtBody(*this);
     if (!rb) {
         // Not built yet (added in this frame): the push waits for the body.

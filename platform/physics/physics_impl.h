@@ -30,6 +30,9 @@ Pose worldPose(const Transform& t);
 inline bool finite(const glm::vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+/// Whether `v` is all finite numbers; when it is not, `c` reports "`what` that is not a finite number
+/// was ignored" as a content error, and the caller changes nothing.
+bool finiteOrIgnored(Component& c, const glm::vec3& v, const char* what);
 
 inline btVector3 toBt(const glm::vec3& v) {
     return {v.x, v.y, v.z};

@@ -291,6 +291,46 @@ TEST(CartArrival, AComputersCartWithoutItsFollowerCountsItsArrivalAndReportsTheR
         << "the steps after the missing follower do not run";
 }
 
+// Level 5's builder waits at the site until the cart is within his range, then walks to meet it and
+// stands beside the load once he is there, clear of the cart.
+TEST(CartArrival, Level5sBuilderWalksToMeetTheCartAndStandsBesideIt) {
+    GamePlay g(5);
+    const std::string world = "/Levels/Level 5/World";
+    GameObject& cart = g.at(world + "/BullCart");
+    GameObject& builder = g.at(world + "/Builder");
+    GameObject& point = g.at(world + "/BullCart/HelperPoint");
+    auto& legs = *builder.getComponent<Animator>();
+    g.t.seconds(1.5);
+    // The cart at the foot of the last stretch of road, out of the builder's range, facing the site.
+    glm::vec3 site = g.at(world + "/Destination").transform().position();
+    btRigidBody* body = bulletBody(*cart.getComponent<Rigidbody>());
+    ASSERT_NE(body, nullptr);
+    btTransform there = body->getWorldTransform();
+    there.setOrigin({site.x, there.getOrigin().y(), site.z - 26});
+    body->setWorldTransform(there);
+    g.t.frames(2);
+    glm::vec3 waiting = builder.transform().position();
+    ASSERT_GT(glm::distance(waiting, point.transform().position()), 20.0f);
+    EXPECT_TRUE(legs.GetBool("idle"));
+
+    g.world().findObjectOfType<DriveControls>()->AccelerateDown();
+    bool walked = false;
+    for (int i = 0; i < 12 * 60 && g.bar().currCount == 0; ++i) {
+        g.t.frames(1);
+        walked = walked || legs.GetBool("walk");
+    }
+    EXPECT_EQ(g.bar().currCount, 1) << "the cart reached the site past the builder";
+    EXPECT_TRUE(walked);
+    g.t.seconds(3);
+    float d = glm::distance(builder.transform().position(), point.transform().position());
+    EXPECT_GT(glm::distance(builder.transform().position(), waiting), 5.0f) << "he came to the cart";
+    EXPECT_LE(d, 3.3f);
+    EXPECT_TRUE(legs.GetBool("idle"));
+    EXPECT_FALSE(legs.GetBool("walk"));
+    glm::vec3 onCart = cart.transform().worldToLocal() * glm::vec4(builder.transform().position(), 1);
+    EXPECT_GT(std::abs(onCart.x), 1.1f + 0.4f) << "beside the cart's box, not in it";
+}
+
 // A cart on its roof is put back on its wheels where it last stood, after a few seconds.
 TEST(CartArrival, AnUpsetCartIsPutBackOnItsWheels) {
     GamePlay g(2);
