@@ -117,9 +117,12 @@ int runGame(const Options& o, RunDevices d) {
         const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
         for (long i = 0; i < frames; ++i)
             scriptedFrame(engine, d.window);
-    } else if (o.autoplaySet) {
-        rc = runAutoplay(engine, o.autoplay, [&engine, &d] { scriptedFrame(engine, d.window); });
     } else {
+        // Nothing reads the kept lines in real-time play; the --trace file still gets every one.
+        Log::setKeepTrace(false);
+        struct KeepTraceAgain {
+            ~KeepTraceAgain() { Log::setKeepTrace(true); }
+        } keepTraceAgain;
         if (!openStartScene(engine, o)) return 2;
         using Steady = std::chrono::steady_clock;
         auto last = Steady::now(), next = last;

@@ -4,6 +4,7 @@ namespace bw {
 namespace {
 struct LogState {
     bool enabled = true;
+    bool keepTrace = true;
     std::vector<TraceLine> trace;
     std::function<double()> time;
     std::FILE* traceFile = nullptr;
@@ -18,7 +19,7 @@ LogState& state() {
 void Log::write(std::string_view line) {
     auto& s = state();
     double t = s.time ? s.time() : 0.0;
-    s.trace.push_back({t, s.enabled, std::string(line)});
+    if (s.keepTrace) s.trace.push_back({t, s.enabled, std::string(line)});
     if (s.enabled) {
         std::FILE* out = s.out ? s.out : stdout;
         std::fwrite(line.data(), 1, line.size(), out);
@@ -41,6 +42,11 @@ const std::vector<TraceLine>& Log::trace() {
 }
 void Log::clearTrace() {
     state().trace.clear();
+}
+void Log::setKeepTrace(bool on) {
+    auto& s = state();
+    s.keepTrace = on;
+    if (!on) s.trace = {};
 }
 void Log::setTimeSource(std::function<double()> source) {
     state().time = std::move(source);

@@ -26,6 +26,9 @@ public:
     /// Every line written since the start of the run (or the last clearTrace()).
     static const std::vector<TraceLine>& trace();
     static void clearTrace();
+    /// Whether lines are kept for trace() (on by default: scripts and tests read them). A game
+    /// played in real time switches it off, so a long session does not keep every line in memory.
+    static void setKeepTrace(bool on);
     /// Where the game time of trace lines comes from (the engine's clock).
     static void setTimeSource(std::function<double()> source);
     /// Also appends every line to this file as "TIME on|off TEXT"; empty path closes it.

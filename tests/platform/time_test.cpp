@@ -251,3 +251,24 @@ TEST(Trace, SeesWhatTheSwitchedOffLogSwallowsWithItsGameTime) {
     std::getline(in, line);
     EXPECT_EQ(line, "0.5000 off quiet line");
 }
+
+// A game played in real time keeps no lines in memory, but its trace file still gets every one.
+TEST(Trace, LinesNotKeptStillReachTheTraceFile) {
+    bwtest::TestEngine t;
+    bwtest::TempDir dir;
+    std::string file = (dir.path() / "trace.txt").string();
+    ASSERT_TRUE(Log::openTraceFile(file));
+    Log::write("kept");
+    Log::setKeepTrace(false);
+    EXPECT_TRUE(Log::trace().empty()) << "what was kept is let go";
+    Log::write("only in the file");
+    EXPECT_TRUE(Log::trace().empty());
+    Log::setKeepTrace(true);
+    Log::write("kept again");
+    Log::openTraceFile("");
+    ASSERT_EQ(Log::trace().size(), 1u);
+    EXPECT_EQ(Log::trace().back().text, "kept again");
+    std::ifstream in(file);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("on only in the file"), std::string::npos);
+}
