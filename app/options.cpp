@@ -85,6 +85,7 @@ EngineOptions engineOptions(const Options& o, bool headless) {
     eo.storeDir = resolveStoreDir(o.store);
     eo.settingsFile = o.settings;
     eo.headless = headless;
+    eo.prepareAhead = true;
     return eo;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <unordered_map>
 
@@ -143,29 +144,139 @@ const std::set<std::string> kObjectKeys = {"name",     "tag",      "layer",    "
                                            "position", "rotation", "scale",    "components",
                                            "children", "template", "override", "comment"};
 
-class Builder final : public SceneBuild, public LoadContext {
-public:
-    Builder(Content& content, World& world, int sceneId, GameObject* parent)
-        : content_(content), world_(world), sceneId_(sceneId), parent_(parent) {}
+} // namespace
 
-    /// Queues a file's root object (a scene lists several roots; a template is one object).
-    bool addFile(const std::string& path, const std::string& rel, bool isTemplate) {
-        const Json* j = content_.parsed(path, &problems_);
-        if (!j) return false;
+/// What building one file makes, an entry per object in the order they are created, and what is
+/// wrong with the file's shape. It holds only what the file's JSON says, so Content keeps it.
+struct BuildPlan {
+    struct Item {
+        const Json* node;
+        int parent;
+        int templateRoot; ///< item that relative paths start from (-1: none)
+        std::string file;
+        const Json* instance;     ///< for a template root: the scene's instance node (overrides)
+        std::string path;         ///< path within the file, for messages
+        std::string instanceFile; ///< the file that holds `instance` (set once the copy is flattened)
+        std::string name;         ///< the object's name (for a copy's root: the instance's)
+    };
+    std::vector<Item> items;
+    std::vector<ContentProblem> problems;
+    bool readable = false; ///< false: the file could not be read or is not a scene or template
+};
+
+namespace {
+
+/// Works out what building one file makes, from its JSON alone: no world is touched, so the plan
+/// can be kept and used for every later build of the same file.
+class Planner {
+public:
+    explicit Planner(Content& content) : content_(content) {}
+
+    /// The plan of a scene (several roots) or a template (one object); `allRead` tells whether
+    /// every file it needed could be read (a plan made without one is not kept).
+    std::shared_ptr<BuildPlan> plan(const std::string& path, const std::string& rel, bool isTemplate) {
+        plan_ = std::make_shared<BuildPlan>();
+        const Json* j = parsed(path);
+        if (!j) return plan_;
         if (isTemplate) {
             if (!j->is_object()) return fail(rel, "a template is one object");
             // Relative references start from the template's root, as they do in a scene's copy.
-            flatten(*j, -1, int(items_.size()), rel, nullptr, "", 0);
+            flatten(*j, -1, 0, rel, nullptr, "", 0);
         } else {
             auto objs = j->find("objects");
-            if (!j->is_object() || objs == j->end() || !objs->is_array()) {
+            if (!j->is_object() || objs == j->end() || !objs->is_array())
                 return fail(rel, "a scene is {\"objects\": [...]}");
-            }
             for (auto& o : *objs)
                 flatten(o, -1, -1, rel, nullptr, "", 0);
         }
-        return true;
+        plan_->readable = true;
+        return plan_;
     }
+    bool allRead() const { return allRead_; }
+
+private:
+    using Item = BuildPlan::Item;
+
+    const Json* parsed(const std::string& path) {
+        const Json* j = content_.parsed(path, &plan_->problems);
+        allRead_ = allRead_ && j;
+        return j;
+    }
+    std::shared_ptr<BuildPlan> fail(const std::string& file, const std::string& msg) {
+        plan_->problems.push_back({file, "", "", msg});
+        return plan_;
+    }
+
+    void flatten(const Json& node, int parent, int templateRoot, const std::string& file,
+                 const Json* instance, const std::string& parentPath, int depth) {
+        if (depth > 64) {
+            plan_->problems.push_back(
+                {file, parentPath, "", "objects nested too deep (a template that contains itself?)"});
+            return;
+        }
+        if (!node.is_object()) {
+            plan_->problems.push_back({file, parentPath, "", "expected an object"});
+            return;
+        }
+        std::string name = nameOf(node, "Object");
+        if (!node.contains("name") || !node["name"].is_string()) {
+            if (!node.contains("template"))
+                plan_->problems.push_back({file, parentPath + "/?", "name", "every object needs a name"});
+        }
+        auto tmpl = node.find("template");
+        if (tmpl != node.end() && !instance) {
+            // A template copy: the template's object, then the instance's own extra children.
+            if (!tmpl->is_string() || !content_.hasTemplate(tmpl->get<std::string>())) {
+                plan_->problems.push_back(
+                    {file, parentPath + "/" + name, "template",
+                     "no template \"" + (tmpl->is_string() ? tmpl->get<std::string>() : "?") + "\""});
+                return;
+            }
+            std::string tname = tmpl->get<std::string>();
+            std::string tfile = "templates/" + tname + ".json";
+            const Json* tj = parsed(content_.dir() + "/" + tfile);
+            if (!tj || !tj->is_object()) return;
+            int idx = int(plan_->items.size());
+            flatten(*tj, parent, idx, tfile, &node, parentPath, depth + 1);
+            if (plan_->items.size() > size_t(idx)) plan_->items[idx].instanceFile = file;
+            for (auto& [k, v] : node.items())
+                if (!kObjectKeys.count(k))
+                    plan_->problems.push_back({file, parentPath + "/" + name, k, "unknown key"});
+            if (auto ch = node.find("children"); ch != node.end() && ch->is_array()) {
+                for (auto& c : *ch)
+                    flatten(c, idx, templateRoot, file, nullptr, parentPath + "/" + name, depth + 1);
+            }
+            return;
+        }
+        std::string shown = instance ? nameOf(*instance, name) : name;
+        std::string path = parentPath + "/" + shown;
+        int idx = int(plan_->items.size());
+        plan_->items.push_back({&node, parent, instance ? idx : templateRoot, file, instance, path, {}, shown});
+        for (auto& [k, v] : node.items())
+            if (!kObjectKeys.count(k)) plan_->problems.push_back({file, path, k, "unknown key"});
+        if (auto ch = node.find("children"); ch != node.end()) {
+            if (!ch->is_array())
+                plan_->problems.push_back({file, path, "children", "expected an array"});
+            else
+                for (auto& c : *ch)
+                    flatten(c, idx, instance ? idx : templateRoot, file, nullptr, path, depth + 1);
+        }
+    }
+
+    Content& content_;
+    std::shared_ptr<BuildPlan> plan_;
+    bool allRead_ = true;
+};
+
+class Builder final : public SceneBuild, public LoadContext {
+public:
+    Builder(Content& content, World& world, int sceneId, GameObject* parent,
+            std::shared_ptr<const BuildPlan> plan)
+        : content_(content), world_(world), sceneId_(sceneId), parent_(parent), plan_(std::move(plan)),
+          items_(plan_->items), objects_(items_.size(), nullptr), problems_(plan_->problems) {}
+
+    /// False when the file could not be read or is not a scene or template (see problems()).
+    bool readable() const { return plan_->readable; }
 
     bool step(size_t budget) override {
         size_t end = std::min(items_.size(), next_ + budget);
@@ -190,16 +301,7 @@ public:
     }
 
 private:
-    struct Item {
-        const Json* node;
-        int parent;
-        int templateRoot; ///< item that relative paths start from (-1: none)
-        std::string file;
-        const Json* instance;     ///< for a template root: the scene's instance node (overrides)
-        std::string path;         ///< path within the file, for messages
-        std::string instanceFile; ///< the file that holds `instance` (set once the copy is flattened)
-        GameObject* object = nullptr;
-    };
+    using Item = BuildPlan::Item;
     struct Override {
         size_t item;
         std::string key;
@@ -212,67 +314,6 @@ private:
         size_t item;
         std::string file, object, field;
     };
-
-    bool fail(const std::string& file, const std::string& msg) {
-        problems_.push_back({file, "", "", msg});
-        return false;
-    }
-
-    void flatten(const Json& node, int parent, int templateRoot, const std::string& file,
-                 const Json* instance, const std::string& parentPath, int depth) {
-        if (depth > 64) {
-            problems_.push_back(
-                {file, parentPath, "", "objects nested too deep (a template that contains itself?)"});
-            return;
-        }
-        if (!node.is_object()) {
-            problems_.push_back({file, parentPath, "", "expected an object"});
-            return;
-        }
-        std::string name = nameOf(node, "Object");
-        if (!node.contains("name") || !node["name"].is_string()) {
-            if (!node.contains("template"))
-                problems_.push_back({file, parentPath + "/?", "name", "every object needs a name"});
-        }
-        auto tmpl = node.find("template");
-        if (tmpl != node.end() && !instance) {
-            // A template copy: the template's object, then the instance's own extra children.
-            if (!tmpl->is_string() || !content_.hasTemplate(tmpl->get<std::string>())) {
-                problems_.push_back(
-                    {file, parentPath + "/" + name, "template",
-                     "no template \"" + (tmpl->is_string() ? tmpl->get<std::string>() : "?") + "\""});
-                return;
-            }
-            std::string tname = tmpl->get<std::string>();
-            std::string tfile = "templates/" + tname + ".json";
-            const Json* tj = content_.parsed(content_.dir() + "/" + tfile, &problems_);
-            if (!tj || !tj->is_object()) return;
-            int idx = int(items_.size());
-            flatten(*tj, parent, idx, tfile, &node, parentPath, depth + 1);
-            if (items_.size() > size_t(idx)) items_[idx].instanceFile = file;
-            for (auto& [k, v] : node.items())
-                if (!kObjectKeys.count(k))
-                    problems_.push_back({file, parentPath + "/" + name, k, "unknown key"});
-            if (auto ch = node.find("children"); ch != node.end() && ch->is_array()) {
-                for (auto& c : *ch)
-                    flatten(c, idx, templateRoot, file, nullptr, parentPath + "/" + name, depth + 1);
-            }
-            return;
-        }
-        std::string shown = instance ? nameOf(*instance, name) : name;
-        std::string path = parentPath + "/" + shown;
-        int idx = int(items_.size());
-        items_.push_back({&node, parent, instance ? idx : templateRoot, file, instance, path, {}});
-        for (auto& [k, v] : node.items())
-            if (!kObjectKeys.count(k)) problems_.push_back({file, path, k, "unknown key"});
-        if (auto ch = node.find("children"); ch != node.end()) {
-            if (!ch->is_array())
-                problems_.push_back({file, path, "children", "expected an array"});
-            else
-                for (auto& c : *ch)
-                    flatten(c, idx, instance ? idx : templateRoot, file, nullptr, path, depth + 1);
-        }
-    }
 
     static bool readVec(const Json& j, glm::vec3& out) {
         if (j.is_number()) {
@@ -374,16 +415,17 @@ private:
     }
 
     void create(size_t i) {
-        Item& it = items_[i];
+        const Item& it = items_[i];
         const Json& n = *it.node;
         currentItem_ = i;
         file_ = it.file;
         object_ = it.path;
-        GameObject* parent = it.parent >= 0 ? items_[it.parent].object : parent_;
-        std::string name = nameOf(n, "Object");
-        if (it.instance) name = nameOf(*it.instance, name);
-        GameObject& o = world_.create(name, parent, sceneId_);
-        it.object = &o;
+        GameObject* parent = it.parent >= 0 ? objects_[size_t(it.parent)] : parent_;
+        GameObject& o = world_.create(it.name, parent, sceneId_);
+        objects_[i] = &o;
+        // References are resolved through an index of what this build made, by parent and name
+        // (roots under nullptr), children in their order.
+        byName_[{it.parent >= 0 ? parent : nullptr, it.name}].push_back(&o);
         // A copy made under a given parent still has its own root: the object instantiate returns.
         if (it.parent < 0) roots_.push_back(&o);
         applyObjectKeys(o, n, it.file, it.path);
@@ -408,53 +450,42 @@ private:
     /// The first object at `parts` below `parent` (nullptr: among the file's roots), in hierarchy
     /// order. Only children of the right name are visited, through the index of names, so resolving
     /// every reference of a file costs about as much as reading it.
-    GameObject* findIn(GameObject* parent, const std::vector<std::string>& parts, size_t k = 0) {
-        if (k == parts.size()) return parent;
-        auto named = byName_.find({parent, parts[k]});
+    GameObject* findIn(GameObject* parent, std::span<const std::string_view> parts) {
+        if (parts.empty()) return parent;
+        auto named = byName_.find({parent, parts.front()});
         if (named == byName_.end()) return nullptr;
         for (GameObject* c : named->second)
-            if (GameObject* m = findIn(c, parts, k + 1)) return m;
+            if (GameObject* m = findIn(c, parts.subspan(1))) return m;
         return nullptr;
     }
 
-    /// Indexes every object this build made by its parent and name, children in their order.
-    void indexNames() {
-        byName_.clear();
-        for (const Item& it : items_) {
-            if (!it.object) continue;
-            GameObject* parent = it.parent >= 0 ? items_[it.parent].object : nullptr;
-            byName_[{parent, it.object->name()}].push_back(it.object);
-        }
-    }
-
-    /// The names along a path; a reference may write "." for "here", an override key may not.
-    static std::vector<std::string> splitPath(const std::string& path, bool skipDots) {
-        std::vector<std::string> parts;
-        std::stringstream ss(path);
-        std::string part;
-        while (std::getline(ss, part, '/'))
+    /// The names along a path, as views into it; a reference may write "." for "here", an
+    /// override key may not.
+    static std::vector<std::string_view> splitPath(std::string_view path, bool skipDots) {
+        std::vector<std::string_view> parts;
+        while (!path.empty()) {
+            size_t slash = path.find('/');
+            std::string_view part = path.substr(0, slash);
             if (!part.empty() && !(skipDots && part == ".")) parts.push_back(part);
+            if (slash == std::string_view::npos) break;
+            path.remove_prefix(slash + 1);
+        }
         return parts;
     }
 
-    /// The object at `parts` below `base`; no parts is `base` itself.
-    GameObject* findBelow(GameObject* base, const std::vector<std::string>& parts) {
-        return findIn(base, parts);
-    }
-
     GameObject* find(const Pending& p) {
-        std::vector<std::string> parts = splitPath(p.path, true);
+        std::vector<std::string_view> parts = splitPath(p.path, true);
         bool absolute = !p.path.empty() && p.path[0] == '/';
         if (absolute) {
             if (parts.empty()) return nullptr;
             if (GameObject* o = findIn(nullptr, parts)) return o;
             std::string joined;
-            for (auto& s : parts)
-                joined += "/" + s;
+            for (std::string_view s : parts)
+                (joined += '/') += s;
             return world_.findByPath(joined);
         }
         int root = items_[p.item].templateRoot;
-        GameObject* base = root >= 0 ? items_[root].object : nullptr;
+        GameObject* base = root >= 0 ? objects_[size_t(root)] : nullptr;
         // Leading ".." steps out of the copy to what holds it, so that a copy placed in a world can
         // name the world's other objects.
         size_t up = 0;
@@ -463,14 +494,14 @@ private:
             ++up;
         }
         if (!base) return nullptr;
-        return findBelow(base, std::vector<std::string>(parts.begin() + long(up), parts.end()));
+        return findIn(base, std::span(parts).subspan(up));
     }
 
     /// "Type" retunes the copy's root; "Child/Path:Type" a component below it (applied once the
     /// whole copy exists).
     void applyOverrides() {
         for (auto& ov : overrides_) {
-            Item& it = items_[ov.item];
+            const Item& it = items_[ov.item];
             currentItem_ = ov.item; // relative references in the fields start from this copy
             file_ = it.instanceFile;
             object_ = it.path;
@@ -479,7 +510,7 @@ private:
                 path = ov.key.substr(0, colon);
                 tname = ov.key.substr(colon + 1);
             }
-            GameObject* target = findBelow(it.object, splitPath(path, false));
+            GameObject* target = findIn(objects_[ov.item], splitPath(path, false));
             const TypeInfo* type = Registry::global().find(tname);
             Component* c = (type && target) ? target->getComponent(*type) : nullptr;
             if (!c) {
@@ -497,7 +528,6 @@ private:
     }
 
     void resolve() {
-        indexNames();
         applyOverrides();
         resolved_ = true;
         for (auto& p : pending_) {
@@ -516,7 +546,9 @@ private:
     World& world_;
     int sceneId_;
     GameObject* parent_;
-    std::vector<Item> items_;
+    std::shared_ptr<const BuildPlan> plan_;
+    const std::vector<Item>& items_;
+    std::vector<GameObject*> objects_; ///< what each item of the plan made, once made
     size_t next_ = 0;
     bool resolved_ = false;
     std::vector<Pending> pending_;
@@ -524,12 +556,12 @@ private:
     std::vector<GameObject*> roots_;
     struct ParentAndName {
         GameObject* parent;
-        std::string name;
+        std::string_view name; ///< the plan's name of the object, which outlives the build
         bool operator==(const ParentAndName&) const = default;
     };
     struct HashParentAndName {
         size_t operator()(const ParentAndName& k) const {
-            return std::hash<const void*>()(k.parent) ^ (std::hash<std::string>()(k.name) * 31);
+            return std::hash<const void*>()(k.parent) ^ (std::hash<std::string_view>()(k.name) * 31);
         }
     };
     std::unordered_map<ParentAndName, std::vector<GameObject*>, HashParentAndName> byName_;
@@ -539,12 +571,29 @@ private:
 
 } // namespace
 
+std::shared_ptr<const BuildPlan> Content::planOf(const std::string& path, const std::string& rel,
+                                                bool isTemplate) {
+    if (auto it = plans_.find(rel); it != plans_.end()) return it->second;
+    Planner planner(*this);
+    std::shared_ptr<const BuildPlan> plan = planner.plan(path, rel, isTemplate);
+    // A file that could not be read is tried again next time, as parsing it is.
+    if (planner.allRead()) plans_.emplace(rel, plan);
+    return plan;
+}
+
+void Content::planAll() {
+    for (auto& [name, file] : scenes_)
+        planOf(file, "scenes/" + name + ".json", false);
+    for (auto& [name, file] : templates_)
+        planOf(file, "templates/" + name + ".json", true);
+}
+
 std::unique_ptr<SceneBuild> Content::buildScene(const std::string& name, int sceneId) {
     World& world = *World::current();
-    auto b = std::make_unique<Builder>(*this, world, sceneId, nullptr);
     auto it = scenes_.find(name);
-    if (it != scenes_.end()) b->addFile(it->second, "scenes/" + name + ".json", false);
-    return b;
+    auto plan = it != scenes_.end() ? planOf(it->second, "scenes/" + name + ".json", false)
+                                    : std::make_shared<const BuildPlan>();
+    return std::make_unique<Builder>(*this, world, sceneId, nullptr, std::move(plan));
 }
 
 GameObject* Content::instantiate(const std::string& name, const glm::vec3& position,
@@ -555,8 +604,9 @@ GameObject* Content::instantiate(const std::string& name, const glm::vec3& posit
         Log::write("content error: no template \"" + name + "\"");
         return nullptr;
     }
-    Builder b(*this, world, parent ? parent->sceneId() : world.activeScene(), parent);
-    if (!b.addFile(it->second, "templates/" + name + ".json", true)) {
+    Builder b(*this, world, parent ? parent->sceneId() : world.activeScene(), parent,
+              planOf(it->second, "templates/" + name + ".json", true));
+    if (!b.readable()) {
         for (auto& p : b.problems())
             Log::write(p.line());
         return nullptr;
@@ -577,8 +627,8 @@ std::vector<ContentProblem> Content::check(World& world) {
     std::vector<ContentProblem> all = loadProblems_;
     auto run = [&](const std::string& file, const std::string& rel, bool isTemplate) {
         int scene = world.createScene("check:" + rel, false);
-        Builder b(*this, world, scene, nullptr);
-        if (b.addFile(file, rel, isTemplate)) b.step(size_t(-1));
+        Builder b(*this, world, scene, nullptr, planOf(file, rel, isTemplate));
+        if (b.readable()) b.step(size_t(-1));
         all.insert(all.end(), b.problems().begin(), b.problems().end());
         // Types that can tell more than their fields' kinds (a collider's size) say so here.
         std::vector<GameObject*> stack(b.roots().rbegin(), b.roots().rend());

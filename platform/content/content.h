@@ -23,9 +23,11 @@ struct ContentProblem {
 };
 
 class SceneBuild;
+struct BuildPlan;
 
 /// The game's content folder: scenes, templates and assets (materials, clips, sprites, clip-player
-/// clips). Parsed files are kept for the run, so loading a scene again does not read it again.
+/// clips). Parsed files and what building each makes are kept for the run, so loading a scene again
+/// neither reads nor walks it again.
 class Content {
 public:
     explicit Content(std::string dir);
@@ -52,6 +54,11 @@ public:
     /// Starts building scene `name` into the (staged) scene `sceneId`; step it until done.
     std::unique_ptr<SceneBuild> buildScene(const std::string& name, int sceneId);
 
+    /// Reads every scene and template and works out what building each makes, so that the first
+    /// build of a large scene does not do that inside a frame (start-up calls this once). Builds
+    /// do the same on first use without it.
+    void planAll();
+
     /// Loads every scene and template without running them and reports everything wrong.
     std::vector<ContentProblem> check(World& world);
 
@@ -64,10 +71,14 @@ public:
     const Json* parsed(const std::string& path, std::vector<ContentProblem>* problems);
 
 private:
+    /// What building the file makes, kept per file once every file it needs could be read.
+    std::shared_ptr<const BuildPlan> planOf(const std::string& path, const std::string& rel, bool isTemplate);
+
     std::string dir_;
     Json assets_ = Json::object();
     std::map<std::string, std::string> scenes_, templates_; // name -> file
     std::map<std::string, Json> cache_;
+    std::map<std::string, std::shared_ptr<const BuildPlan>> plans_; // "scenes/X.json" -> plan
     std::vector<ContentProblem> loadProblems_;
 };
 

@@ -72,6 +72,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     content_ =
         std::make_unique<Content>(options.contentDir.empty() ? BULWARK_CONTENT_DIR : options.contentDir);
     content_->load();
+    if (options.prepareAhead) content_->planAll();
     scenes_ = std::make_unique<SceneManager>(*world_, *content_);
     scenes_->objectsPerFrame = std::max(0.01, app_->setting<double>("loadObjectsPerFrame", 400));
     if (const auto it = content_->assets().find("tweening");
@@ -86,6 +87,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     }
     publish(&clock_, input_.get(), events_.get(), audio_.get(), content_.get(), scenes_.get());
     installServices(*this);
+    if (options.prepareAhead && !options.storeDir.empty()) store();
 }
 
 Engine::~Engine() {
@@ -150,9 +152,7 @@ void Engine::frame(double realSeconds) {
     // 3. Fixed steps on game time; none while paused. Each: the fixed calls, then every service's
     //    simulation step, then their contacts.
     for (int i = 0; i < fixedSteps; ++i) {
-        auto begun = std::chrono::steady_clock::now();
         world_->runFixedUpdates();
-        fixedCallSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         services_.fixedStep(Clock::kFixedStep);
     }
     // 4. Per-frame calls.

@@ -25,6 +25,10 @@ struct EngineOptions {
     std::string storeDir;     ///< empty: no progress store is opened until one is asked for
     std::string settingsFile; ///< empty: built-in settings
     bool headless = true;
+    /// Does the start-up work a frame would otherwise do the first time: reads and plans every
+    /// scene and template, and opens the progress store (the game does; a test that builds one
+    /// small scene need not).
+    bool prepareAhead = false;
 };
 
 /// The running game: owns every service and runs the frame. One engine exists at a time;
@@ -61,13 +65,9 @@ public:
     /// unsaved.
     bool saveBeforeExit();
 
-    /// Real seconds the components' fixed-step calls took since the last resetCosts() (for benchmarks;
-    /// the services' own steps are in services().secondsOf<S>()).
-    double fixedCallSeconds() const { return fixedCallSeconds_; }
-    void resetCosts() {
-        fixedCallSeconds_ = 0;
-        services_.resetSeconds();
-    }
+    /// Starts the benchmarks' count of what the services' steps cost (services().secondsOf<S>());
+    /// world().meter() times one component type's calls.
+    void resetCosts() { services_.resetSeconds(); }
 
     /// The services plugged in by installServices() (engine/services.cpp), in frame order.
     Services& services() { return services_; }
@@ -101,7 +101,6 @@ private:
     std::unique_ptr<App> app_;
     std::unique_ptr<Store> store_;
     FrameRenderer* renderer_ = nullptr;
-    double fixedCallSeconds_ = 0;
     Services services_; ///< after the core services: made after them, destroyed before them
 };
 

@@ -314,3 +314,46 @@ TEST(ContentCheck, AFileAboveTheSizeCapIsRefusedUnread) {
     EXPECT_EQ(ps[0].line(), "content error: scenes/Huge.json: is 67108865 bytes, more than the 64 MB a "
                             "content file may have; not read");
 }
+
+// What a file builds into is worked out once and kept, whether the engine prepared it ahead or a
+// build asked first: every later build makes the same objects and references and reports the same
+// problems. A file that could not be read is read again next time, so mending it mends the next
+// build instead of the failure being kept.
+TEST(ContentCheck, KeptPlansBuildTheSameEachTimeAndAnUnreadFileIsTriedAgain) {
+    Folder f;
+    f.write("templates/kid.json", R"({"name": "Kid", "components": [{"type": "Probe", "label": "kid", "typo": 1}]})");
+    f.write("templates/broken.json", R"({"name": )");
+    f.write("scenes/S.json", R"({"objects": [
+        {"name": "Holder", "template": "kid", "override": {"Probe": {"label": "held"}}},
+        {"name": "Other", "template": "broken"},
+        {"name": "M", "components": [{"type": "GameManager", "pnPause": "/Holder"}]}]})");
+    bwtest::registerTestTypes();
+    const std::string typo = "content error: templates/kid.json: /Holder: Probe.typo: unknown field";
+    const std::string unread = "content error: templates/broken.json: malformed JSON";
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "prepared ahead" : "planned on first use");
+        f.write("templates/broken.json", R"({"name": )");
+        EngineOptions o = f.options();
+        o.prepareAhead = ahead;
+        Engine engine(o);
+        for (int round = 0; round < 2; ++round) {
+            Log::clearTrace();
+            EXPECT_FALSE(engine.scenes().loadNow("S"));
+            EXPECT_EQ(bwtest::logCount(typo), 1);
+            EXPECT_EQ(bwtest::logCountStartingWith(unread), 1);
+            auto* gm = engine.world().findObjectOfType<GameManager>();
+            ASSERT_NE(gm, nullptr);
+            ASSERT_NE(gm->pnPause.get(), nullptr);
+            EXPECT_EQ(gm->pnPause->getComponent<bwtest::Probe>()->label, "held");
+            EXPECT_EQ(engine.world().findByPath("/Other"), nullptr);
+        }
+        Log::clearTrace();
+        EXPECT_NE(engine.content().instantiate("kid", {}, glm::quat(1, 0, 0, 0)), nullptr);
+        EXPECT_EQ(bwtest::logCount("content error: templates/kid.json: /Kid: Probe.typo: unknown field"), 1);
+        f.write("templates/broken.json", R"({"name": "Mended"})");
+        Log::clearTrace();
+        EXPECT_FALSE(engine.scenes().loadNow("S")) << "the typo is still there";
+        EXPECT_EQ(bwtest::logCountStartingWith(unread), 0);
+        EXPECT_NE(engine.world().findByPath("/Other"), nullptr);
+    }
+}
