@@ -1,17 +1,19 @@
 // The game played by the autoplay bot headless, as `bulwark --headless --autoplay all` does (and
-// levels 6, 9 and 10 alone): wall time, game time, and the heaviest frame with what it spent on the
-// components' fixed steps (particles, vehicles), 3D physics, 2D physics and the rest of the logic,
-// the scene it began in, and how many frames took more than 2 ms.
+// levels 6, 9 and 10 alone): wall time, game time, and the heaviest frame with what it spent on 3D
+// physics, 2D physics, particle systems and the rest of the logic, the scene it began in, and how
+// many frames took more than 2 ms.
 #include "app/autoplay.h"
 #include "app/registration.h"
+#include "content/registry.h"
 #include "engine/engine.h"
 #include "physics/physics.h"
 #include "physics/physics2d.h"
 #include "scene/scene_manager.h"
+#include "scene/world.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,37 +24,43 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct FrameCost {
-    double total = 0, fixedCalls = 0, physics3d = 0, physics2d = 0;
+    double total = 0, physics3d = 0, physics2d = 0, particles = 0;
     std::string scene; ///< the scene the frame began in
 };
 
 void WholeGameByTheBot(benchmark::State& state) {
     bw::registerAllTypes();
+    const bw::TypeInfo* particles = bw::Registry::global().find("ParticleSystem");
     const char* base = std::getenv("BULWARK_BENCH_DIR");
     std::filesystem::path dir =
         std::filesystem::path(base && *base ? base : ".") / ("bw-autoplay-bench-" + std::to_string(getpid()));
     std::string which = state.range(0) == 0 ? "all" : std::to_string(state.range(0));
     FrameCost heaviest;
-    double wall = 0, game = 0;
+    double wall = 0, game = 0, maxParticles = 0;
     int rc = 0, over2ms = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(dir);
         bw::EngineOptions o;
         o.storeDir = dir.string();
+        o.prepareAhead = true; // as the game starts
         bw::Engine engine(o);
         heaviest = {};
         over2ms = 0;
+        maxParticles = 0;
         auto start = Clock::now();
         double gameStart = engine.clock().time();
-        rc = bw::runAutoplay(engine, which, [&engine, &heaviest, &over2ms] {
+        rc = bw::runAutoplay(engine, which, [&] {
             engine.resetCosts();
+            engine.world().meter(particles);
             std::string scene = engine.scenes().activeSceneName();
             auto t = Clock::now();
             engine.frame(1.0 / 60.0);
-            FrameCost c{std::chrono::duration<double>(Clock::now() - t).count(), engine.fixedCallSeconds(),
+            FrameCost c{std::chrono::duration<double>(Clock::now() - t).count(),
                         engine.services().secondsOf<bw::PhysicsWorld>(),
-                        engine.services().secondsOf<bw::Physics2D>(), std::move(scene)};
+                        engine.services().secondsOf<bw::Physics2D>(), engine.world().meteredSeconds(),
+                        std::move(scene)};
             over2ms += c.total > 2e-3;
+            maxParticles = std::max(maxParticles, c.particles);
             if (c.total > heaviest.total) heaviest = std::move(c);
         });
         wall = std::chrono::duration<double>(Clock::now() - start).count();
@@ -64,13 +72,14 @@ void WholeGameByTheBot(benchmark::State& state) {
     state.counters["wall_s"] = wall;
     state.counters["game_s"] = game;
     state.counters["x_real_time"] = wall > 0 ? game / wall : 0;
-    state.counters["max_frame_ms"] = heaviest.total * 1e3;
     state.counters["frames_over_2ms"] = over2ms;
-    state.counters["max_frame_fixed_calls_ms"] = heaviest.fixedCalls * 1e3;
+    state.counters["max_frame_ms"] = heaviest.total * 1e3;
     state.counters["max_frame_physics3d_ms"] = heaviest.physics3d * 1e3;
     state.counters["max_frame_physics2d_ms"] = heaviest.physics2d * 1e3;
+    state.counters["max_frame_particles_ms"] = heaviest.particles * 1e3;
     state.counters["max_frame_other_logic_ms"] =
-        (heaviest.total - heaviest.fixedCalls - heaviest.physics3d - heaviest.physics2d) * 1e3;
+        (heaviest.total - heaviest.physics3d - heaviest.physics2d - heaviest.particles) * 1e3;
+    state.counters["max_particles_ms"] = maxParticles * 1e3; ///< the heaviest frame for particles alone
 }
 BENCHMARK(WholeGameByTheBot)->Arg(0)->Arg(6)->Arg(9)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <stdexcept>
 
 namespace bw {
@@ -468,6 +469,12 @@ template <void (Component::*Hook)()> void World::runList(std::vector<Component*>
     for (size_t i = 0; i < n; ++i) {
         Component* c = items[i];
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
+        if (metered_ == c->type_) [[unlikely]] {
+            auto begun = std::chrono::steady_clock::now();
+            dispatch(c, op, [c] { (c->*Hook)(); });
+            meteredSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+            continue;
+        }
         dispatch(c, op, [c] { (c->*Hook)(); });
     }
 }

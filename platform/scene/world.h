@@ -122,6 +122,13 @@ public:
     void runLateUpdates();
     /// Frees what was marked for destruction (and delayed destructions now due).
     void flushDestroyed(double gameTime);
+    /// For benchmarks: times the fixed, per-frame and late calls of the components of `type`
+    /// apart from the rest (nullptr: none). The seconds add up until the next meter() call.
+    void meter(const TypeInfo* type) {
+        metered_ = type;
+        meteredSeconds_ = 0;
+    }
+    double meteredSeconds() const { return meteredSeconds_; }
 
     /// Runs `fn` on behalf of `c`, as its operation `op` (a lifecycle call, an event, a delayed
     /// call's name). Nothing it throws leaves here: a content error is logged as one; any other
@@ -198,6 +205,8 @@ private:
     std::vector<std::unique_ptr<GameObject>> unloaded_;
     Component* current_ = nullptr;
     ComponentCalls* calls_ = nullptr;
+    const TypeInfo* metered_ = nullptr;
+    double meteredSeconds_ = 0;
     std::unordered_set<std::string> faultsReported_; ///< "serial/op" of every fault logged
 };
 
