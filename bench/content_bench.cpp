@@ -1,5 +1,6 @@
 // Checking content: one scene file of 1, 4 and 16 MB, read, built, resolved and unloaded by the
 // content checker. Time per MB should stay flat as the file grows; "bytes_per_second" shows it.
+// And what it costs the engine's start to read and plan the game's content ahead.
 #include "app/registration.h"
 #include "content/content.h"
 #include "engine/engine.h"
@@ -62,3 +63,17 @@ void BM_CheckScene(benchmark::State& state) {
 BENCHMARK(BM_CheckScene)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+// Starting the engine on the game's own content, without and with reading and planning every scene
+// and template ahead (what the game does so that no frame pays for a first read).
+void BM_StartEngine(benchmark::State& state) {
+    registerAllTypes();
+    EngineOptions o;
+    o.prepareAhead = state.range(0) != 0;
+    for (auto _ : state) {
+        Engine engine(o);
+        benchmark::DoNotOptimize(&engine);
+    }
+    state.SetLabel(o.prepareAhead ? "prepared ahead" : "nothing read yet");
+}
+BENCHMARK(BM_StartEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
