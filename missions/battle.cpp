@@ -2,7 +2,6 @@
 
 #include "app/log.h"
 #include "core/game_manager.h"
-#include "core/preferences.h"
 #include "missions/scene_lookup.h"
 #include "missions/woodcutters.h"
 #include "physics/collider.h"
@@ -12,9 +11,6 @@
 namespace bw {
 
 namespace {
-int currentLevel() {
-    return Preferences::Instance().Level();
-}
 GameManager& gameManager(const GameObject& from) {
     return sceneComponent<GameManager>(from, "GameManager");
 }

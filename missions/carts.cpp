@@ -3,7 +3,6 @@
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
 #include "core/game_manager.h"
-#include "core/preferences.h"
 #include "core/progress_bar.h"
 #include "engine/engine.h"
 #include "missions/paths.h"
@@ -17,10 +16,6 @@
 
 namespace bw {
 namespace {
-
-int currentLevel() {
-    return Preferences::Instance().Level();
-}
 
 float speedOf(const Component& cart) {
     return cart.gameObject().requireComponent<CarController>("CarController").currentSpeed;

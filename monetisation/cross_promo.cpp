@@ -44,6 +44,23 @@ std::string feedUrlFor(const std::string& android, const std::string& ios, const
     return web;
 }
 
+FeedDownload::FeedDownload(const std::string& android, const std::string& ios, const std::string& web)
+    : download_(Engine::current().service<Net>().get(feedUrlFor(android, ios, web), kFeedByteCap)) {}
+
+WaitUntil FeedDownload::finished() const {
+    const Download* d = download_.get();
+    return {[d] { return d->done(); }};
+}
+
+std::optional<FeedOutcome> FeedDownload::read(const char* errorPrefix, int& countAds, double& pickGame) {
+    std::unique_ptr<Download> d = std::move(download_);
+    if (d->failed()) {
+        Log::write(errorPrefix + d->error());
+        return std::nullopt;
+    }
+    return readPromoFeed(d->text(), countAds, pickGame, Engine::current().app().bundleIdentifier());
+}
+
 bool pictureOf(const Download& d, DecodedImage& out, std::string& why) {
     if (d.failed()) {
         why = "picture " + d.url() + ": " + d.error();
@@ -93,19 +110,13 @@ Routine CrossPromo::fetch() {
     canvas->setEnabled(false);
     group().alpha = 0;
 
-    std::unique_ptr<Download> feed = Engine::current().service<Net>().get(
-        feedUrlFor(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb), kFeedByteCap);
-    Download* d = feed.get();
-    co_await WaitUntil{[d] { return d->done(); }};
-    if (d->failed()) {
-        Log::write(kPanelError + d->error());
-        co_return;
-    }
-    FeedOutcome r = readPromoFeed(d->text(), countAds, pickGame, Engine::current().app().bundleIdentifier());
-    feed.reset();
-    applyPromoFeed(r, {promoText, thumbURL, link, selfMatches_, kPanelError, "name matched intersitial",
-                       [this] { startRoutine(setThumb()); }, [this] { startRoutine(fetch()); }});
-    if (r.complete) network = true;
+    FeedDownload feed(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb);
+    co_await feed.finished();
+    std::optional<FeedOutcome> r = feed.read(kPanelError, countAds, pickGame);
+    if (!r) co_return;
+    applyPromoFeed(*r, {promoText, thumbURL, link, selfMatches_, kPanelError, "name matched intersitial",
+                        [this] { startRoutine(setThumb()); }, [this] { startRoutine(fetch()); }});
+    if (r->complete) network = true;
 }
 
 Routine CrossPromo::setThumb() {

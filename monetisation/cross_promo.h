@@ -8,6 +8,7 @@
 #include "time/routine.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace bw {
@@ -76,6 +77,21 @@ public:
 
 /// The address of a feed for the platform the game runs on.
 std::string feedUrlFor(const std::string& android, const std::string& ios, const std::string& web);
+/// A promotion feed on its way, for the platform the game runs on: a routine waits for it with
+/// `co_await feed.finished()` and then reads it once.
+class FeedDownload {
+public:
+    FeedDownload(const std::string& android, const std::string& ios, const std::string& web);
+    /// Holds until the download has ended, well or badly.
+    WaitUntil finished() const;
+    /// Reads the ended download into `countAds` and `pickGame` and lets the download go. A failed
+    /// download gives one line, `errorPrefix` and its error, and nothing to apply.
+    std::optional<FeedOutcome> read(const char* errorPrefix, int& countAds, double& pickGame);
+
+private:
+    std::unique_ptr<Download> download_;
+};
+
 /// Decodes a finished picture download; false (and `why`) when it failed or is not a picture we show.
 bool pictureOf(const Download& d, DecodedImage& out, std::string& why);
 

@@ -44,22 +44,16 @@ void PromoIcon2::goPromoGame() {
 
 Routine PromoIcon2::fetch() {
     setVisible(false);
-    std::unique_ptr<Download> feed = Engine::current().service<Net>().get(
-        feedUrlFor(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb), kFeedByteCap);
-    Download* d = feed.get();
-    co_await WaitUntil{[d] { return d->done(); }};
-    if (d->failed()) {
-        Log::write(kIconError + d->error());
-        co_return;
-    }
-    FeedOutcome r = readPromoFeed(d->text(), countAds, pickGame, Engine::current().app().bundleIdentifier());
-    feed.reset();
-    applyPromoFeed(r, {promoText, thumbURL, link, selfMatches_, kIconError, "kolvi icon name matched",
-                       [this] {
-                           Log::write("starting thumb setting : " + thumbURL);
-                           startRoutine(setThumb());
-                       },
-                       [this] { startRoutine(fetch()); }});
+    FeedDownload feed(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb);
+    co_await feed.finished();
+    std::optional<FeedOutcome> r = feed.read(kIconError, countAds, pickGame);
+    if (!r) co_return;
+    applyPromoFeed(*r, {promoText, thumbURL, link, selfMatches_, kIconError, "kolvi icon name matched",
+                        [this] {
+                            Log::write("starting thumb setting : " + thumbURL);
+                            startRoutine(setThumb());
+                        },
+                        [this] { startRoutine(fetch()); }});
 }
 
 Routine PromoIcon2::setThumb() {

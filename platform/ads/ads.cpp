@@ -9,6 +9,18 @@ AdEventArgs failure() {
     a.message = MobileAds::current().settings().failureMessage;
     return a;
 }
+
+// The network's answer to a full-screen advert's load: it is ready or not, and its handlers hear which.
+// The references stay good as long as the advert, and the network drops the answer of a gone advert.
+std::function<void(bool)> fullScreenAnswer(bool& loaded, const AdEvent& onLoaded, const AdEvent& onFailed) {
+    return [&loaded, &onLoaded, &onFailed](bool filled) {
+        loaded = filled;
+        if (filled)
+            onLoaded.emit();
+        else
+            onFailed.emit(failure());
+    };
+}
 } // namespace
 
 AdSubscription& AdSubscription::operator=(AdSubscription&& o) noexcept {
@@ -81,13 +93,7 @@ InterstitialAd::~InterstitialAd() = default;
 
 void InterstitialAd::loadAd(const AdRequest&) {
     loaded_ = false;
-    MobileAds::current().request(format_, alive_, [this](bool filled) {
-        loaded_ = filled;
-        if (filled)
-            onAdLoaded.emit();
-        else
-            onAdFailedToLoad.emit(failure());
-    });
+    MobileAds::current().request(format_, alive_, fullScreenAnswer(loaded_, onAdLoaded, onAdFailedToLoad));
 }
 
 void InterstitialAd::show() {
@@ -105,13 +111,8 @@ void RewardBasedVideoAd::loadAd(const AdRequest&, const std::string& unitId) {
     loaded_ = false;
     // A new load supersedes one still waiting for its answer (a video on screen plays on).
     load_ = std::make_shared<int>(0);
-    MobileAds::current().request(AdFormat::Rewarded, load_, [this](bool filled) {
-        loaded_ = filled;
-        if (filled)
-            onAdLoaded.emit();
-        else
-            onAdFailedToLoad.emit(failure());
-    });
+    MobileAds::current().request(AdFormat::Rewarded, load_,
+                                 fullScreenAnswer(loaded_, onAdLoaded, onAdFailedToLoad));
 }
 
 void RewardBasedVideoAd::show() {

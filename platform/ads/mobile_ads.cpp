@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 
 namespace bw {
 namespace {
@@ -28,22 +28,24 @@ const std::pair<const char*, AdFormat> kFormats[] = {
     {"customNative", AdFormat::CustomNative},
 };
 
-std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
+// One line for a sub-key that holds the wrong thing; the caller leaves it at its default.
+void refused(const std::string& key, const char* expected) {
+    Log::write("Setting adNetwork." + key + " should be " + expected + "; using its default");
 }
 
-void refused(const std::string& key, const std::string& why, const std::string& fallback) {
-    Log::write("Setting adNetwork." + key + " " + why + "; using " + fallback);
+bool isBoolOrBools(const nlohmann::json& v) {
+    if (v.is_boolean()) return true;
+    return v.is_array() && !v.empty() &&
+           std::all_of(v.begin(), v.end(), [](const auto& e) { return e.is_boolean(); });
 }
 
-// A non-negative number of seconds, or the default with one line.
-void readSeconds(const nlohmann::json& j, const char* key, double& out) {
+// A number of seconds from 0 to `most`, or the default with one line.
+void readSeconds(const nlohmann::json& j, const char* key, double most, const char* expected, double& out) {
     auto it = j.find(key);
     if (it == j.end()) return;
-    if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0)
-        return refused(key, "is not a number of seconds of 0 or more", number(out));
+    if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0 ||
+        it->get<double>() > most)
+        return refused(key, expected);
     out = it->get<double>();
 }
 
@@ -100,58 +102,58 @@ Binding bindingTo(GameObject& o, const char* op) {
 
 AdNetworkSettings readAdNetworkSettings(const nlohmann::json& settings) {
     AdNetworkSettings s;
+    // App has already told about an "adNetwork" that is not an object and dropped it.
     auto root = settings.find("adNetwork");
-    if (root == settings.end()) return s;
-    if (!root->is_object()) {
-        Log::write("Setting adNetwork is not an object; using the built-in ad network settings");
-        return s;
-    }
+    if (root == settings.end() || !root->is_object()) return s;
     const nlohmann::json& j = *root;
-    readSeconds(j, "loadSeconds", s.loadSeconds);
-    readSeconds(j, "videoSeconds", s.videoSeconds);
+    readSeconds(j, "loadSeconds", 3600, "a number of seconds from 0 to 3600", s.loadSeconds);
+    readSeconds(j, "videoSeconds", std::numeric_limits<double>::infinity(),
+                "a number of seconds of 0 or more", s.videoSeconds);
     if (auto it = j.find("failureMessage"); it != j.end()) {
         if (it->is_string())
             s.failureMessage = it->get<std::string>();
         else
-            refused("failureMessage", "is not a text", "\"" + s.failureMessage + "\"");
+            refused("failureMessage", "a text");
     }
     if (auto it = j.find("fill"); it != j.end()) {
         if (!it->is_object()) {
-            refused("fill", "is not an object", "every unit filling");
+            refused("fill", "an object of units, each true, false or a list of them");
         } else {
-            for (auto& [name, format] : kFormats) {
-                auto f = it->find(name);
-                if (f == it->end()) continue;
-                std::vector<bool> turns;
-                if (f->is_boolean()) {
-                    turns.push_back(f->get<bool>());
-                } else if (f->is_array() && !f->empty() &&
-                           std::all_of(f->begin(), f->end(), [](const auto& v) { return v.is_boolean(); })) {
-                    for (auto& v : *f)
-                        turns.push_back(v.get<bool>());
-                } else {
-                    refused(std::string("fill.") + name, "is not true, false or an array of them", "true");
+            // Every unit's value is checked, so a misspelt unit with a wrong value is still told.
+            for (const auto& [name, value] : it->items()) {
+                if (!isBoolOrBools(value)) {
+                    refused("fill." + name, "true, false or a list of them");
                     continue;
                 }
-                s.fill[format] = std::move(turns);
+                auto format = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                           [&](const auto& f) { return name == f.first; });
+                if (format == std::end(kFormats)) continue;
+                std::vector<bool> turns;
+                if (value.is_boolean())
+                    turns.push_back(value.get<bool>());
+                else
+                    for (const auto& v : value)
+                        turns.push_back(v.get<bool>());
+                s.fill[format->second] = std::move(turns);
             }
         }
     }
     if (auto it = j.find("reward"); it != j.end()) {
         if (!it->is_object()) {
-            refused("reward", "is not an object", number(s.rewardAmount) + " " + s.rewardType);
+            refused("reward", "an object with a number \"amount\" and a text \"type\"");
         } else {
+            // The network reports the amount as a floating-point number, so 2.5 is as good as 10.
             if (auto a = it->find("amount"); a != it->end()) {
                 if (a->is_number() && std::isfinite(a->get<double>()))
                     s.rewardAmount = a->get<double>();
                 else
-                    refused("reward.amount", "is not a number", number(s.rewardAmount));
+                    refused("reward.amount", "a number");
             }
             if (auto t = it->find("type"); t != it->end()) {
                 if (t->is_string())
                     s.rewardType = t->get<std::string>();
                 else
-                    refused("reward.type", "is not a text", s.rewardType);
+                    refused("reward.type", "a text");
             }
         }
     }

@@ -28,7 +28,9 @@ struct AdNetworkSettings {
     double videoSeconds = 5; ///< how long a rewarded video plays before its reward
 };
 
-/// Reads the "adNetwork" setting; anything of the wrong type or range is logged and left at its default.
+/// Reads the "adNetwork" setting, the one place its keys are checked: anything of the wrong type or
+/// range gets one line and is left at its default. An "adNetwork" that is not an object gives the
+/// defaults quietly, since App has already reported and dropped it.
 AdNetworkSettings readAdNetworkSettings(const nlohmann::json& settings);
 
 /// The ad network behind the client library: a simulation that answers each request after

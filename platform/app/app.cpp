@@ -63,14 +63,6 @@ bool startsWith(const nlohmann::json& v, std::initializer_list<const char*> pref
     return false;
 }
 
-bool isBoolOrBools(const nlohmann::json& v) {
-    if (v.is_boolean()) return true;
-    if (!v.is_array() || v.empty()) return false;
-    for (const auto& e : v)
-        if (!e.is_boolean()) return false;
-    return true;
-}
-
 /// What a settings key must hold; a key that fails is logged and dropped, so it takes its default.
 struct SettingRule {
     const char* key;
@@ -97,33 +89,13 @@ const SettingRule kSettingRules[] = {
      [](const nlohmann::json& v) { return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 60; }},
 };
 
-const SettingRule kAdNetworkRules[] = {
-    {"loadSeconds", "a number of seconds from 0 to 3600",
-     [](const nlohmann::json& v) {
-         return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 3600;
-     }},
-    {"fill", "an object of units, each true, false or a list of them",
-     [](const nlohmann::json& v) {
-         if (!v.is_object()) return false;
-         for (const auto& [unit, value] : v.items())
-             if (!isBoolOrBools(value)) return false;
-         return true;
-     }},
-    {"failureMessage", "a text", [](const nlohmann::json& v) { return v.is_string(); }},
-    {"reward", "an object with a whole \"amount\" and a text \"type\"",
-     [](const nlohmann::json& v) {
-         return v.is_object() && (!v.contains("amount") || v["amount"].is_number_integer()) &&
-                (!v.contains("type") || v["type"].is_string());
-     }},
-};
-
-/// Drops every key of `object` that breaks its rule, with one line naming it (prefixed by `path`).
-void dropBadSettings(nlohmann::json& object, const std::string& path, const SettingRule* begin,
-                     const SettingRule* end) {
-    for (const SettingRule* r = begin; r != end; ++r) {
-        auto it = object.find(r->key);
-        if (it == object.end() || r->valid(*it)) continue;
-        Log::write("Setting " + path + r->key + " should be " + r->expected + "; using its default");
+/// Drops every top-level key that breaks its rule, with one line naming it. The keys inside
+/// "adNetwork" are the ad network's own to check (readAdNetworkSettings).
+void dropBadSettings(nlohmann::json& object) {
+    for (const SettingRule& r : kSettingRules) {
+        auto it = object.find(r.key);
+        if (it == object.end() || r.valid(*it)) continue;
+        Log::write("Setting " + std::string(r.key) + " should be " + r.expected + "; using its default");
         object.erase(it);
     }
 }
@@ -132,9 +104,7 @@ void dropBadSettings(nlohmann::json& object, const std::string& path, const Sett
 
 App::App(nlohmann::json settings)
     : settings_(settings.is_object() ? std::move(settings) : nlohmann::json::object()) {
-    dropBadSettings(settings_, "", std::begin(kSettingRules), std::end(kSettingRules));
-    if (auto it = settings_.find("adNetwork"); it != settings_.end())
-        dropBadSettings(*it, "adNetwork.", std::begin(kAdNetworkRules), std::end(kAdNetworkRules));
+    dropBadSettings(settings_);
     bundleId_ = setting<std::string>("bundleIdentifier", "com.bulwark.wallbuilder");
     developmentBuild_ = setting<bool>("developmentBuild", false);
     storePage_ = setting<std::string>("storePage", "https://play.google.com/store/apps/details?id=");

@@ -16,42 +16,59 @@
 
 using namespace bw;
 
+// The settings pass App first, as in the game, so a key that both checked would show up twice.
 TEST(AdNetworkSettings, WrongTypesAndRangesTakeTheDefaultsWithOneLineEach) {
-    const struct {
-        const char* json;
-        const char* line; ///< the line it logs (empty: none)
-    } cases[] = {
-        {R"({"adNetwork": 3})", "Setting adNetwork is not an object; using the built-in ad network settings"},
-        {R"({"adNetwork": {"loadSeconds": -1}})",
-         "Setting adNetwork.loadSeconds is not a number of seconds of 0 or more; using 1"},
-        {R"({"adNetwork": {"loadSeconds": "soon"}})",
-         "Setting adNetwork.loadSeconds is not a number of seconds of 0 or more; using 1"},
-        {R"({"adNetwork": {"fill": {"banner": "yes"}}})",
-         "Setting adNetwork.fill.banner is not true, false or an array of them; using true"},
-        {R"({"adNetwork": {"fill": {"banner": []}}})",
-         "Setting adNetwork.fill.banner is not true, false or an array of them; using true"},
-        {R"({"adNetwork": {"fill": [true]}})",
-         "Setting adNetwork.fill is not an object; using every unit filling"},
-        {R"({"adNetwork": {"reward": {"amount": "ten"}}})",
-         "Setting adNetwork.reward.amount is not a number; using 10"},
-        {R"({"adNetwork": {"failureMessage": 5}})",
-         "Setting adNetwork.failureMessage is not a text; using \"No fill\""},
+    const auto line = [](const std::string& key, const std::string& expected) {
+        return "Setting adNetwork." + key + " should be " + expected + "; using its default";
     };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.json);
+    const std::string seconds = "a number of seconds from 0 to 3600";
+    const std::string units = "true, false or a list of them";
+    const std::pair<const char*, std::string> cases[] = {
+        {R"({"loadSeconds": -1})", line("loadSeconds", seconds)},
+        {R"({"loadSeconds": 3601})", line("loadSeconds", seconds)},
+        {R"({"loadSeconds": "soon"})", line("loadSeconds", seconds)},
+        {R"({"videoSeconds": -0.5})", line("videoSeconds", "a number of seconds of 0 or more")},
+        {R"({"fill": {"banner": "yes"}})", line("fill.banner", units)},
+        {R"({"fill": {"banner": []}})", line("fill.banner", units)},
+        {R"({"fill": {"banner": [true, 1]}})", line("fill.banner", units)},
+        {R"({"fill": {"baner": 1}})", line("fill.baner", units)},
+        {R"({"fill": [true]})", line("fill", "an object of units, each " + units)},
+        {R"({"reward": 10})", line("reward", "an object with a number \"amount\" and a text \"type\"")},
+        {R"({"reward": {"amount": "ten"}})", line("reward.amount", "a number")},
+        {R"({"reward": {"type": 5}})", line("reward.type", "a text")},
+        {R"({"failureMessage": 5})", line("failureMessage", "a text")},
+    };
+    for (const auto& [json, expected] : cases) {
+        SCOPED_TRACE(json);
         Log::clearTrace();
-        AdNetworkSettings s = readAdNetworkSettings(nlohmann::json::parse(c.json));
+        App app(nlohmann::json{{"adNetwork", nlohmann::json::parse(json)}});
+        AdNetworkSettings s = readAdNetworkSettings(app.settings());
         ASSERT_EQ(Log::trace().size(), 1u);
-        EXPECT_EQ(Log::trace()[0].text, c.line);
+        EXPECT_EQ(Log::trace()[0].text, expected);
         EXPECT_EQ(s.loadSeconds, 1.0);
+        EXPECT_EQ(s.videoSeconds, 5.0);
         EXPECT_TRUE(s.fill.empty());
         EXPECT_EQ(s.rewardAmount, 10);
+        EXPECT_EQ(s.rewardType, "coins");
+        EXPECT_EQ(s.failureMessage, "No fill");
     }
-    AdNetworkSettings s = readAdNetworkSettings(nlohmann::json::parse(
-        R"({"adNetwork": {"loadSeconds": 0.5, "fill": {"interstitial": [true, false]}, "reward": {"amount": 2.5, "type": "gems"}}})"));
-    EXPECT_EQ(s.loadSeconds, 0.5);
+}
+
+// A decimal reward amount is the network's own form; a bad unit or sub-key leaves its neighbours be.
+TEST(AdNetworkSettings, GoodValuesSurviveNextToABadOne) {
+    Log::clearTrace();
+    App app(nlohmann::json::parse(R"({"adNetwork": {"loadSeconds": 3600, "videoSeconds": 0,
+        "fill": {"banner": "yes", "interstitial": [true, false]}, "reward": {"amount": 2.5, "type": 3}}})"));
+    AdNetworkSettings s = readAdNetworkSettings(app.settings());
+    EXPECT_EQ(bwtest::logCountStartingWith("Setting adNetwork.fill.banner "), 1);
+    EXPECT_EQ(bwtest::logCountStartingWith("Setting adNetwork.reward.type "), 1);
+    EXPECT_EQ(Log::trace().size(), 2u);
+    EXPECT_EQ(s.loadSeconds, 3600);
+    EXPECT_EQ(s.videoSeconds, 0);
+    EXPECT_EQ(s.fill.size(), 1u);
     EXPECT_EQ(s.fill[AdFormat::Interstitial], (std::vector<bool>{true, false}));
-    EXPECT_EQ(s.rewardType, "gems");
+    EXPECT_EQ(s.rewardAmount, 2.5);
+    EXPECT_EQ(s.rewardType, "coins");
 }
 
 namespace {

@@ -27,9 +27,6 @@ TEST(Settings, AValueOfTheWrongTypeOrRangeIsNamedOnceAndTakesItsDefault) {
         {R"({"promotionServer": "ftp://x"})", "Setting promotionServer should be"},
         {R"({"loadObjectsPerFrame": 0})", "Setting loadObjectsPerFrame should be"},
         {R"({"adNetwork": [1]})", "Setting adNetwork should be"},
-        {R"({"adNetwork": {"loadSeconds": -1}})", "Setting adNetwork.loadSeconds should be"},
-        {R"({"adNetwork": {"fill": {"banner": [true, 1]}}})", "Setting adNetwork.fill should be"},
-        {R"({"adNetwork": {"reward": {"amount": "ten"}}})", "Setting adNetwork.reward should be"},
     };
     for (const auto& c : cases) {
         Log::clearTrace();
