@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "monetisation/cross_promo.h"
+#include "net/game_with_server.h"
 #include "net/loopback_server.h"
 #include "net/net.h"
 #include "scene/scene_manager.h"
@@ -152,41 +153,6 @@ const Hostile kCases[] = {
      "Kolvi Interstitial ERROR: ", "60000 x 60000 pixels is over 2048 x 2048"},
 };
 
-int linesStartingWith(const std::string& prefix, std::string* last = nullptr) {
-    int n = 0;
-    for (const TraceLine& l : Log::trace())
-        if (l.text.rfind(prefix, 0) == 0) {
-            ++n;
-            if (last) *last = l.text;
-        }
-    return n;
-}
-
-// An engine with the game's content and a settings file naming the server and short timeouts.
-struct GameWithServer {
-    explicit GameWithServer(const std::string& server) {
-        std::ofstream(dir.path() / "settings.json") << nlohmann::json{
-            {"promotionServer", server},
-            {"downloadTimeoutSeconds", 4},
-            {"downloadLowSpeedSeconds", 1},
-            {"downloadLowSpeedBytes", 64}}.dump();
-        EngineOptions o = bwtest::testOptions();
-        o.settingsFile = (dir.path() / "settings.json").string();
-        engine = std::make_unique<Engine>(o);
-    }
-    // Headless frames as a scripted run makes them: a download in flight gives each its 1/60 s.
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            auto began = std::chrono::steady_clock::now();
-            engine->frame(1.0 / 60.0);
-            engine->waitOnServices(
-                1.0 / 60.0 - std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-        }
-    }
-    bwtest::TempDir dir;
-    std::unique_ptr<Engine> engine;
-};
-
 } // namespace
 
 TEST(HostileServer, EachCaseEndsWithOneLineAndTheGameRunsOn) {
@@ -199,11 +165,11 @@ TEST(HostileServer, EachCaseEndsWithOneLineAndTheGameRunsOn) {
         Log::clearTrace();
         CrossPromo::pickGame = 0;
         {
-            GameWithServer game(server.url());
+            bwtest::GameWithServer game(server.url());
             ASSERT_TRUE(game.engine->scenes().loadNow("Splash"));
             auto began = std::chrono::steady_clock::now();
             std::string line;
-            for (int i = 0; i < 600 && linesStartingWith(c.prefix) == 0; ++i) {
+            for (int i = 0; i < 600 && bwtest::linesStartingWith(c.prefix) == 0; ++i) {
                 game.frames(1);
                 if (c.pressGo && i == 90) {
                     auto* panel = game.engine->world().findObjectOfType<CrossPromo>();
@@ -215,7 +181,7 @@ TEST(HostileServer, EachCaseEndsWithOneLineAndTheGameRunsOn) {
             double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             EXPECT_LT(took, 6.0);
             game.frames(60); // nothing retries on its own: still the one line a second later
-            EXPECT_EQ(linesStartingWith(c.prefix, &line), 1);
+            EXPECT_EQ(bwtest::linesStartingWith(c.prefix, &line), 1);
             EXPECT_NE(line.find(c.contains), std::string::npos) << line;
             EXPECT_EQ(game.engine->service<Net>().active(), 0u);
             EXPECT_TRUE(game.engine->scenes().loadNow("MainMenu")); // and the game goes on
@@ -234,7 +200,7 @@ TEST(HostileServer, ADownloadEndsWithTheObjectThatWaitsForIt) {
     serveStream(server, kFeedPath, 100);
     server.start();
     {
-        GameWithServer game(server.url());
+        bwtest::GameWithServer game(server.url());
         ASSERT_TRUE(game.engine->scenes().loadNow("Splash"));
         game.frames(5);
         EXPECT_EQ(game.engine->service<Net>().active(), 1u);
@@ -256,7 +222,7 @@ TEST(HostileServer, HeadlessFramesKeepPaceWithADownload) {
     bwtest::LoopbackServer server;
     serveStream(server, "/slow", 200);
     server.start();
-    GameWithServer game(server.url());
+    bwtest::GameWithServer game(server.url());
     auto d = game.engine->service<Net>().get(server.url("/slow"), kFeedByteCap);
     auto began = std::chrono::steady_clock::now();
     game.frames(30);

@@ -4,15 +4,21 @@
 
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace bwtest {
 
-class LoopbackServer {
+/// `S` is httplib::Server, or httplib::SSLServer for https (its arguments go to the constructor).
+template <class S> class BasicLoopbackServer {
 public:
-    LoopbackServer() { port_ = server.bind_to_any_port("127.0.0.1"); }
-    ~LoopbackServer() { stop(); }
-    LoopbackServer(const LoopbackServer&) = delete;
-    LoopbackServer& operator=(const LoopbackServer&) = delete;
+    template <class... Args>
+    explicit BasicLoopbackServer(Args&&... args) : server(std::forward<Args>(args)...) {
+        port_ = server.bind_to_any_port("127.0.0.1");
+    }
+    ~BasicLoopbackServer() { stop(); }
+    BasicLoopbackServer(const BasicLoopbackServer&) = delete;
+    BasicLoopbackServer& operator=(const BasicLoopbackServer&) = delete;
 
     /// Starts answering; add the routes first.
     void start() {
@@ -24,15 +30,19 @@ public:
         server.stop();
         if (thread_.joinable()) thread_.join();
     }
-    std::string url(const std::string& path = "") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    /// The address of `path` here; `host` is a name of this machine ("localhost" or an address).
+    std::string url(const std::string& path = "", const std::string& host = "127.0.0.1") const {
+        const char* scheme = std::is_base_of_v<httplib::SSLServer, S> ? "https://" : "http://";
+        return scheme + host + ":" + std::to_string(port_) + path;
     }
 
-    httplib::Server server;
+    S server;
 
 private:
     int port_ = 0;
     std::thread thread_;
 };
+
+using LoopbackServer = BasicLoopbackServer<httplib::Server>;
 
 } // namespace bwtest
