@@ -226,7 +226,7 @@ void World::free(GameObject& root) {
             // A scene being unloaded takes its components out of the type lists in one pass at the
             // end; one search of the list per component would make unloading quadratic.
             if (unloading_) {
-                unlisted_.insert(c.get());
+                c->unlisted_ = true;
                 continue;
             }
             auto& list = byType_[c->type_];
@@ -323,9 +323,8 @@ void World::unloadScene(int sceneId) {
     if (outer) {
         for (auto& [type, list] : byType_)
             list.erase(
-                std::remove_if(list.begin(), list.end(), [&](Component* c) { return unlisted_.count(c); }),
+                std::remove_if(list.begin(), list.end(), [](const Component* c) { return c->unlisted_; }),
                 list.end());
-        unlisted_.clear();
         unloading_ = false;
         std::vector<std::unique_ptr<GameObject>> gone;
         gone.swap(unloaded_);
@@ -368,16 +367,20 @@ bool World::visit(GameObject& o, const std::function<bool(GameObject&)>& fn) con
     return true;
 }
 
-void World::forEachObject(const std::function<bool(GameObject&)>& fn) const {
+void World::forEachRoot(const std::function<void(GameObject&)>& fn) const {
     auto walk = [&](const Scene& s) {
-        if (!s.loaded) return true;
+        if (!s.loaded) return;
         for (GameObject* r : s.roots)
-            if (r->live_ && !visit(*r, fn)) return false;
-        return true;
+            if (r->live_) fn(*r);
     };
     for (auto& s : scenes_)
-        if (s.id != kPersistentScene && !walk(s)) return;
+        if (s.id != kPersistentScene) walk(s);
     walk(scenes_.front());
+}
+
+void World::forEachObject(const std::function<bool(GameObject&)>& fn) const {
+    bool going = true;
+    forEachRoot([&](GameObject& r) { going = going && visit(r, fn); });
 }
 
 GameObject* World::findWithTag(std::string_view tag) const {

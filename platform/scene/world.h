@@ -112,6 +112,8 @@ public:
     GameObject* findByPath(std::string_view path) const;
     /// Visits every live object in hierarchy order; return false from `fn` to stop.
     void forEachObject(const std::function<bool(GameObject&)>& fn) const;
+    /// Visits the live roots of the loaded scenes in the order forEachObject starts from them.
+    void forEachRoot(const std::function<void(GameObject&)>& fn) const;
     size_t objectCount() const { return objects_.liveCount(); }
 
     // ---- the frame's lifecycle steps ---------------------------------------------------------
@@ -199,9 +201,9 @@ private:
     std::vector<Component*> updateList_, lateList_, fixedList_;
     bool listsDirty_ = true;
     bool walking_ = false;
-    // While a scene unloads: the components it freed, still in the type lists, and their objects.
+    // While a scene unloads: the objects it freed, whose components (marked unlisted) stay in the
+    // type lists until it ends.
     bool unloading_ = false;
-    std::unordered_set<const Component*> unlisted_;
     std::vector<std::unique_ptr<GameObject>> unloaded_;
     Component* current_ = nullptr;
     ComponentCalls* calls_ = nullptr;

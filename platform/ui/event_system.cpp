@@ -14,11 +14,33 @@ bool raycastable(const GameObject& o) {
     return false;
 }
 
-bool blockedByGroup(const GameObject& o) {
-    for (const GameObject* p = &o; p; p = p->parent())
-        if (auto* g = p->getComponent<CanvasGroup>(); g && g->isActiveAndEnabled() && !g->blocksRaycasts)
-            return true;
-    return false;
+/// The front-most hit so far: among the highest sorting order, the last one met in hierarchy order
+/// (what is drawn later is in front).
+struct Hit {
+    glm::vec2 point;
+    GameObject* best = nullptr;
+    int order = 0;
+};
+
+/// Hit-tests the tree under `o`, whose nearest canvas above is `canvas`. A switched-off object or
+/// canvas hides its whole tree from the pointer, and so does a canvas group that lets it through;
+/// only what is under a canvas can be hit.
+void hitTree(GameObject& o, const Canvas* canvas, Hit& hit) {
+    if (!o.activeInHierarchy()) return;
+    if (auto* c = o.getComponent<Canvas>()) {
+        if (!c->enabled()) return;
+        canvas = c;
+    }
+    if (auto* g = o.getComponent<CanvasGroup>(); g && g->enabled() && !g->blocksRaycasts) return;
+    if (canvas && (!hit.best || canvas->sortingOrder >= hit.order)) {
+        auto* rect = o.getComponent<RectTransform>();
+        if (rect && raycastable(o) && rect->containsScreenPoint(hit.point)) {
+            hit.best = &o;
+            hit.order = canvas->sortingOrder;
+        }
+    }
+    for (GameObject* child : o.children())
+        hitTree(*child, canvas, hit);
 }
 
 /// The first object from `o` up whose components handle `kind` (switched-off objects never do).
@@ -115,30 +137,11 @@ void EventSystem::send(GameObject& target, unsigned kind) {
 
 GameObject* EventSystem::hitTest(const glm::vec2& p) const {
     // Front to back: higher sorting order first; within a canvas, what is drawn later is in front.
-    GameObject* best = nullptr;
-    int bestOrder = 0;
-    std::vector<std::pair<GameObject*, int>> canvasStack;
-    world_.forEachObject([&](GameObject& o) {
-        if (!o.activeInHierarchy()) return true;
-        auto* rect = o.getComponent<RectTransform>();
-        if (!rect || !raycastable(o)) return true;
-        const Canvas* canvas = nullptr;
-        for (GameObject* a = &o; a && !canvas; a = a->parent())
-            if (auto* c = a->getComponent<Canvas>(); c && c->isActiveAndEnabled()) canvas = c;
-        if (!canvas) {
-            // A disabled canvas hides its whole tree from the pointer.
-            return true;
-        }
-        for (GameObject* a = &o; a; a = a->parent())
-            if (auto* c = a->getComponent<Canvas>(); c && !c->enabled()) return true;
-        if (blockedByGroup(o) || !rect->containsScreenPoint(p)) return true;
-        if (!best || canvas->sortingOrder >= bestOrder) {
-            best = &o;
-            bestOrder = canvas->sortingOrder;
-        }
-        return true;
-    });
-    return best;
+    // The walk skips the switched-off trees (most of a level's world), so it costs about as much
+    // as what is on screen.
+    Hit hit{p};
+    world_.forEachRoot([&](GameObject& root) { hitTree(root, nullptr, hit); });
+    return hit.best;
 }
 
 void EventSystem::process(Input& input) {

@@ -158,6 +158,39 @@ TEST(Events, FrontMostCanvasWins) {
     EXPECT_EQ(f.t.engine.events().hitTest(f.screen(low)), &low);
 }
 
+// Within one sorting order the later object in the hierarchy is in front; a nested canvas brings
+// its own order; a canvas group that lets the pointer through, a graphic that takes no hits and a
+// switched-off parent all leave the point to what is behind.
+TEST(Events, WhatThePointerHitsAtOnePoint) {
+    UiFixture f;
+    World& w = f.t.engine.world();
+    // First in the hierarchy: a holder with a nested canvas of a higher order, switched off for now.
+    GameObject& holder = w.create("holder", f.canvas);
+    holder.addComponent<RectTransform>().size = {10, 10};
+    GameObject& inner = w.create("inner", &holder);
+    inner.addComponent<Canvas>().sortingOrder = 7;
+    inner.addComponent<RectTransform>().size = {200, 200};
+    inner.addComponent<Image>();
+    w.activate(holder);
+    holder.setActive(false);
+    GameObject& first = f.box("first", {0, 0});
+    GameObject& second = f.box("second", {0, 0});
+    glm::vec2 at = f.screen(first);
+    EventSystem& events = f.t.engine.events();
+    EXPECT_EQ(events.hitTest(at), &second) << "drawn later, so in front";
+
+    auto& group = second.addComponent<CanvasGroup>();
+    group.blocksRaycasts = false;
+    EXPECT_EQ(events.hitTest(at), &first) << "a group that lets the pointer through";
+    group.blocksRaycasts = true;
+    second.getComponent<Image>()->raycastTarget = false;
+    EXPECT_EQ(events.hitTest(at), &first) << "a graphic that takes no hits";
+    second.getComponent<Image>()->raycastTarget = true;
+
+    holder.setActive(true);
+    EXPECT_EQ(events.hitTest(at), &inner) << "its own canvas's order puts it in front of the later box";
+}
+
 TEST(Events, AHeldKeyLetsGoOfAButtonThatStopsTakingInput) {
     UiFixture f;
     GameObject& o = f.box("Gas", {0, 0});
