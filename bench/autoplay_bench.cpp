@@ -1,7 +1,8 @@
 // The game played by the autoplay bot headless, as `bulwark --headless --autoplay all` does (and
 // levels 6, 9 and 10 alone): wall time, game time, and the heaviest frame with what it spent on 3D
 // physics, 2D physics, particle systems and the rest of the logic, the scene it began in, and how
-// many frames took more than 2 ms.
+// many frames took more than 2 ms. Writing progress to disk (a synchronous transaction, in the
+// frame that changes it) is the disk's time, not the game's: it is counted apart.
 #include "app/autoplay.h"
 #include "app/registration.h"
 #include "content/registry.h"
@@ -10,6 +11,7 @@
 #include "physics/physics2d.h"
 #include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "store/store.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -25,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 struct FrameCost {
     double total = 0, physics3d = 0, physics2d = 0, particles = 0;
+    double disk = 0;   ///< writing progress to disk, left out of `total`
     std::string scene; ///< the scene the frame began in
 };
 
@@ -36,7 +39,7 @@ void WholeGameByTheBot(benchmark::State& state) {
         std::filesystem::path(base && *base ? base : ".") / ("bw-autoplay-bench-" + std::to_string(getpid()));
     std::string which = state.range(0) == 0 ? "all" : std::to_string(state.range(0));
     FrameCost heaviest;
-    double wall = 0, game = 0, maxParticles = 0;
+    double wall = 0, game = 0, maxParticles = 0, maxDisk = 0;
     int rc = 0, over2ms = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(dir);
@@ -47,20 +50,24 @@ void WholeGameByTheBot(benchmark::State& state) {
         heaviest = {};
         over2ms = 0;
         maxParticles = 0;
+        maxDisk = 0;
         auto start = Clock::now();
         double gameStart = engine.clock().time();
         rc = bw::runAutoplay(engine, which, [&] {
             engine.resetCosts();
             engine.world().meter(particles);
             std::string scene = engine.scenes().activeSceneName();
+            double diskBefore = engine.store().writeSeconds();
             auto t = Clock::now();
             engine.frame(1.0 / 60.0);
-            FrameCost c{std::chrono::duration<double>(Clock::now() - t).count(),
+            double disk = engine.store().writeSeconds() - diskBefore;
+            FrameCost c{std::chrono::duration<double>(Clock::now() - t).count() - disk,
                         engine.services().secondsOf<bw::PhysicsWorld>(),
-                        engine.services().secondsOf<bw::Physics2D>(), engine.world().meteredSeconds(),
+                        engine.services().secondsOf<bw::Physics2D>(), engine.world().meteredSeconds(), disk,
                         std::move(scene)};
             over2ms += c.total > 2e-3;
             maxParticles = std::max(maxParticles, c.particles);
+            maxDisk = std::max(maxDisk, c.disk);
             if (c.total > heaviest.total) heaviest = std::move(c);
         });
         wall = std::chrono::duration<double>(Clock::now() - start).count();
@@ -79,7 +86,8 @@ void WholeGameByTheBot(benchmark::State& state) {
     state.counters["max_frame_particles_ms"] = heaviest.particles * 1e3;
     state.counters["max_frame_other_logic_ms"] =
         (heaviest.total - heaviest.physics3d - heaviest.physics2d - heaviest.particles) * 1e3;
-    state.counters["max_particles_ms"] = maxParticles * 1e3; ///< the heaviest frame for particles alone
+    state.counters["max_particles_ms"] = maxParticles * 1e3; // the heaviest frame for particles alone
+    state.counters["max_disk_write_ms"] = maxDisk * 1e3;     // the longest save of progress in a frame
 }
 BENCHMARK(WholeGameByTheBot)->Arg(0)->Arg(6)->Arg(9)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -127,9 +127,16 @@ public:
     void setInt(const std::string& key, int v) override { set(key, v); }
     void setString(const std::string& key, const std::string& v) override { set(key, v); }
 
+    double writeSeconds() const override { return writeSeconds_; }
+
     void flush() override {
         // A save rewrites every key of the record; only the ones that changed cost a disk write.
         if (dirty_.empty()) return;
+        struct Timed {
+            double& total;
+            SteadyClock::time_point began = SteadyClock::now();
+            ~Timed() { total += std::chrono::duration<double>(SteadyClock::now() - began).count(); }
+        } timed{writeSeconds_};
         int rc = step(begin_);
         for (auto it = dirty_.begin(); rc == SQLITE_DONE && it != dirty_.end(); ++it) {
             const Value& v = values_.at(*it);
@@ -196,6 +203,7 @@ private:
     int failures_ = 0; // failed saves in a row
     SteadyClock::time_point nextTry_{};
     int lockFd_ = -1;
+    double writeSeconds_ = 0;
 };
 
 struct OpenResult {

@@ -48,6 +48,9 @@ public:
     /// Called once a frame: a save that failed is tried again, at growing intervals of real time
     /// (from 0.1 s up to 2 s), so a locked database never holds up a frame for long.
     virtual void retryUnsaved() {}
+    /// Real seconds spent writing to disk since the store was opened, so a benchmark can tell the
+    /// disk's share of a frame from the game's.
+    virtual double writeSeconds() const { return 0; }
     /// For the end of a run: keeps trying to save for up to `seconds`; false when writes are still
     /// unsaved after that.
     virtual bool saveBeforeExit(double seconds) {
