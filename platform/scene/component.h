@@ -86,8 +86,8 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool removed_ = false;
-    bool unlisted_ = false;     ///< freed by a scene unload, still in the type lists until it ends
     bool objectActive_ = false; ///< its object's active-in-hierarchy flag, kept here for the frame loop
+    bool unlisted_ = false;     ///< freed by a scene unload, still in the type lists until it ends
 };
 
 } // namespace bw

@@ -469,16 +469,23 @@ template <void (Component::*Hook)()> void World::runList(std::vector<Component*>
     } endWalk{walking_};
     const size_t n = list.size();
     Component* const* items = list.data();
+    auto call = [&](Component* c) { dispatch(c, op, [c] { (c->*Hook)(); }); };
+    if (!metered_) {
+        for (size_t i = 0; i < n; ++i)
+            if (items[i]->started_ && items[i]->isActiveAndEnabled()) call(items[i]);
+        return;
+    }
+    // A benchmark is timing one type's calls apart from the rest.
     for (size_t i = 0; i < n; ++i) {
         Component* c = items[i];
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
-        if (metered_ == c->type_) [[unlikely]] {
-            auto begun = std::chrono::steady_clock::now();
-            dispatch(c, op, [c] { (c->*Hook)(); });
-            meteredSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        if (c->type_ != metered_) {
+            call(c);
             continue;
         }
-        dispatch(c, op, [c] { (c->*Hook)(); });
+        auto begun = std::chrono::steady_clock::now();
+        call(c);
+        meteredSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     }
 }
 
