@@ -134,6 +134,11 @@ std::vector<std::string> Content::templateNames() const {
 
 namespace {
 
+/// Where a scene's or template's file is, within the content folder ("scenes/Name.json").
+std::string relativeFile(const std::string& name, bool isTemplate) {
+    return (isTemplate ? "templates/" : "scenes/") + name + ".json";
+}
+
 /// An object's "name", or `fallback` when it has none (or not a text; the checker reports that).
 std::string nameOf(const Json& node, const std::string& fallback) {
     auto it = node.find("name");
@@ -233,7 +238,7 @@ private:
                 return;
             }
             std::string tname = tmpl->get<std::string>();
-            std::string tfile = "templates/" + tname + ".json";
+            std::string tfile = relativeFile(tname, true);
             const Json* tj = parsed(content_.dir() + "/" + tfile);
             if (!tj || !tj->is_object()) return;
             int idx = int(plan_->items.size());
@@ -581,17 +586,24 @@ std::shared_ptr<const BuildPlan> Content::planOf(const std::string& path, const 
     return plan;
 }
 
-void Content::planAll() {
+void Content::forEachFile(
+    const std::function<void(const std::string& file, const std::string& rel, bool isTemplate)>& fn) const {
     for (auto& [name, file] : scenes_)
-        planOf(file, "scenes/" + name + ".json", false);
+        fn(file, relativeFile(name, false), false);
     for (auto& [name, file] : templates_)
-        planOf(file, "templates/" + name + ".json", true);
+        fn(file, relativeFile(name, true), true);
+}
+
+void Content::planAll() {
+    forEachFile([this](const std::string& file, const std::string& rel, bool isTemplate) {
+        planOf(file, rel, isTemplate);
+    });
 }
 
 std::unique_ptr<SceneBuild> Content::buildScene(const std::string& name, int sceneId) {
     World& world = *World::current();
     auto it = scenes_.find(name);
-    auto plan = it != scenes_.end() ? planOf(it->second, "scenes/" + name + ".json", false)
+    auto plan = it != scenes_.end() ? planOf(it->second, relativeFile(name, false), false)
                                     : std::make_shared<const BuildPlan>();
     return std::make_unique<Builder>(*this, world, sceneId, nullptr, std::move(plan));
 }
@@ -605,7 +617,7 @@ GameObject* Content::instantiate(const std::string& name, const glm::vec3& posit
         return nullptr;
     }
     Builder b(*this, world, parent ? parent->sceneId() : world.activeScene(), parent,
-              planOf(it->second, "templates/" + name + ".json", true));
+              planOf(it->second, relativeFile(name, true), true));
     if (!b.readable()) {
         for (auto& p : b.problems())
             Log::write(p.line());
@@ -644,10 +656,7 @@ std::vector<ContentProblem> Content::check(World& world) {
         }
         world.unloadScene(scene);
     };
-    for (auto& [name, file] : scenes_)
-        run(file, "scenes/" + name + ".json", false);
-    for (auto& [name, file] : templates_)
-        run(file, "templates/" + name + ".json", true);
+    forEachFile(run);
     return all;
 }
 

@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +74,9 @@ public:
 private:
     /// What building the file makes, kept per file once every file it needs could be read.
     std::shared_ptr<const BuildPlan> planOf(const std::string& path, const std::string& rel, bool isTemplate);
+    /// Every scene, then every template: its file, its path within the folder, and which it is.
+    void forEachFile(
+        const std::function<void(const std::string& file, const std::string& rel, bool isTemplate)>& fn) const;
 
     std::string dir_;
     Json assets_ = Json::object();

@@ -469,22 +469,16 @@ template <void (Component::*Hook)()> void World::runList(std::vector<Component*>
     } endWalk{walking_};
     const size_t n = list.size();
     Component* const* items = list.data();
-    auto call = [&](Component* c) { dispatch(c, op, [c] { (c->*Hook)(); }); };
-    if (!metered_) {
-        for (size_t i = 0; i < n; ++i)
-            if (items[i]->started_ && items[i]->isActiveAndEnabled()) call(items[i]);
-        return;
-    }
-    // A benchmark is timing one type's calls apart from the rest.
     for (size_t i = 0; i < n; ++i) {
         Component* c = items[i];
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
-        if (c->type_ != metered_) {
-            call(c);
+        if (c->type_ != metered_) [[likely]] {
+            dispatch(c, op, [c] { (c->*Hook)(); });
             continue;
         }
+        // A benchmark is timing this type's calls apart from the rest.
         auto begun = std::chrono::steady_clock::now();
-        call(c);
+        dispatch(c, op, [c] { (c->*Hook)(); });
         meteredSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     }
 }
