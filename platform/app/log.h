@@ -20,6 +20,10 @@ class Log {
 public:
     /// Writes one line (to stdout while the log is on) and records it in the trace.
     static void write(std::string_view line);
+    /// A failure the player's parent must hear of (progress that cannot be kept, a file that
+    /// cannot be written): "bulwark: LINE" on stderr whether the log is on or not, and the line
+    /// in the trace like any other.
+    static void error(std::string_view line);
     /// Switches the written output on or off; the trace keeps recording either way.
     static void setEnabled(bool on);
     static bool enabled();
@@ -31,8 +35,12 @@ public:
     static void setKeepTrace(bool on);
     /// Where the game time of trace lines comes from (the engine's clock).
     static void setTimeSource(std::function<double()> source);
-    /// Also appends every line to this file as "TIME on|off TEXT"; empty path closes it.
+    /// Also appends every line to this file as "TIME on|off TEXT"; empty path closes it. Every
+    /// line's write is checked: closeTraceFile() tells whether all of them reached the file.
     static bool openTraceFile(const std::string& path);
+    /// Closes the trace file; false (with `why` set) when a line or the close itself failed, for
+    /// example on a full disk. True when no trace file was open.
+    static bool closeTraceFile(std::string* why = nullptr);
     /// Redirects written output (tests); nullptr restores stdout.
     static void setOutput(std::FILE* out);
 };

@@ -27,10 +27,22 @@ public:
     bool hasKey(const std::string& key) const override { return values_.count(key) != 0; }
 
 protected:
+    /// Puts `v` under `key`; false when the key already held that very value.
+    template <class T> bool change(const std::string& key, T v) {
+        auto [it, added] = values_.try_emplace(key, v);
+        if (added) return true;
+        if (const T* old = std::get_if<T>(&it->second); old && *old == v) return false;
+        it->second = std::move(v);
+        return true;
+    }
+
     std::map<std::string, Value> values_;
 };
 
 /// A store in memory that starts with `values` (a read-only look at a store another game has).
 std::unique_ptr<Store> inMemoryCopy(std::map<std::string, CachedStore::Value> values);
+/// A store in memory for a folder or file that cannot be used: it starts with `values` and counts
+/// every change as unsaved, so a run that changed progress ends as a failure.
+std::unique_ptr<Store> unsavableCopy(std::map<std::string, CachedStore::Value> values);
 
 } // namespace bw

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -41,11 +42,22 @@ bool pathExists(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-// Another connection holding the file is no reason to throw its contents away.
+// Another connection holding the file is no reason to drop ours: the same one tries again.
 bool isTransient(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM;
 }
+
+// The only answers that mean the file itself is bad. Every other error (a full disk, EIO, a
+// companion file that cannot be opened) says nothing about what the file holds.
+bool isDamage(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Tries an open again after a short wait: one I/O fault at start-up must not cost a run its saves.
+constexpr int openAttempts = 4;
+constexpr int firstOpenWaitMs = 10;
 
 // Reads the progress table into `out`; SQLITE_OK when all of it was read.
 int readValues(sqlite3* db, std::map<std::string, Value>& out) {
@@ -76,34 +88,55 @@ int readValues(sqlite3* db, std::map<std::string, Value>& out) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// What another game's store holds, read without writing anything (empty when it cannot be read).
-std::map<std::string, Value> readOnlyValues(const fs::path& file) {
-    std::map<std::string, Value> values;
+// What the file holds, read without writing anything; false when it cannot be read.
+bool readOnlyValues(const fs::path& file, std::map<std::string, Value>& values) {
     sqlite3* db = nullptr;
+    bool read = false;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, busyTimeoutMs);
-        if (readValues(db, values) != SQLITE_OK) values.clear();
+        read = readValues(db, values) == SQLITE_OK;
     }
     sqlite3_close_v2(db);
+    if (!read) values.clear();
+    return read;
+}
+
+std::map<std::string, Value> readOnlyValues(const fs::path& file) {
+    std::map<std::string, Value> values;
+    readOnlyValues(file, values);
     return values;
 }
 
-struct OpenResult;
+// Why a connection could not be had: the code, SQLite's words, and whether they mean the file
+// is damaged (so it is kept aside) rather than out of reach for now.
+struct OpenFailure {
+    int rc = SQLITE_OK;
+    std::string reason;
+    bool damaged = false;
+    explicit operator bool() const { return rc != SQLITE_OK; }
+};
+
+bool moveAside(const fs::path& file, fs::path& aside, std::string& reason);
 
 class SqliteStore final : public CachedStore {
 public:
-    static OpenResult tryOpen(const fs::path& file);
+    explicit SqliteStore(fs::path file) : file_(std::move(file)) {}
 
     ~SqliteStore() override {
         if (!dirty_.empty()) flush();
-        for (sqlite3_stmt* s : {upsert_, begin_, commit_, rollback_})
-            sqlite3_finalize(s);
-        sqlite3_close_v2(db_);
+        disconnect();
         if (lockFd_ >= 0) close(lockFd_); // lets the next game have the folder
     }
 
     /// Keeps the folder's lock for as long as this store is open.
     void holdLock(int fd) { lockFd_ = fd; }
+
+    /// Opens a connection and, when `values` is given, reads the stored values into it. A file
+    /// that turns out to be unreadable has not been written to.
+    OpenFailure connect(std::map<std::string, Value>* values);
+
+    /// The values this store starts with, when they were read some other way.
+    void startWith(std::map<std::string, Value> values) { values_ = std::move(values); }
 
     bool unsaved() const override { return !dirty_.empty(); }
 
@@ -137,6 +170,53 @@ public:
             SteadyClock::time_point began = SteadyClock::now();
             ~Timed() { total += std::chrono::duration<double>(SteadyClock::now() - began).count(); }
         } timed{writeSeconds_};
+        OpenFailure failure;
+        if (!db_) failure = connect(nullptr);
+        if (!failure) failure = write();
+        if (!failure) {
+            if (failures_ > 0)
+                Log::error("Progress store " + file_.string() + " saved after " + std::to_string(failures_) +
+                           " failed tries");
+            failures_ = 0;
+            return;
+        }
+        if (failure.damaged && replaceDamaged(failure)) return;
+        // A connection that met anything but another program's lock is dropped: the next try
+        // starts from a fresh one, so a fault that has passed leaves nothing behind.
+        if (!isTransient(failure.rc)) disconnect();
+        double wait = firstRetrySeconds;
+        for (int i = 0; i < failures_ && wait < longestRetrySeconds; ++i)
+            wait *= 2;
+        nextTry_ =
+            SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                     std::chrono::duration<double>(std::min(wait, longestRetrySeconds)));
+        // One line for a run of failures, not one per retry.
+        if (failures_++ == 0)
+            Log::error("Progress store " + file_.string() + " could not be saved (" + failure.reason +
+                       "); the values are kept and the save is tried again until it succeeds");
+    }
+
+private:
+    template <class T> void set(const std::string& key, T v) {
+        if (change(key, std::move(v))) dirty_.insert(key);
+    }
+
+    static int step(sqlite3_stmt* s) {
+        int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        return rc;
+    }
+
+    OpenFailure failed(int rc) const {
+        OpenFailure f;
+        f.rc = rc;
+        f.reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        f.damaged = isDamage(rc);
+        return f;
+    }
+
+    // Commits every pending write in one transaction.
+    OpenFailure write() {
         int rc = step(begin_);
         for (auto it = dirty_.begin(); rc == SQLITE_DONE && it != dirty_.end(); ++it) {
             const Value& v = values_.at(*it);
@@ -156,41 +236,46 @@ public:
         if (rc == SQLITE_DONE) rc = step(commit_);
         if (rc == SQLITE_DONE) {
             dirty_.clear();
-            if (failures_ > 0)
-                Log::write("Progress store " + file_.string() + " saved after " + std::to_string(failures_) +
-                           " failed tries");
-            failures_ = 0;
-            return;
+            return {};
         }
-        std::string reason = sqlite3_errmsg(db_);
+        OpenFailure f = failed(rc);
         // A failed COMMIT can leave the transaction open; the next flush must start afresh.
         if (!sqlite3_get_autocommit(db_)) step(rollback_);
-        double wait = firstRetrySeconds;
-        for (int i = 0; i < failures_ && wait < longestRetrySeconds; ++i)
-            wait *= 2;
-        nextTry_ =
-            SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                     std::chrono::duration<double>(std::min(wait, longestRetrySeconds)));
-        // One line for a run of failures, not one per retry.
-        if (failures_++ == 0)
-            Log::write("Progress store " + file_.string() + " could not be saved (" + reason +
-                       "); the values are kept and the save is tried again until it succeeds");
+        return f;
     }
 
-private:
-    template <class T> void set(const std::string& key, T v) {
-        auto [it, added] = values_.try_emplace(key, v);
-        if (!added) {
-            if (const T* old = std::get_if<T>(&it->second); old && *old == v) return;
-            it->second = std::move(v);
+    // Damage found after the store was opened: the damaged file goes aside and a fresh one takes
+    // every value of this run. False when that cannot be done (the save is then retried).
+    bool replaceDamaged(const OpenFailure& damage) {
+        disconnect();
+        fs::path aside;
+        std::string why;
+        if (!moveAside(file_, aside, why)) {
+            Log::error("Progress store " + file_.string() + " is damaged (" + damage.reason +
+                       ") and cannot be moved aside (" + why + ")");
+            return false;
         }
-        dirty_.insert(key);
+        if (OpenFailure fresh = connect(nullptr)) {
+            Log::error("Progress store " + file_.string() + " was damaged (" + damage.reason + "); kept it as " +
+                       aside.string() + ", but a fresh one cannot be created (" + fresh.reason + ")");
+            return false;
+        }
+        for (const auto& [key, value] : values_)
+            dirty_.insert(key);
+        OpenFailure f = write();
+        Log::error("Progress store " + file_.string() + " was damaged (" + damage.reason + "); kept it as " +
+                   aside.string() + " and started a fresh one" +
+                   (f ? " (which could not be saved yet: " + f.reason + ")" : " holding this run's progress"));
+        return !f;
     }
 
-    static int step(sqlite3_stmt* s) {
-        int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        return rc;
+    void disconnect() {
+        for (sqlite3_stmt** s : {&upsert_, &begin_, &commit_, &rollback_}) {
+            sqlite3_finalize(*s);
+            *s = nullptr;
+        }
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
     }
 
     fs::path file_;
@@ -206,62 +291,81 @@ private:
     double writeSeconds_ = 0;
 };
 
-struct OpenResult {
-    std::unique_ptr<SqliteStore> store;
-    int rc = SQLITE_OK;
-    std::string reason;
-};
-
-OpenResult SqliteStore::tryOpen(const fs::path& file) {
-    auto s = std::make_unique<SqliteStore>();
-    s->file_ = file;
-    OpenResult r;
-    auto failed = [&](int rc) {
-        r.rc = rc;
-        r.reason = s->db_ ? sqlite3_errmsg(s->db_) : sqlite3_errstr(rc);
-        return rc != SQLITE_OK;
+OpenFailure SqliteStore::connect(std::map<std::string, Value>* values) {
+    disconnect();
+    auto give = [this](OpenFailure f) {
+        disconnect();
+        return f;
     };
-    int rc = sqlite3_open_v2(file.c_str(), &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (failed(rc)) return r;
-    sqlite3_extended_result_codes(s->db_, 1);
-    sqlite3_busy_timeout(s->db_, busyTimeoutMs);
-    if (failed(sqlite3_exec(s->db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr))) return r;
-    auto prepare = [&](const char* sql, sqlite3_stmt** out) {
-        return !failed(sqlite3_prepare_v3(s->db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr));
-    };
+    int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return give(failed(rc));
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    // SQLite falls back to reading when the file cannot be opened for writing (EIO, EACCES); a
+    // store that cannot save is no store, and the next try opens it afresh.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        OpenFailure f = failed(SQLITE_READONLY);
+        f.reason = "the file opens for reading only";
+        return give(f);
+    }
+    if (OpenFailure f = failed(sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr)))
+        return give(f);
 
-    // Nothing is written to the file until all of it has been read, so a file that turns out to be
-    // unreadable is kept aside exactly as it was found.
+    // Nothing is written to the file until all of it has been read and checked, so a file that
+    // turns out to be damaged is kept aside exactly as it was found.
     sqlite3_stmt* probe = nullptr;
-    if (!prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'progress'", &probe)) return r;
-    rc = sqlite3_step(probe);
-    bool known = rc == SQLITE_ROW || rc == SQLITE_DONE || !failed(rc);
+    rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'progress'", -1,
+                            &probe, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(probe);
     sqlite3_finalize(probe);
-    if (!known) return r;
-    if (rc == SQLITE_DONE) {
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return give(failed(rc));
+    if (rc == SQLITE_ROW) {
+        // Damage that reading the schema did not meet (a truncated file, a torn page) shows here.
+        sqlite3_stmt* check = nullptr;
+        rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &check, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(check);
+        std::string verdict = rc == SQLITE_ROW && sqlite3_column_type(check, 0) == SQLITE_TEXT
+                                  ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0))
+                                  : "";
+        sqlite3_finalize(check);
+        if (rc != SQLITE_ROW) return give(failed(rc));
+        if (verdict != "ok") {
+            OpenFailure f = failed(SQLITE_CORRUPT);
+            f.reason = "integrity check: " + verdict;
+            return give(f);
+        }
+    } else {
         // A new file goes to WAL before its table is made: made first, the table would cost a commit
         // through the rollback journal and the switch another, several syncs each.
-        sqlite3_exec(s->db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         const char* create = "CREATE TABLE progress(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
-        if (failed(sqlite3_exec(s->db_, create, nullptr, nullptr, nullptr))) return r;
+        if (OpenFailure f = failed(sqlite3_exec(db_, create, nullptr, nullptr, nullptr))) return give(f);
     }
 
-    if (failed(readValues(s->db_, s->values_))) return r;
-
-    // A table of that name with another shape fails here rather than at the first save.
-    if (!prepare("INSERT INTO progress(key, value) VALUES(?1, ?2) "
-                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                 &s->upsert_) ||
-        !prepare("BEGIN IMMEDIATE", &s->begin_) || !prepare("COMMIT", &s->commit_) ||
-        !prepare("ROLLBACK", &s->rollback_))
-        return r;
+    // A table of that name with another shape is some other program's file, not a store to use.
+    auto notOurs = [this](int rc) {
+        OpenFailure f = failed(rc);
+        if ((rc & 0xff) == SQLITE_ERROR) f.damaged = true;
+        return f;
+    };
+    std::map<std::string, Value> read;
+    if (OpenFailure f = notOurs(readValues(db_, read))) return give(f);
+    auto prepare = [this](const char* sql, sqlite3_stmt** out) {
+        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
+    };
+    if (OpenFailure f = notOurs(prepare("INSERT INTO progress(key, value) VALUES(?1, ?2) "
+                                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                        &upsert_)))
+        return give(f);
+    for (auto [sql, out] : {std::pair{"BEGIN IMMEDIATE", &begin_}, {"COMMIT", &commit_}, {"ROLLBACK", &rollback_}})
+        if (OpenFailure f = failed(prepare(sql, out))) return give(f);
 
     // WAL with a full sync commits with one fsync of the log and still survives a kill or power
     // loss at any point. Where WAL cannot be had SQLite keeps its rollback journal, which is just
     // as safe, only slower; so a refusal here is no reason to give up the file.
-    sqlite3_exec(s->db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    r.store = std::move(s);
-    return r;
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (values) *values = std::move(read);
+    return {};
 }
 
 std::string timestamp() {
@@ -304,13 +408,38 @@ bool moveAside(const fs::path& file, fs::path& aside, std::string& reason) {
 
 } // namespace
 
-std::unique_ptr<Store> Store::open(const std::string& dir) {
-    const std::string memoryOnly = "; progress is kept for this run only";
+namespace {
+
+// Why the folder cannot hold a store (made if missing), or empty when it can.
+std::string unusableFolder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) {
-        Log::write("Progress store folder " + dir + " cannot be created (" + ec.message() + ")" + memoryOnly);
-        return inMemory();
+    if (ec) return ec.message();
+    if (!fs::is_directory(dir, ec)) return "not a folder";
+    if (access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return {};
+}
+
+// Opens the store's connection and reads it, trying again after short waits while the failure
+// is not damage: a passing fault at start-up must not decide the whole run.
+OpenFailure connectWithRetries(SqliteStore& s, std::map<std::string, Value>& values) {
+    OpenFailure f;
+    for (int attempt = 0, waitMs = firstOpenWaitMs; attempt < openAttempts; ++attempt, waitMs *= 3) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        f = s.connect(&values);
+        if (!f || f.damaged) break;
+    }
+    return f;
+}
+
+} // namespace
+
+std::unique_ptr<Store> Store::open(const std::string& dir) {
+    const std::string notSaved = "; this run's progress is not saved";
+    if (std::string why = unusableFolder(dir); !why.empty()) {
+        Log::error("Progress store folder " + dir + " cannot be used (" + why + ")" + notSaved);
+        // What a read-only folder still holds is shown; nothing is written.
+        return unsavableCopy(readOnlyValues(fs::path(dir) / fileName));
     }
     fs::path file = fs::path(dir) / fileName;
 
@@ -319,55 +448,63 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
     // however it ends.
     fs::path lockFile = fs::path(dir) / lockName;
     int lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    if (lockFd < 0) {
+        // Without the lock there is no telling whether another game has the folder: this one
+        // behaves as if one had.
+        Log::error("Progress store " + dir + ": the lock file " + lockFile.string() + " cannot be opened (" +
+                   std::strerror(errno) + "); this game shows the stored progress but keeps its own for this "
+                   "run only");
+        return inMemoryCopy(readOnlyValues(file));
+    }
+    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
-        close(lockFd);
         if (err == EWOULDBLOCK) {
-            std::fprintf(stderr,
-                         "bulwark: the progress store %s is in use by another game; this one shows its "
-                         "progress but keeps its own for this run only\n",
-                         dir.c_str());
+            close(lockFd);
+            Log::error("the progress store " + dir + " is in use by another game; this one shows its "
+                       "progress but keeps its own for this run only");
             return inMemoryCopy(readOnlyValues(file));
         }
-        lockFd = -1; // a file system without locks: go on as before
+        // A file system without locks: go on without one.
     }
-    auto locked = [lockFd](std::unique_ptr<SqliteStore> s) -> std::unique_ptr<Store> {
-        s->holdLock(lockFd);
-        return s;
-    };
-    auto unlocked = [lockFd](std::unique_ptr<Store> s) {
-        if (lockFd >= 0) close(lockFd);
-        return s;
-    };
 
-    OpenResult first = SqliteStore::tryOpen(file);
-    if (first.store) return locked(std::move(first.store));
-
+    auto s = std::make_unique<SqliteStore>(file);
+    s->holdLock(lockFd);
     std::string where = "Progress store " + file.string();
-    if (isTransient(first.rc)) {
-        Log::write(where + " is in use (" + first.reason + ")" + memoryOnly);
-        return unlocked(inMemory());
+    std::map<std::string, Value> values;
+    OpenFailure first = connectWithRetries(*s, values);
+    if (!first) {
+        s->startWith(std::move(values));
+        return s;
     }
-    if (!pathExists(file)) {
-        Log::write(where + " cannot be created (" + first.reason + ")" + memoryOnly);
-        return unlocked(inMemory());
+    if (!first.damaged) {
+        // Out of reach for now (a full disk, an I/O error, a companion file it cannot open): the
+        // file is left as it is. When what it holds can still be read, the run starts from that
+        // and its saves are tried again with fresh connections; when not, saving would write
+        // over progress this run never saw, so nothing is written.
+        if (!pathExists(file) || readOnlyValues(file, values)) {
+            Log::error(where + " cannot be opened for saving (" + first.reason +
+                       "); it is left as it is, and saves are tried again");
+            s->startWith(std::move(values));
+            return s;
+        }
+        Log::error(where + " cannot be opened (" + first.reason + "); it is left as it is" + notSaved);
+        return unsavableCopy({});
     }
     fs::path aside;
     std::string why;
     if (!moveAside(file, aside, why)) {
-        Log::write(where + " cannot be read (" + first.reason + ") nor moved aside (" + why + ")" +
-                   memoryOnly);
-        return unlocked(inMemory());
+        Log::error(where + " cannot be read (" + first.reason + ") nor moved aside (" + why + ")" + notSaved);
+        return unsavableCopy({});
     }
-    OpenResult fresh = SqliteStore::tryOpen(file);
-    if (!fresh.store) {
-        Log::write(where + " cannot be read (" + first.reason + "); kept it as " + aside.string() +
-                   ", but a fresh one cannot be created (" + fresh.reason + ")" + memoryOnly);
-        return unlocked(inMemory());
+    values.clear();
+    if (OpenFailure fresh = connectWithRetries(*s, values)) {
+        Log::error(where + " cannot be read (" + first.reason + "); kept it as " + aside.string() +
+                   ", but a fresh one cannot be created (" + fresh.reason + ")" + notSaved);
+        return unsavableCopy({});
     }
-    Log::write(where + " cannot be read (" + first.reason + "); kept it as " + aside.string() +
+    Log::error(where + " cannot be read (" + first.reason + "); kept it as " + aside.string() +
                " and started a fresh one");
-    return locked(std::move(fresh.store));
+    return s;
 }
 
 } // namespace bw

@@ -19,11 +19,17 @@ public:
     /// The advisory lock file beside the database: one game at a time uses a store folder.
     static constexpr std::string_view lockName = "progress.lock";
 
-    /// Opens (or creates) the store in `dir`, creating the folder. A file that cannot be opened or
-    /// read is moved aside under a new name and replaced by a fresh store, with one log line. Never
-    /// fails: when no file can be used at all, the store keeps its values for this run only.
-    /// While another game has the folder (it holds the lock), this one says so on stderr and gets
-    /// a copy of the stored values that lives in memory: it never writes over the other's progress.
+    /// Opens (or creates) the store in `dir`, creating the folder. Never fails; what went wrong is
+    /// said on stderr:
+    /// - a file SQLite finds damaged (not a database, corrupt, failing its check) is moved aside
+    ///   under a new name and replaced by a fresh store;
+    /// - any other error (a full disk, EIO, a companion file it cannot open) leaves the file as it
+    ///   is: the run starts from what it can read and saves are tried again with fresh connections;
+    /// - a folder that cannot be used, or a file that cannot even be read, gives a store in memory
+    ///   whose every change counts as unsaved, so the run ends as a failure.
+    /// While another game has the folder (it holds the lock, or the lock file cannot be opened),
+    /// this one gets a copy of the stored values that lives in memory: it never writes over the
+    /// other's progress.
     static std::unique_ptr<Store> open(const std::string& dir);
     /// A store that lives in memory only (tests, runs without a store folder).
     static std::unique_ptr<Store> inMemory();

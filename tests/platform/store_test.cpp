@@ -156,13 +156,6 @@ TEST_F(StoreTest, UnreadableFileIsKeptAsideAndReplaced) {
          [](const fs::path& f) {
              sql(f, "CREATE TABLE progress(a INTEGER, b INTEGER); INSERT INTO progress VALUES(1, 2);");
          }},
-        // SQLite never reads this one, so the rollback journal beside it is still there to move.
-        {"a folder in place of the file, with a journal beside it",
-         [](const fs::path& f) {
-             fs::create_directory(f);
-             writeFile(f.string() + "-journal", "stale journal");
-         },
-         "stale journal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,8 +221,7 @@ TEST_F(StoreTest, FailedFlushIsLoggedAndRetriedWithTheNextOne) {
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     s->flush();
-    ASSERT_EQ(bw::Log::trace().size(), 2u);
-    EXPECT_NE(bw::Log::trace()[1].text.find("saved after 1 failed tries"), std::string::npos);
+    EXPECT_EQ(bwtest::logCount("Progress store " + file_.string() + " saved after 1 failed tries"), 1);
     auto reopened = bw::Store::open(dir_.string());
     EXPECT_EQ(reopened->getInt("level", 0), 5);
     EXPECT_EQ(reopened->getString("pattern1", ""), "stripes");
