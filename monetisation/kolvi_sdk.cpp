@@ -123,13 +123,8 @@ void KolviSdk::initialize() {
     // link still names this game.
     App& app = Engine::current().app();
     if (bundleIdentifier.empty()) bundleIdentifier = app.bundleIdentifier();
-    // Which store a build is for comes with its settings ("androidStore": "google" or "amazon").
-    if (auto it = app.settings().find("androidStore"); it != app.settings().end()) {
-        if (*it == "amazon")
-            androidStore = AndroidStore::Amazon;
-        else if (*it != "google")
-            Log::write("Setting androidStore is not \"google\" or \"amazon\"; using google");
-    }
+    // Which store a build is for comes with its settings (checked with the others).
+    if (app.setting<std::string>("androidStore", "google") == "amazon") androidStore = AndroidStore::Amazon;
     if (androidStore == AndroidStore::Amazon) {
         rateUsURL = amRateUsURL + bundleIdentifier;
         moreFunURL = rateUsURL + "&showAll=1";

@@ -107,8 +107,7 @@ AdNetworkSettings readAdNetworkSettings(const nlohmann::json& settings) {
     if (root == settings.end() || !root->is_object()) return s;
     const nlohmann::json& j = *root;
     readSeconds(j, "loadSeconds", 3600, "a number of seconds from 0 to 3600", s.loadSeconds);
-    readSeconds(j, "videoSeconds", std::numeric_limits<double>::infinity(),
-                "a number of seconds of 0 or more", s.videoSeconds);
+    readSeconds(j, "videoSeconds", 3600, "a number of seconds from 0 to 3600", s.videoSeconds);
     if (auto it = j.find("failureMessage"); it != j.end()) {
         if (it->is_string())
             s.failureMessage = it->get<std::string>();
@@ -144,10 +143,10 @@ AdNetworkSettings readAdNetworkSettings(const nlohmann::json& settings) {
         } else {
             // The network reports the amount as a floating-point number, so 2.5 is as good as 10.
             if (auto a = it->find("amount"); a != it->end()) {
-                if (a->is_number() && std::isfinite(a->get<double>()))
+                if (a->is_number() && std::abs(a->get<double>()) <= 1e9)
                     s.rewardAmount = a->get<double>();
                 else
-                    refused("reward.amount", "a number");
+                    refused("reward.amount", "a number from -1000000000 to 1000000000");
             }
             if (auto t = it->find("type"); t != it->end()) {
                 if (t->is_string())

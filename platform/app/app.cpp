@@ -63,6 +63,14 @@ bool startsWith(const nlohmann::json& v, std::initializer_list<const char*> pref
     return false;
 }
 
+// A number from `lo` to `hi`; with `above`, one greater than `lo`. Every number a setting holds
+// has an upper bound: past it, a duration or a count no longer converts to what it drives.
+template <double lo, double hi, bool above = false> bool numberIn(const nlohmann::json& v) {
+    if (!v.is_number()) return false;
+    double d = v.get<double>();
+    return (above ? d > lo : d >= lo) && d <= hi;
+}
+
 /// What a settings key must hold; a key that fails is logged and dropped, so it takes its default.
 struct SettingRule {
     const char* key;
@@ -82,11 +90,15 @@ const SettingRule kSettingRules[] = {
      [](const nlohmann::json& v) {
          return startsWith(v, {"https://", "http://"});
      }},
-    {"loadObjectsPerFrame", "a number above 0",
-     [](const nlohmann::json& v) { return v.is_number() && v.get<double>() > 0; }},
+    {"androidStore", "\"google\" or \"amazon\"", [](const nlohmann::json& v) { return v == "google" || v == "amazon"; }},
+    {"loadObjectsPerFrame", "a number above 0, up to 100000", numberIn<0.0, 1e5, true>},
     {"adNetwork", "an object", [](const nlohmann::json& v) { return v.is_object(); }},
-    {"saveAtExitSeconds", "a number of seconds from 0 to 60",
-     [](const nlohmann::json& v) { return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 60; }},
+    {"saveAtExitSeconds", "a number of seconds from 0 to 60", numberIn<0.0, 60.0>},
+    {"downloadTimeoutSeconds", "a number of seconds above 0, up to 3600", numberIn<0.0, 3600.0, true>},
+    {"downloadConnectSeconds", "a number of seconds above 0, up to 3600", numberIn<0.0, 3600.0, true>},
+    // The network library counts this one in whole seconds.
+    {"downloadLowSpeedSeconds", "a number of seconds from 1 to 3600", numberIn<1.0, 3600.0>},
+    {"downloadLowSpeedBytes", "a number of bytes a second from 1 to 1000000000", numberIn<1.0, 1e9>},
 };
 
 /// Drops every top-level key that breaks its rule, with one line naming it. The keys inside

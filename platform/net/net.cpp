@@ -4,6 +4,7 @@
 #include "app/log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
@@ -33,20 +34,29 @@ bool startsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// A positive number from the settings, or the default with one log line.
-double positiveSetting(const App& app, const char* key, double fallback) {
-    auto it = app.settings().find(key);
-    if (it == app.settings().end()) return fallback;
-    if (!it->is_number() || it->get<double>() <= 0) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", fallback);
-        Log::write(std::string("Setting ") + key + " is not a positive number; using " + text);
-        return fallback;
+// The host part of a checked address, lower-cased, without user, port or a trailing dot.
+std::string hostOf(std::string_view url) {
+    url.remove_prefix(url.find("://") + 3);
+    url = url.substr(0, url.find_first_of("/?#"));
+    if (size_t at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
+    if (url.starts_with("[")) {
+        url = url.substr(0, url.find(']') + 1);
+    } else if (size_t colon = url.find(':'); colon != std::string_view::npos) {
+        url = url.substr(0, colon);
     }
-    return it->get<double>();
+    std::string host(url);
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    while (!host.empty() && host.back() == '.')
+        host.pop_back();
+    return host;
 }
 
 } // namespace
+
+bool isNeverResolvedHost(std::string_view url) {
+    std::string host = hostOf(url);
+    return host == "invalid" || host.ends_with(".invalid");
+}
 
 std::string refuseDownloadUrl(std::string_view url, bool allowHttp) {
     if (url.empty()) return "empty address";
@@ -116,11 +126,12 @@ std::string promotionServerSetting(const App& app) {
 } // namespace
 
 Net::Net(const App& app) : Net(promotionServerSetting(app), NetLimits{}) {
-    limits_.totalSeconds = positiveSetting(app, "downloadTimeoutSeconds", limits_.totalSeconds);
-    limits_.connectSeconds = positiveSetting(app, "downloadConnectSeconds", limits_.connectSeconds);
-    limits_.lowSpeedSeconds = positiveSetting(app, "downloadLowSpeedSeconds", limits_.lowSpeedSeconds);
-    limits_.lowSpeedBytes =
-        long(positiveSetting(app, "downloadLowSpeedBytes", double(limits_.lowSpeedBytes)));
+    // The settings checked their bounds (a value out of range has had its line and is gone), so
+    // every one converts to the milliseconds and counts the network library takes.
+    limits_.totalSeconds = app.setting<double>("downloadTimeoutSeconds", limits_.totalSeconds);
+    limits_.connectSeconds = app.setting<double>("downloadConnectSeconds", limits_.connectSeconds);
+    limits_.lowSpeedSeconds = app.setting<double>("downloadLowSpeedSeconds", limits_.lowSpeedSeconds);
+    limits_.lowSpeedBytes = long(app.setting<double>("downloadLowSpeedBytes", double(limits_.lowSpeedBytes)));
 }
 
 Net::~Net() {
@@ -147,6 +158,13 @@ std::unique_ptr<Download> Net::get(const std::string& url, size_t byteCap) {
     if (std::string why = refuseDownloadUrl(url, allowHttp_); !why.empty()) {
         d->done_ = true;
         d->error_ = "refused address (" + why + ")";
+        return d;
+    }
+    // Such a name can never resolve (RFC 6761), so asking the system's resolver would only send
+    // a look-up off the machine: the download fails here, as an unknown host would.
+    if (isNeverResolvedHost(url)) {
+        d->done_ = true;
+        d->error_ = "Could not resolve host: " + hostOf(url) + " (a .invalid name is never looked up)";
         return d;
     }
     start(*d);

@@ -107,5 +107,8 @@ private:
 /// Checks an address we are about to fetch: http(s) only (http when `allowHttp`), no control
 /// characters or spaces. Returns empty when it may be fetched, else the reason.
 std::string refuseDownloadUrl(std::string_view url, bool allowHttp);
+/// Whether a checked address names a host under the reserved ".invalid" (or "invalid" itself),
+/// which is failed at once instead of being looked up.
+bool isNeverResolvedHost(std::string_view url);
 
 } // namespace bw

@@ -27,6 +27,16 @@ TEST(Settings, AValueOfTheWrongTypeOrRangeIsNamedOnceAndTakesItsDefault) {
         {R"({"promotionServer": "ftp://x"})", "Setting promotionServer should be"},
         {R"({"loadObjectsPerFrame": 0})", "Setting loadObjectsPerFrame should be"},
         {R"({"adNetwork": [1]})", "Setting adNetwork should be"},
+        {R"({"androidStore": "ebay"})", "Setting androidStore should be \"google\" or \"amazon\"; using its default"},
+        // Past its upper bound a number no longer converts to what it drives (a time limit in
+        // milliseconds, a count), so each has one.
+        {R"({"loadObjectsPerFrame": 1e12})", "Setting loadObjectsPerFrame should be"},
+        {R"({"saveAtExitSeconds": 61})", "Setting saveAtExitSeconds should be"},
+        {R"({"downloadTimeoutSeconds": 1e17})", "Setting downloadTimeoutSeconds should be"},
+        {R"({"downloadConnectSeconds": 0})", "Setting downloadConnectSeconds should be"},
+        {R"({"downloadLowSpeedSeconds": 1e308})", "Setting downloadLowSpeedSeconds should be"},
+        {R"({"downloadLowSpeedSeconds": 0.2})", "Setting downloadLowSpeedSeconds should be"},
+        {R"({"downloadLowSpeedBytes": 1e19})", "Setting downloadLowSpeedBytes should be"},
     };
     for (const auto& c : cases) {
         Log::clearTrace();
