@@ -505,8 +505,20 @@ ScenarioRunner::ScenarioRunner(Engine& engine, std::string file)
 
 bool ScenarioRunner::parse(std::vector<Line>& out) {
     std::error_code ec;
-    if (std::filesystem::is_directory(file_, ec)) {
+    auto status = std::filesystem::status(file_, ec);
+    if (std::filesystem::is_directory(status)) {
         std::printf("%s: is a folder, not a scenario script\n", file_.c_str());
+        return false;
+    }
+    // Only a plain file is read: a device would never end, and a pipe could block the run for good.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        std::printf("%s: is not a regular file, not a scenario script\n", file_.c_str());
+        return false;
+    }
+    std::uintmax_t bytes = std::filesystem::file_size(file_, ec);
+    if (!ec && bytes > kMaxScriptBytes) {
+        std::printf("%s: is %ju bytes, more than the %ju a scenario script may have\n", file_.c_str(), bytes,
+                    std::uintmax_t(kMaxScriptBytes));
         return false;
     }
     std::ifstream in(file_);
@@ -521,7 +533,14 @@ bool ScenarioRunner::parse(std::vector<Line>& out) {
         std::printf("%s:%d: %s\n", file_.c_str(), number, message.c_str());
         ok = false;
     };
+    std::uintmax_t read = 0;
     while (std::getline(in, text)) {
+        // Counted as it is read too: a file that grows (or lies about its size) stops at the bound.
+        if ((read += text.size() + 1) > kMaxScriptBytes) {
+            std::printf("%s: has more than the %ju bytes a scenario script may have\n", file_.c_str(),
+                        std::uintmax_t(kMaxScriptBytes));
+            return false;
+        }
         ++number;
         Line line{number, {}};
         std::string error;

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/input_driver.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     /// The most game time one `wait`, `hold` or `drag` may ask for, and so the most frames of one
     /// `frames`: a day, far beyond any test, short of the sizes where a count would overflow.
     static constexpr double kLongestSeconds = 86400;
+    /// The largest script read: far beyond any real one (they are a few kilobytes).
+    static constexpr std::uintmax_t kMaxScriptBytes = 1u << 20;
 
     struct Line {
         int number;

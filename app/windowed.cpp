@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -39,11 +40,51 @@ void attachDevices(Engine& engine, Window& window, bool sound) {
     window.onFocusChanged = [&engine](bool focused) { engine.audio().setFocusPaused(!focused); };
 }
 
-/// One fixed frame of a scripted run, drawn and shown when there is a window.
+// The signal that asked the run to end (SIGTERM, SIGINT), or 0.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+/// Thrown out of a scripted frame once the run has been asked to end: the script or the bot stops
+/// where it is, and the run saves and ends as it would after its last line.
+struct RunStopped {
+    std::string why;
+};
+
+/// SIGTERM and SIGINT end a run through its own ending, so the progress is saved first. Each
+/// works once: a second one ends the process at once, should saving hang.
+class StopSignals {
+public:
+    StopSignals() {
+        g_stopSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = [](int sig) { g_stopSignal = sig; };
+        sa.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+        sigaction(SIGINT, &sa, &oldInt_);
+    }
+    ~StopSignals() {
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+        sigaction(SIGINT, &oldInt_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    static std::string received() {
+        int sig = g_stopSignal;
+        return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "";
+    }
+
+private:
+    struct sigaction oldTerm_ {}, oldInt_ {};
+};
+
+/// One fixed frame of a scripted run, drawn and shown when there is a window. A closed window or a
+/// stop signal ends the run here.
 void scriptedFrame(Engine& engine, Window* window) {
+    if (std::string sig = StopSignals::received(); !sig.empty()) throw RunStopped{sig};
     // Scripted runs take no input from the desk, so they repeat exactly.
     if (window) {
-        window->pollEvents(nullptr);
+        if (!window->pollEvents(nullptr)) throw RunStopped{"the window was closed"};
         setScreen(window->drawableSize());
     }
     const auto began = std::chrono::steady_clock::now();
@@ -53,6 +94,83 @@ void scriptedFrame(Engine& engine, Window* window) {
     // does not run ahead of the network.
     engine.waitOnServices(kScriptFrame -
                           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+}
+
+/// The game in real time until it quits, its window closes or a stop signal comes.
+int playRealTime(Engine& engine, const Options& o, const RunDevices& d) {
+    // Nothing reads the kept lines in real-time play; the --trace file still gets every one.
+    Log::setKeepTrace(false);
+    struct KeepTraceAgain {
+        ~KeepTraceAgain() { Log::setKeepTrace(true); }
+    } keepTraceAgain;
+    if (!openStartScene(engine, o)) return 2;
+    using Steady = std::chrono::steady_clock;
+    auto last = Steady::now(), next = last;
+    while (!engine.app().quitRequested() && StopSignals::received().empty()) {
+        const auto began = Steady::now();
+        double dt = kScriptFrame;
+        if (d.window) {
+            if (!d.window->pollEvents(&engine.input())) break;
+            d.window->allowScreenSaver(engine.app().sleepTimeout() != App::kNeverSleep);
+            setScreen(d.window->drawableSize());
+            dt = std::chrono::duration<double>(began - last).count();
+            last = began;
+        }
+        engine.frame(dt);
+        if (d.window) d.window->swap();
+        // Headless frames are 1/60 s of game time each, kept in step with real time; a window
+        // without vsync (or that nobody can see) is paced instead of spinning.
+        if (!d.window) {
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        } else if (!d.window->vsync() || !d.window->visible()) {
+            std::this_thread::sleep_until(began + std::chrono::microseconds(16667));
+        }
+    }
+    if (std::string sig = StopSignals::received(); !sig.empty())
+        std::fprintf(stderr, "bulwark: %s: the game ends\n", sig.c_str());
+    return 0;
+}
+
+/// The run itself, with the engine: scripted, the bot, a screenshot, or real time.
+int runWithEngine(const Options& o, RunDevices d) {
+    // Made after the devices it is given, so it goes before them.
+    Engine engine(engineOptions(o, d.window == nullptr && d.renderer == nullptr));
+    if (d.renderer) engine.setRenderer(d.renderer);
+    if (d.window) attachDevices(engine, *d.window, d.sound);
+
+    int rc = 0;
+    try {
+        if (!o.scenario.empty()) {
+            if (!d.screenshot && d.renderer)
+                d.screenshot = [r = d.renderer](const std::string& file) { return r->writePng(file); };
+            if (!d.screenshot) d.screenshot = offscreenScreenshots();
+            rc = runScript(engine, o, d.window, std::move(d.screenshot));
+        } else if (o.autoplaySet) {
+            // The bot plays in fixed frames like a script, through the same inputs a child has.
+            rc = runAutoplay(engine, o.autoplay, [&engine, &d] { scriptedFrame(engine, d.window); });
+        } else if (!o.screenshot.empty()) {
+            if (!openStartScene(engine, o)) return 2;
+            const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
+            for (long i = 0; i < frames; ++i)
+                scriptedFrame(engine, d.window);
+        } else {
+            rc = playRealTime(engine, o, d);
+            if (rc != 0) return rc;
+        }
+        if (!o.screenshot.empty() && d.renderer && !d.renderer->writePng(o.screenshot)) {
+            std::fprintf(stderr, "bulwark: cannot write the screenshot %s\n", o.screenshot.c_str());
+            rc = 1;
+        }
+    } catch (const RunStopped& stop) {
+        // What was asked for did not finish; what was played is saved all the same.
+        std::fprintf(stderr, "bulwark: %s before the run was done; it ends here\n", stop.why.c_str());
+        std::fflush(stdout);
+        rc = 1;
+    }
+    // A run that could not save the player's progress did not do what it was asked.
+    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
+    return rc;
 }
 
 } // namespace
@@ -94,66 +212,16 @@ int runScript(Engine& engine, const Options& o, Window* window,
 
 int runGame(const Options& o, RunDevices d) {
     if (d.window) setScreen(d.window->drawableSize());
-    // Made after the devices it is given, so it goes before them.
-    Engine engine(engineOptions(o, d.window == nullptr && d.renderer == nullptr));
-    if (d.renderer) engine.setRenderer(d.renderer);
-    if (d.window) attachDevices(engine, *d.window, d.sound);
+    // Before anything that takes time: once the trace file is there, a signal ends the run cleanly.
+    StopSignals stopSignals;
+    // Opened before the engine reads its settings, so their lines are in the trace too.
     if (!openTrace(o)) return 2;
-    struct CloseTrace {
-        ~CloseTrace() { Log::openTraceFile(""); }
-    } closeTrace;
-
-    int rc = 0;
-    if (!o.scenario.empty()) {
-        if (!d.screenshot && d.renderer)
-            d.screenshot = [r = d.renderer](const std::string& file) { return r->writePng(file); };
-        if (!d.screenshot) d.screenshot = offscreenScreenshots();
-        rc = runScript(engine, o, d.window, std::move(d.screenshot));
-    } else if (o.autoplaySet) {
-        // The bot plays in fixed frames like a script, through the same inputs a child has.
-        rc = runAutoplay(engine, o.autoplay, [&engine, &d] { scriptedFrame(engine, d.window); });
-    } else if (!o.screenshot.empty()) {
-        if (!openStartScene(engine, o)) return 2;
-        const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
-        for (long i = 0; i < frames; ++i)
-            scriptedFrame(engine, d.window);
-    } else {
-        // Nothing reads the kept lines in real-time play; the --trace file still gets every one.
-        Log::setKeepTrace(false);
-        struct KeepTraceAgain {
-            ~KeepTraceAgain() { Log::setKeepTrace(true); }
-        } keepTraceAgain;
-        if (!openStartScene(engine, o)) return 2;
-        using Steady = std::chrono::steady_clock;
-        auto last = Steady::now(), next = last;
-        while (!engine.app().quitRequested()) {
-            const auto began = Steady::now();
-            double dt = kScriptFrame;
-            if (d.window) {
-                if (!d.window->pollEvents(&engine.input())) break;
-                d.window->allowScreenSaver(engine.app().sleepTimeout() != App::kNeverSleep);
-                setScreen(d.window->drawableSize());
-                dt = std::chrono::duration<double>(began - last).count();
-                last = began;
-            }
-            engine.frame(dt);
-            if (d.window) d.window->swap();
-            // Headless frames are 1/60 s of game time each, kept in step with real time; a window
-            // without vsync (or that nobody can see) is paced instead of spinning.
-            if (!d.window) {
-                next += std::chrono::microseconds(16667);
-                std::this_thread::sleep_until(next);
-            } else if (!d.window->vsync() || !d.window->visible()) {
-                std::this_thread::sleep_until(began + std::chrono::microseconds(16667));
-            }
-        }
+    int rc = runWithEngine(o, std::move(d));
+    // A trace that did not reach the disk whole (a full disk) fails the run like any other write.
+    if (std::string why; !Log::closeTraceFile(&why)) {
+        std::fprintf(stderr, "bulwark: the trace file %s could not be written (%s)\n", o.trace.c_str(), why.c_str());
+        if (rc == 0) rc = 1;
     }
-    if (!o.screenshot.empty() && d.renderer && !d.renderer->writePng(o.screenshot)) {
-        std::fprintf(stderr, "bulwark: cannot write the screenshot %s\n", o.screenshot.c_str());
-        rc = 1;
-    }
-    // A run that could not save the player's progress did not do what it was asked.
-    if (!engine.saveBeforeExit() && rc == 0) rc = 1;
     return rc;
 }
 

@@ -13,6 +13,9 @@
 #include "time/clock.h"
 #include "ui/ui.h"
 
+#include <cstdio>
+#include <filesystem>
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
@@ -173,7 +176,22 @@ bool writePngFile(const std::string& file, const std::vector<uint8_t>& rgba, int
     std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
     for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
         std::copy_n(rgba.data() + i * 4, 3, rgb.data() + i * 3);
-    return stbi_write_png(file.c_str(), w, h, 3, rgb.data(), w * 3) != 0;
+    // Encoded in memory and written here, where every write and the close are checked: a full disk
+    // must not leave a truncated PNG behind a run that says it wrote one.
+    std::vector<uint8_t> png;
+    auto append = [](void* out, void* data, int size) {
+        auto* bytes = static_cast<uint8_t*>(data);
+        static_cast<std::vector<uint8_t>*>(out)->insert(static_cast<std::vector<uint8_t>*>(out)->end(), bytes,
+                                                        bytes + size);
+    };
+    if (stbi_write_png_to_func(append, &png, w, h, 3, rgb.data(), w * 3) == 0) return false;
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (!ok && std::filesystem::is_regular_file(file, ec)) std::filesystem::remove(file, ec);
+    return ok;
 }
 
 } // namespace bw

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -59,13 +60,27 @@ GameProcess::~GameProcess() {
     if (!ended_) kill();
 }
 
-bool GameProcess::waitForOutput(const std::string& text, double seconds) {
+namespace {
+bool waitFor(const std::function<std::string()>& read, const std::string& text, double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
-        if (out().find(text) != std::string::npos) return true;
+        if (read().find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+} // namespace
+
+bool GameProcess::waitForOutput(const std::string& text, double seconds) {
+    return waitFor([this] { return out(); }, text, seconds);
+}
+
+bool GameProcess::waitForError(const std::string& text, double seconds) {
+    return waitFor([this] { return err(); }, text, seconds);
+}
+
+void GameProcess::signal(int sig) {
+    if (pid_ >= 0 && !ended_) ::kill(pid_, sig);
 }
 
 int GameProcess::wait(double seconds) {

@@ -20,6 +20,10 @@ public:
 
     /// Waits until standard output holds `text`; false after `seconds` without it.
     bool waitForOutput(const std::string& text, double seconds);
+    /// Waits until standard error holds `text`; false after `seconds` without it.
+    bool waitForError(const std::string& text, double seconds);
+    /// Sends `sig` (SIGTERM, SIGINT, ...), as a desktop or a terminal would.
+    void signal(int sig);
     /// Waits for the end; the exit code, -SIGNAL when a signal ended it, or -1 when it is still
     /// running after `seconds` (it is killed then).
     int wait(double seconds = 30);

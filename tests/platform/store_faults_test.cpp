@@ -304,6 +304,12 @@ TEST(StoreFullDisk, AFullDiskFailsTheRunAndKeepsTheStore) {
     EXPECT_NE(run.out.find("1 passed, 0 failed"), std::string::npos) << "the game played on: " << run.out;
     EXPECT_NE(run.err.find("progress could not be saved"), std::string::npos) << run.err;
     EXPECT_EQ(keptAside(store), 0);
+    // A first start on the full disk: no store can be made, and the run says so.
+    std::vector<std::string> fresh = full;
+    fresh[2] = (disk / "fresh").string();
+    run = bwtest::runGame(fresh);
+    EXPECT_EQ(run.rc, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("progress could not be saved"), std::string::npos) << run.err;
 
     fs::remove(disk / "filler");
     std::ofstream(script) << "expect pref levelUnlock 3\nset-pref levelUnlock 5\nframes 1\n";
