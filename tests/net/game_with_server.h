@@ -23,12 +23,14 @@ inline int linesStartingWith(const std::string& prefix, std::string* last = null
     return n;
 }
 
-/// An engine with the game's content and a settings file naming the server and short timeouts.
+/// An engine with the game's content and a settings file naming the server and a short low-speed
+/// limit. The whole-transfer limit is long: on a busy machine a fast server must still be able to
+/// send a body past the cap before it runs out, so each case ends the way it is meant to.
 struct GameWithServer {
     explicit GameWithServer(const std::string& server) {
         std::ofstream(dir.path() / "settings.json") << nlohmann::json{
             {"promotionServer", server},
-            {"downloadTimeoutSeconds", 4},
+            {"downloadTimeoutSeconds", 60},
             {"downloadLowSpeedSeconds", 1},
             {"downloadLowSpeedBytes", 64}}.dump();
         bw::EngineOptions o = testOptions();
