@@ -88,17 +88,43 @@ int readValues(sqlite3* db, std::map<std::string, Value>& out) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// `file` as an SQLite URI that opens it as a file nobody changes: no locks, no -shm, no -wal.
+std::string immutableUri(const fs::path& file) {
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += char(c);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 // What the file holds, read without writing anything; false when it cannot be read.
 bool readOnlyValues(const fs::path& file, std::map<std::string, Value>& values) {
-    sqlite3* db = nullptr;
-    bool read = false;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, busyTimeoutMs);
-        read = readValues(db, values) == SQLITE_OK;
-    }
-    sqlite3_close_v2(db);
-    if (!read) values.clear();
-    return read;
+    auto readWith = [&](const std::string& name, int flags) {
+        sqlite3* db = nullptr;
+        bool read = false;
+        values.clear();
+        if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | flags, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, busyTimeoutMs);
+            read = readValues(db, values) == SQLITE_OK;
+        }
+        sqlite3_close_v2(db);
+        if (!read) values.clear();
+        return read;
+    };
+    if (readWith(file.string(), 0)) return true;
+    // On a read-only disk a WAL database cannot make its shared-memory file; read as a file that
+    // nothing changes, it still shows what was last checkpointed into it. Only while no log holds
+    // newer commits: values older than the file's would be written back over them.
+    std::error_code ec;
+    fs::path wal = file.string() + "-wal";
+    bool walEmpty = !pathExists(wal) || (fs::is_regular_file(wal, ec) && fs::file_size(wal, ec) == 0 && !ec);
+    return pathExists(file) && walEmpty && readWith(immutableUri(file), SQLITE_OPEN_URI);
 }
 
 std::map<std::string, Value> readOnlyValues(const fs::path& file) {

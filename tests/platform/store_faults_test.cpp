@@ -225,6 +225,19 @@ TEST_F(StoreFaults, AFolderOrFileThatCannotBeUsedIsAFailure) {
     } else {
         std::printf("[ skipped  ] a folder the user cannot write: root writes to any folder\n");
     }
+    // A read-only disk: a small tmpfs holding a store, mounted again read-only.
+    std::vector<fs::path> mounts;
+    if (geteuid() == 0) {
+        cases.push_back({"a read-only disk", [&mounts](const fs::path& d) {
+                             fs::create_directory(d / "ro");
+                             if (mount("tmpfs", (d / "ro").c_str(), "tmpfs", 0, "size=256k") != 0) return d / "ro";
+                             mounts.push_back(d / "ro");
+                             seed(d / "ro" / "s");
+                             mount(nullptr, (d / "ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+                             return d / "ro" / "s";
+                         },
+                         true});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bwtest::TempDir d;
@@ -248,6 +261,9 @@ TEST_F(StoreFaults, AFolderOrFileThatCannotBeUsedIsAFailure) {
             fs::permissions(dir, fs::perms::owner_all, ec);
             EXPECT_EQ(keptAside(dir), 0);
         }
+        for (const fs::path& m : mounts)
+            umount2(m.c_str(), MNT_DETACH);
+        mounts.clear();
     }
 }
 
