@@ -363,3 +363,26 @@ TEST(StoreFaultsInTheGame, ARunThatCannotSaveEndsWithOne) {
 }
 
 } // namespace
+
+namespace {
+
+// The game given a store folder it cannot use: it plays, says so on stderr, and fails the run
+// only when the run changed progress.
+TEST(StoreFaultsInTheGame, AnUnusableFolderFailsARunThatChangedProgress) {
+    bwtest::TempDir root;
+    std::string file = (root.path() / "a file").string();
+    std::ofstream(file) << "x";
+    std::string script = (root.path() / "s.scn").string();
+    for (const auto& [lines, rc] : {std::pair{"set-pref levelUnlock 4\nexpect pref levelUnlock 4\n", 1},
+                                    std::pair{"frames 1\n", 0}}) {
+        SCOPED_TRACE(lines);
+        std::ofstream(script) << lines;
+        bwtest::GameRun run = bwtest::runGame({"--headless", "--store", file, "--scenario", script});
+        EXPECT_EQ(run.rc, rc) << run.out << run.err;
+        EXPECT_NE(run.out.find(" passed, 0 failed"), std::string::npos) << "the game played: " << run.out;
+        EXPECT_NE(run.err.find("bulwark: Progress store folder " + file + " cannot be used"), std::string::npos)
+            << run.err;
+    }
+}
+
+} // namespace
