@@ -1,5 +1,6 @@
 // How runs end when something outside stops them or refuses their output: a signal, a full
 // disk under the trace or the screenshot, a script path that is no plain file.
+#include "app/close_window.h"
 #include "app/game_process.h"
 #include "window/offscreen_context.h"
 
@@ -103,6 +104,33 @@ TEST(RunEndings, StopSignalsEndEveryKindOfRunWithASave) {
         if (scripted) {
             EXPECT_EQ(storedInt(store, "levelUnlock"), 4) << "saved before the end";
         }
+    }
+}
+
+// Closing the window ends a windowed script or bot run the same way: what was played is kept and
+// the unfinished run fails with a line.
+TEST(RunEndings, ClosingTheWindowEndsAScriptOrTheBot) {
+    if (!std::getenv("DISPLAY")) {
+        BW_NEEDS_DISPLAY("no display to open the game's window on");
+    }
+    for (const char* kind : {"script", "bot"}) {
+        SCOPED_TRACE(kind);
+        bwtest::TempDir dir;
+        fs::path store = dir.path() / "store";
+        std::string script = (dir.path() / "s.scn").string();
+        std::ofstream(script) << "set-pref levelUnlock 4\nwait 86400\n";
+        std::vector<std::string> args = {"--store", store.string()};
+        if (std::string(kind) == "script") {
+            args.insert(args.end(), {"--scenario", script});
+        } else {
+            args.insert(args.end(), {"--autoplay", "1"});
+        }
+        bwtest::GameProcess game(args);
+        ASSERT_TRUE(bwtest::closeWindowTitled("Bulwark", 30)) << game.out() << game.err();
+        EXPECT_EQ(game.wait(30), 1) << game.out() << game.err();
+        EXPECT_NE(game.err().find("the window was closed before the run was done"), std::string::npos)
+            << game.err();
+        EXPECT_EQ(game.out().find("running headless"), std::string::npos) << game.out();
     }
 }
 
