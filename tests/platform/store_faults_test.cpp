@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/mount.h>
@@ -79,6 +80,7 @@ TEST_F(StoreFaults, AnIoFaultAtAnyCallLosesNothingAndSetsNothingAside) {
     ASSERT_TRUE(play(dir));
     const int callsOfARun = counted;
     ASSERT_GT(callsOfARun, 10);
+    RecordProperty("callsOfARun", callsOfARun);
 
     for (faults::Error error : {faults::Error::Eio, faults::Error::Enospc})
         for (bool sticky : {false, true})
@@ -334,6 +336,16 @@ TEST(StoreFullDisk, AFullDiskFailsTheRunAndKeepsTheStore) {
     EXPECT_EQ(storedUnlock(store), 5);
 }
 
+// The environment that preloads the fault library into the game, failing every counted call from
+// the `at`th on. A sanitized game allows the preload ahead of its runtime.
+std::vector<std::string> faultyDiskEnvironment(const std::string& at, const std::string& error) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {std::string("LD_PRELOAD=") + BULWARK_FAULTY_VFS, "BULWARK_FAULT_AT=" + at, "BULWARK_FAULT_ERROR=" + error,
+            "BULWARK_FAULT_STICKY=1",
+            std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                "verify_asan_link_order=0"};
+}
+
 // The game itself with a disk that fails from a given call on (the fault library preloaded): the
 // run plays, ends with 1 and says why; the stored progress is still there afterwards.
 TEST(StoreFaultsInTheGame, ARunThatCannotSaveEndsWithOne) {
@@ -351,10 +363,7 @@ TEST(StoreFaultsInTheGame, ARunThatCannotSaveEndsWithOne) {
             SCOPED_TRACE(testing::Message() << error << " from call " << at);
             std::vector<std::string> faulty = args;
             faulty.insert(faulty.end(), {"--settings", settings});
-            bwtest::GameRun run =
-                bwtest::runGame(faulty, {std::string("LD_PRELOAD=") + BULWARK_FAULTY_VFS,
-                                         std::string("BULWARK_FAULT_AT=") + at,
-                                         std::string("BULWARK_FAULT_ERROR=") + error, "BULWARK_FAULT_STICKY=1"});
+            bwtest::GameRun run = bwtest::runGame(faulty, faultyDiskEnvironment(at, error));
             EXPECT_EQ(run.rc, 1) << run.out << run.err;
             EXPECT_NE(run.err.find("progress could not be saved"), std::string::npos) << run.err;
             EXPECT_EQ(keptAside(store), 0);
