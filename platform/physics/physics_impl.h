@@ -72,6 +72,9 @@ struct PhysicsProxy {
     bool dynamic = false;
     int layer = 0;
     Pose pose;             ///< the pose last taken from or written to the transform
+    /// The transforms from its own up to the root, each with its change count when the pose was
+    /// last taken: while none has changed, the pose is still `pose`.
+    std::vector<std::pair<const Transform*, uint32_t>> seen;
     btTransform lastWorld; ///< the Bullet pose before the step (for sweeps of fast movers)
     struct Applied {
         float mass = -1, drag = -1, angularDrag = -1;

@@ -545,10 +545,37 @@ void PhysicsImpl::flush() {
 
 // ---- the step ---------------------------------------------------------------------------------
 
+namespace {
+/// True when the transform or one of its ancestors changed (or the chain itself did) since `seen`
+/// was taken; takes it anew.
+bool movedSince(std::vector<std::pair<const Transform*, uint32_t>>& seen, const Transform& t) {
+    bool moved = false;
+    size_t k = 0;
+    for (const Transform* x = &t; x; x = x->parent(), ++k) {
+        const std::pair<const Transform*, uint32_t> now{x, x->changes()};
+        if (k == seen.size()) {
+            seen.push_back(now);
+            moved = true;
+        } else if (seen[k] != now) {
+            seen[k] = now;
+            moved = true;
+        }
+    }
+    if (k != seen.size()) {
+        seen.resize(k);
+        moved = true;
+    }
+    return moved;
+}
+} // namespace
+
 void PhysicsImpl::syncIn() {
     for (size_t i = 0; i < proxies.size(); ++i) {
         PhysicsProxy& p = *proxies[i];
-        Pose pose = worldPose(*p.transform);
+        // A collider without a body that nothing moved stays where Bullet has it.
+        const bool moved = movedSince(p.seen, *p.transform);
+        if (!moved && p.kind == PhysicsProxy::Static) continue;
+        Pose pose = moved ? worldPose(*p.transform) : p.pose;
         if (p.kind == PhysicsProxy::Body) {
             Rigidbody& b = *p.body;
             if (b.isKinematic != p.kinematic) {
