@@ -149,6 +149,12 @@ private:
     /// A proxy for one collider (logged and left out when its content is bad).
     PhysicsProxy* buildSingle(uint32_t reg, PhysicsProxy::Kind kind, Rigidbody* body);
     void rebuildBody(Rigidbody& b);
+    /// The colliders a body moves, solid ones and triggers apart (their own proxies are dropped).
+    void gatherBodyColliders(Rigidbody& b, std::vector<uint32_t>& solid, std::vector<uint32_t>& triggers);
+    /// Builds the shapes of a body's colliders, placed relative to its pose; false when none is usable.
+    bool addBodyShapes(PhysicsProxy& p, const std::vector<uint32_t>& parts);
+    /// The Bullet body of a proxy whose shape is built, put into the world.
+    void makeBodyObject(PhysicsProxy& p, const Rigidbody& b);
     void destroyProxy(PhysicsProxy* p);
     PhysicsProxy* newProxy(PhysicsProxy::Kind kind);
     void insert(PhysicsProxy& p, int group, int mask);
