@@ -147,7 +147,7 @@ void Scheduler::invoke(ComponentId target, std::string_view op, double due, doub
     push(due, interval, list, kNone, list->epoch);
 }
 
-Scheduler::CallList* Scheduler::findList(ComponentId target, std::string_view op) {
+const Scheduler::CallList* Scheduler::findList(ComponentId target, std::string_view op) const {
     if (const OpInfo* resolved = resolve(target, op)) {
         auto it = callLists_.find(CallKey{target.serial, resolved});
         return it == callLists_.end() ? nullptr : &it->second;
@@ -165,14 +165,14 @@ void Scheduler::leaveList(CallList& list) {
 }
 
 void Scheduler::cancel(ComponentId target, std::string_view op) {
-    CallList* list = findList(target, op);
+    auto* list = const_cast<CallList*>(findList(target, op)); // one of this scheduler's own lists
     if (!list || list->pending == 0) return;
     pendingCalls_ -= list->pending;
     list->pending = 0;
     ++list->epoch; // every call queued so far is stale; the entries leave as the queue reaches them
 }
 
-bool Scheduler::isPending(ComponentId target, std::string_view op) {
+bool Scheduler::isPending(ComponentId target, std::string_view op) const {
     const CallList* list = findList(target, op);
     return list && list->pending > 0;
 }

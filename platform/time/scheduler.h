@@ -32,7 +32,7 @@ public:
     /// Drops every pending call of that component with that name.
     void cancel(ComponentId target, std::string_view op);
     /// True while a call of that name is pending for the component.
-    bool isPending(ComponentId target, std::string_view op);
+    bool isPending(ComponentId target, std::string_view op) const;
 
     /// Takes over a routine owned by `owner` and runs it up to its first wait.
     void start(ComponentId owner, Routine&& routine, double now);
@@ -118,7 +118,7 @@ private:
     void push(double due, double interval, CallList* list, uint32_t slot, uint32_t generation);
     void pushWait(double due, uint32_t slot);
     const OpInfo* resolve(ComponentId target, std::string_view op) const;
-    CallList* findList(ComponentId target, std::string_view op);
+    const CallList* findList(ComponentId target, std::string_view op) const;
     /// An entry of the list left the queue: a list with nothing left goes.
     void leaveList(CallList& list);
     void fireCall(const Entry& e);
