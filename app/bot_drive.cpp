@@ -176,6 +176,18 @@ void haul(Bot& bot) {
     bot.waitUntil([&] { return bot.levelComplete(); });
 }
 
+/// Visits the objects active in the hierarchy in hierarchy order, without walking into switched-off
+/// trees (the level worlds not being played).
+void forEachActive(const World& world, const std::function<void(GameObject&)>& fn) {
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        fn(o);
+        for (GameObject* c : o.children())
+            walk(*c);
+    };
+    world.forEachRoot(walk);
+}
+
 /// Level 4: drives over every mound still tagged "Interact", nearest first.
 void dig(Bot& bot) {
     CarController& car = playersCart(bot);
@@ -184,12 +196,11 @@ void dig(Bot& bot) {
         GameObject* best = nullptr;
         float bestDistance = std::numeric_limits<float>::max();
         glm::vec3 at = cart.transform().position();
-        bot.world().forEachObject([&](GameObject& o) {
-            if (o.tag() == "Interact" && o.activeInHierarchy() && !o.destroyed()) {
+        forEachActive(bot.world(), [&](GameObject& o) {
+            if (o.tag() == "Interact" && !o.destroyed()) {
                 float d = glm::distance(o.transform().position(), at);
                 if (d < bestDistance) bestDistance = d, best = &o;
             }
-            return true;
         });
         return best;
     };

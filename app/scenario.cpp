@@ -263,6 +263,11 @@ struct ScenarioRunner::Handlers {
         return r.check(same, w[1] + "." + w[2] + " is " + got);
     }
     static bool prop(ScenarioRunner& r, const Words& w);
+    // The three kinds of property "expect prop" reads, and its check of the value read.
+    static bool propOfTransform(ScenarioRunner& r, const Words& w, const GameObject& o, const Words& parts);
+    static bool propEnabled(ScenarioRunner& r, const Words& w, const GameObject& o, const Words& parts);
+    static bool propField(ScenarioRunner& r, const Words& w, const GameObject& o);
+    static bool reportProp(ScenarioRunner& r, const Words& w, double got, bool angle);
     static bool timescale(ScenarioRunner& r, const Words& w) {
         double v;
         parseNumber(w[1], v);
@@ -408,6 +413,40 @@ bool ScenarioRunner::Handlers::call(ScenarioRunner& r, const Words& w) {
     return true;
 }
 
+namespace {
+
+/// Dotted parts: "local.y" is {"local", "y"}; "Image.color.a" is {"Image", "color", "a"}.
+Words splitDots(const std::string& text) {
+    Words parts;
+    for (size_t at = 0;;) {
+        size_t dot = text.find('.', at);
+        parts.push_back(text.substr(at, dot == std::string::npos ? dot : dot - at));
+        if (dot == std::string::npos) return parts;
+        at = dot + 1;
+    }
+}
+
+using ReadPart = std::optional<glm::vec3> (*)(const GameObject&);
+/// The parts of an object's transform a script may read, each with whether it is an angle.
+const std::map<std::string, std::pair<ReadPart, bool>>& transformParts() {
+    static const std::map<std::string, std::pair<ReadPart, bool>> parts = {
+        {"local", {[](const GameObject& o) { return std::optional(o.transform().localPosition()); }, false}},
+        {"world", {[](const GameObject& o) { return std::optional(o.transform().position()); }, false}},
+        {"scale", {[](const GameObject& o) { return std::optional(o.transform().localScale()); }, false}},
+        {"euler", {[](const GameObject& o) { return std::optional(o.transform().eulerAngles()); }, true}},
+        {"anchored",
+         {[](const GameObject& o) -> std::optional<glm::vec3> {
+              auto* rect = o.getComponent<RectTransform>();
+              if (!rect) return std::nullopt;
+              return glm::vec3(rect->anchoredPosition(), 0);
+          },
+          false}},
+    };
+    return parts;
+}
+
+} // namespace
+
 // expect prop OBJ PROP VALUE [TOL]. PROP is a part of the object's transform (local, world, scale,
 // euler, each with .x, .y or .z; anchored.x or .y), "enabled" ("Type.enabled" for one component),
 // or a registered field of one of its components: "Type.field", or a field name tried on each
@@ -416,65 +455,45 @@ bool ScenarioRunner::Handlers::call(ScenarioRunner& r, const Words& w) {
 bool ScenarioRunner::Handlers::prop(ScenarioRunner& r, const Words& w) {
     GameObject* o;
     if (!r.object(w[1], o)) return false;
-    const std::string& prop = w[2];
+    const Words parts = splitDots(w[2]);
+    if (transformParts().count(parts[0])) return propOfTransform(r, w, *o, parts);
+    if (parts.back() == "enabled" && parts.size() <= 2) return propEnabled(r, w, *o, parts);
+    return propField(r, w, *o);
+}
+
+bool ScenarioRunner::Handlers::reportProp(ScenarioRunner& r, const Words& w, double got, bool angle) {
     double want = w[3] == "true" ? 1 : 0, tol = 0.001;
     if (w[3] != "true" && w[3] != "false") parseNumber(w[3], want);
     if (w.size() > 4) parseNumber(w[4], tol);
-    auto report = [&](double got, bool angle) {
-        double diff = angle ? std::remainder(got - want, 360.0) : got - want;
-        return r.check(std::abs(diff) <= tol, w[1] + " " + prop + " is " + formatNumber(got));
-    };
+    double diff = angle ? std::remainder(got - want, 360.0) : got - want;
+    return r.check(std::abs(diff) <= tol, w[1] + " " + w[2] + " is " + formatNumber(got));
+}
 
-    // Dotted parts: "local.y" is {"local", "y"}; "Image.color.a" is {"Image", "color", "a"}.
-    auto split = [](const std::string& text) {
-        Words parts;
-        for (size_t at = 0;;) {
-            size_t dot = text.find('.', at);
-            parts.push_back(text.substr(at, dot == std::string::npos ? dot : dot - at));
-            if (dot == std::string::npos) return parts;
-            at = dot + 1;
-        }
-    };
-    Words parts = split(prop);
+bool ScenarioRunner::Handlers::propOfTransform(ScenarioRunner& r, const Words& w, const GameObject& o,
+                                               const Words& parts) {
+    const auto& [read, angle] = transformParts().at(parts[0]);
+    int i = parts.size() == 2 ? elementIndex(parts[1]) : -1;
+    if (i < 0 || i > 2) return r.fail("unknown property \"" + w[2] + "\"");
+    std::optional<glm::vec3> v = read(o);
+    if (!v) return r.fail(o.path() + " has no RectTransform");
+    return reportProp(r, w, (*v)[i], angle);
+}
 
-    const Transform& t = o->transform();
-    using Read = std::optional<glm::vec3> (*)(const GameObject&, const Transform&);
-    static const std::map<std::string, std::pair<Read, bool>> transformParts = {
-        {"local",
-         {[](const GameObject&, const Transform& t) { return std::optional(t.localPosition()); }, false}},
-        {"world", {[](const GameObject&, const Transform& t) { return std::optional(t.position()); }, false}},
-        {"scale",
-         {[](const GameObject&, const Transform& t) { return std::optional(t.localScale()); }, false}},
-        {"euler",
-         {[](const GameObject&, const Transform& t) { return std::optional(t.eulerAngles()); }, true}},
-        {"anchored",
-         {[](const GameObject& o, const Transform&) -> std::optional<glm::vec3> {
-              auto* rect = o.getComponent<RectTransform>();
-              if (!rect) return std::nullopt;
-              return glm::vec3(rect->anchoredPosition(), 0);
-          },
-          false}},
-    };
-    if (auto part = transformParts.find(parts[0]); part != transformParts.end()) {
-        int i = parts.size() == 2 ? elementIndex(parts[1]) : -1;
-        if (i < 0 || i > 2) return r.fail("unknown property \"" + prop + "\"");
-        std::optional<glm::vec3> v = part->second.first(*o, t);
-        if (!v) return r.fail(o->path() + " has no RectTransform");
-        return report((*v)[i], part->second.second);
+bool ScenarioRunner::Handlers::propEnabled(ScenarioRunner& r, const Words& w, const GameObject& o,
+                                           const Words& parts) {
+    // The flag of the named component, or of the first that is more than a UI rectangle.
+    for (const auto& c : o.components()) {
+        bool match = parts.size() == 2 ? c->type().name == parts[0] : c->type().name != "RectTransform";
+        if (match) return reportProp(r, w, c->enabled(), false);
     }
+    return r.fail(o.path() + " has no component " + (parts.size() == 2 ? parts[0] : "to switch"));
+}
 
-    if (parts.back() == "enabled" && parts.size() <= 2) {
-        // The flag of the named component, or of the first that is more than a UI rectangle.
-        for (const auto& c : o->components()) {
-            bool match = parts.size() == 2 ? c->type().name == parts[0] : c->type().name != "RectTransform";
-            if (match) return report(c->enabled(), false);
-        }
-        return r.fail(o->path() + " has no component " + (parts.size() == 2 ? parts[0] : "to switch"));
-    }
-
+bool ScenarioRunner::Handlers::propField(ScenarioRunner& r, const Words& w, const GameObject& o) {
+    const std::string& prop = w[2];
     auto alias = kPropAliases.find(prop);
     for (const std::string& candidate : alias != kPropAliases.end() ? alias->second : Words{prop}) {
-        Words cp = split(candidate);
+        Words cp = splitDots(candidate);
         // A leading capital names the component type.
         std::string type;
         if (cp.size() > 1 && std::isupper(static_cast<unsigned char>(cp[0][0]))) {
@@ -484,7 +503,7 @@ bool ScenarioRunner::Handlers::prop(ScenarioRunner& r, const Words& w) {
         int element = cp.size() == 2 ? elementIndex(cp[1]) : -1;
         if (cp.size() > 2 || (cp.size() == 2 && element < 0))
             return r.fail("unknown property \"" + prop + "\"");
-        for (const auto& c : o->components()) {
+        for (const auto& c : o.components()) {
             if (!type.empty() && c->type().name != type) continue;
             const FieldInfo* f = c->type().field(cp[0]);
             if (!f) continue;
@@ -492,10 +511,10 @@ bool ScenarioRunner::Handlers::prop(ScenarioRunner& r, const Words& w) {
             std::vector<double> numbers = numbersOf(text);
             if (element < 0 ? numbers.size() != 1 : size_t(element) >= numbers.size())
                 return r.fail(c->type().name + "." + cp[0] + " is " + text + ", not one number for " + prop);
-            return report(numbers[element < 0 ? 0 : size_t(element)], false);
+            return reportProp(r, w, numbers[element < 0 ? 0 : size_t(element)], false);
         }
     }
-    return r.fail(o->path() + " has no property \"" + prop + "\"");
+    return r.fail(o.path() + " has no property \"" + prop + "\"");
 }
 
 ScenarioRunner::ScenarioRunner(Engine& engine, std::string file)

@@ -12,7 +12,8 @@ class Component;
 class Engine;
 class GameObject;
 
-/// Runs a scenario script against the engine: one command a line (the language of DESIGN.md).
+/// Runs a scenario script against the engine: one command a line (the language of
+/// docs/scenarios.md).
 /// Prints one line per failed expectation, then "N passed, N failed".
 class ScenarioRunner {
 public:

@@ -58,11 +58,16 @@ struct BenchWorld {
 };
 
 constexpr int kCalls = 10000;
-constexpr int kTweens = 64000;
+
+// The sizes the walks are measured at: a level's worth, all ten levels' worth, and far beyond.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("items")->Arg(1000)->Arg(10000)->Arg(100000);
+}
 
 void BM_PerFrameCalls(benchmark::State& state) {
+    const int64_t n = state.range(0);
     BenchWorld b;
-    for (int i = 0; i < kCalls; ++i) {
+    for (int64_t i = 0; i < n; ++i) {
         GameObject& o = b.object();
         o.addComponent<Mover>();
         o.transform().setLocalRotation(glm::angleAxis(0.3f, glm::vec3(0, 1, 0)));
@@ -72,23 +77,24 @@ void BM_PerFrameCalls(benchmark::State& state) {
     b.engine->world().runUpdates(); // builds the update list once
     for (auto _ : state)
         b.engine->world().runUpdates();
-    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_PerFrameCalls);
+BENCHMARK(BM_PerFrameCalls)->Apply(sizes);
 
 void BM_PerFrameCalls_PlainLoop(benchmark::State& state) {
-    std::vector<glm::vec3> position(kCalls, glm::vec3(0));
-    std::vector<glm::quat> rotation(kCalls, glm::angleAxis(0.3f, glm::vec3(0, 1, 0)));
-    std::vector<float> speed(kCalls, 1);
+    const auto n = size_t(state.range(0));
+    std::vector<glm::vec3> position(n, glm::vec3(0));
+    std::vector<glm::quat> rotation(n, glm::angleAxis(0.3f, glm::vec3(0, 1, 0)));
+    std::vector<float> speed(n, 1);
     for (auto _ : state) {
-        for (size_t i = 0; i < size_t(kCalls); ++i)
+        for (size_t i = 0; i < n; ++i)
             position[i] += rotation[i] * glm::vec3(0, 0, speed[i] * 0.016f);
         benchmark::DoNotOptimize(position.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
-BENCHMARK(BM_PerFrameCalls_PlainLoop);
+BENCHMARK(BM_PerFrameCalls_PlainLoop)->Apply(sizes);
 
 void BM_DelayedCalls(benchmark::State& state) {
     BenchWorld b;
@@ -96,33 +102,36 @@ void BM_DelayedCalls(benchmark::State& state) {
     auto& c = o.addComponent<Counter>();
     b.engine->world().activate(o);
     Scheduler& s = b.engine->scheduler();
+    const int64_t n = state.range(0);
     double now = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kCalls; ++i)
-            s.invoke(c.id(), "Tick", now + 0.001 * (i % 97));
+        for (int64_t i = 0; i < n; ++i)
+            s.invoke(c.id(), "Tick", now + 0.001 * double(i % 97));
         now += 1.0;
         s.run(now);
     }
     benchmark::DoNotOptimize(c.calls);
-    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_DelayedCalls);
+// `items` calls pending when the pass runs them.
+BENCHMARK(BM_DelayedCalls)->Apply(sizes);
 
 void BM_DelayedCalls_PlainLoop(benchmark::State& state) {
-    std::vector<double> due(kCalls);
+    const auto n = size_t(state.range(0));
+    std::vector<double> due(n);
     int calls = 0;
     double now = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kCalls; ++i)
-            due[size_t(i)] = now + 0.001 * (i % 97);
+        for (size_t i = 0; i < n; ++i)
+            due[i] = now + 0.001 * double(i % 97);
         now += 1.0;
-        for (int i = 0; i < kCalls; ++i)
-            calls += due[size_t(i)] <= now;
+        for (size_t i = 0; i < n; ++i)
+            calls += due[i] <= now;
         benchmark::DoNotOptimize(calls);
     }
-    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
-BENCHMARK(BM_DelayedCalls_PlainLoop);
+BENCHMARK(BM_DelayedCalls_PlainLoop)->Apply(sizes);
 
 // Cancelling by name among many pending calls of other components: the same cost at 100 and at
 // 10,000 pending.
@@ -174,9 +183,10 @@ void BM_ResumeRoutines_PlainLoop(benchmark::State& state) {
 BENCHMARK(BM_ResumeRoutines_PlainLoop);
 
 void BM_PositionTweens(benchmark::State& state) {
+    const int64_t n = state.range(0);
     BenchWorld b;
     Tweens& tw = b.engine->tweens();
-    for (int i = 0; i < kTweens; ++i) {
+    for (int64_t i = 0; i < n; ++i) {
         GameObject& o = b.object();
         b.engine->world().activate(o);
         tw.localMove(o, {float(i), 1, 2}, 1e9).ease(Ease::OutQuad);
@@ -184,17 +194,18 @@ void BM_PositionTweens(benchmark::State& state) {
     tw.update(0.016, 0.016); // starts them
     for (auto _ : state)
         tw.update(0.016, 0.016);
-    state.SetItemsProcessed(state.iterations() * kTweens);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_PositionTweens);
+BENCHMARK(BM_PositionTweens)->Apply(sizes);
 
 void BM_PositionTweens_PlainLoop(benchmark::State& state) {
     struct T {
         float from[3], to[3];
         double elapsed, duration;
     };
-    std::vector<T> ts(kTweens, T{{0, 0, 0}, {1, 1, 2}, 0, 1e9});
-    std::vector<float> pos(size_t(kTweens) * 3);
+    const auto n = size_t(state.range(0));
+    std::vector<T> ts(n, T{{0, 0, 0}, {1, 1, 2}, 0, 1e9});
+    std::vector<float> pos(n * 3);
     for (auto _ : state) {
         for (size_t i = 0; i < ts.size(); ++i) {
             T& t = ts[i];
@@ -206,9 +217,9 @@ void BM_PositionTweens_PlainLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(pos.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kTweens);
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
-BENCHMARK(BM_PositionTweens_PlainLoop);
+BENCHMARK(BM_PositionTweens_PlainLoop)->Apply(sizes);
 
 } // namespace
 

@@ -5,127 +5,182 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 
 namespace bw {
+namespace {
 
-std::unique_ptr<Preferences> Preferences::_instance;
+using IntKey = Preferences::Key<int>;
+using TextKey = Preferences::Key<std::string>;
+
+// The store keys and the defaults of a store that has never been saved. The names are what stored
+// progress holds: they never change.
+const IntKey kLevel{"level", 1};
+const IntKey kLevelUnlock{"levelUnlock", 1};
+const IntKey kScore{"score", 0};
+const IntKey kRateUs{"rateUs", 1};
+const IntKey kControl{"control", 1};
+const IntKey kSwordSelected{"swordSelected", 1};
+const IntKey kSword1Unlock{"sword1Unlock", 0};
+const IntKey kSword2Unlock{"sword2Unlock", 0};
+const IntKey kShowOnce{"Once", 0};
+const IntKey kSplash{"Splash", 0};
+const TextKey kPattern1{"pattern1", "mat"};
+const TextKey kPattern2{"pattern2", "mat"};
+const TextKey kPattern3{"pattern3", "mat"};
+const TextKey kPattern4{"pattern4", "mat"};
+
+// The whole record in the order a new store is given its keys: the integers, then the texts.
+const IntKey* const kIntKeys[] = {&kLevel,         &kLevelUnlock, &kScore,        &kRateUs,    &kControl,
+                                  &kSwordSelected, &kSword1Unlock, &kSword2Unlock, &kShowOnce, &kSplash};
+const TextKey* const kTextKeys[] = {&kPattern1, &kPattern2, &kPattern3, &kPattern4};
+
+} // namespace
 
 Preferences& Preferences::Instance() {
-    if (!_instance) _instance.reset(new Preferences());
-    // The scenario runner and tests write the store directly, so the record is read again on every
-    // access; that is cheap, because the store keeps its values in memory. The store is looked up
-    // each time too: a later engine brings its own.
-    _instance->Load();
-    return *_instance;
+    static Preferences record;
+    return record;
 }
 
-const Preferences::Key<int> Preferences::kIntKeys[] = {
-    {"level", &Preferences::_level},
-    {"levelUnlock", &Preferences::_levelUnlock},
-    {"score", &Preferences::_score},
-    {"rateUs", &Preferences::_rateUs},
-    {"control", &Preferences::_control},
-    {"swordSelected", &Preferences::_SwordSelected},
-    {"sword1Unlock", &Preferences::_Sword1Unlock},
-    {"sword2Unlock", &Preferences::_Sword2Unlock},
-    {"Once", &Preferences::_showOnce},
-    {"Splash", &Preferences::_splash},
-};
-const Preferences::Key<std::string> Preferences::kTextKeys[] = {
-    {"pattern1", &Preferences::_patteren1},
-    {"pattern2", &Preferences::_patterne2},
-    {"pattern3", &Preferences::_patterne3},
-    {"pattern4", &Preferences::_patterne4},
-};
+Store& Preferences::store() {
+    // Looked up each time: a later engine brings its own store.
+    return Engine::current().store();
+}
 
-void Preferences::Load() {
-    // A missing key reads as the field's default, taken from a record that was never loaded.
-    const Preferences d;
-    const Store& s = Engine::current().store();
-    for (const auto& k : kIntKeys)
-        this->*k.field = s.getInt(k.name, d.*k.field);
-    for (const auto& k : kTextKeys)
-        this->*k.field = s.getString(k.name, d.*k.field);
-    keepLevelsWithin(kLevels);
+int Preferences::read(const Key<int>& key) {
+    return store().getInt(key.name, key.fallback);
+}
+std::string Preferences::read(const Key<std::string>& key) {
+    return store().getString(key.name, key.fallback);
+}
+
+void Preferences::completeRecord(Store& s) {
+    for (const IntKey* k : kIntKeys)
+        if (!s.hasKey(k->name)) s.setInt(k->name, k->fallback);
+    for (const TextKey* k : kTextKeys)
+        if (!s.hasKey(k->name)) s.setString(k->name, k->fallback);
+}
+
+void Preferences::write(const Key<int>& key, int value) {
+    Store& s = store();
+    completeRecord(s);
+    s.setInt(key.name, value);
+    s.flush();
+}
+void Preferences::write(const Key<std::string>& key, const std::string& value) {
+    Store& s = store();
+    completeRecord(s);
+    s.setString(key.name, value);
+    s.flush();
 }
 
 void Preferences::keepLevelsWithin(int levels) {
     if (levels < 1) return;
     std::string said;
-    auto keep = [&](int& field, const char* what) {
-        int kept = std::clamp(field, 1, levels);
-        if (kept == field) return;
-        said += (said.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(field) + " read as " +
+    auto keep = [&](const IntKey& key, const char* what) {
+        const int stored = read(key);
+        const int kept = std::clamp(stored, 1, levels);
+        if (kept == stored) return;
+        said += (said.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(stored) + " read as " +
                 std::to_string(kept);
-        field = kept;
+        // Saved at once, so the store holds a playable level from now on and the line is not repeated.
+        write(key, kept);
     };
-    keep(_level, "level");
-    keep(_levelUnlock, "highest unlocked level");
-    if (said.empty()) return;
-    std::fprintf(stderr, "bulwark: the store holds levels outside 1 to %d (%s)\n", levels, said.c_str());
-    // Saved at once, so the store holds a playable level from now on and the line is not repeated.
-    Save();
+    keep(kLevel, "level");
+    keep(kLevelUnlock, "highest unlocked level");
+    if (!said.empty())
+        std::fprintf(stderr, "bulwark: the store holds levels outside 1 to %d (%s)\n", levels, said.c_str());
 }
 
-void Preferences::Save() {
-    Store& s = Engine::current().store();
-    for (const auto& k : kIntKeys)
-        s.setInt(k.name, this->*k.field);
-    for (const auto& k : kTextKeys)
-        s.setString(k.name, this->*k.field);
-    s.flush();
+int Preferences::readLevel(const Key<int>& key) {
+    const int stored = read(key);
+    if (stored >= 1 && stored <= kLevels) return stored;
+    keepLevelsWithin(kLevels);
+    return read(key);
 }
 
-template <class T> void Preferences::set(T Preferences::*field, T value) {
-    // A caller may hold the record across a direct write to the store; reading first keeps that
-    // write from being overwritten with the stale fields.
-    Load();
-    this->*field = std::move(value);
-    Save();
+int Preferences::Level() const {
+    return readLevel(kLevel);
 }
-
 void Preferences::setLevel(int value) {
-    set(&Preferences::_level, value);
+    write(kLevel, value);
+}
+int Preferences::LevelUnlock() const {
+    return readLevel(kLevelUnlock);
 }
 void Preferences::setLevelUnlock(int value) {
-    set(&Preferences::_levelUnlock, value);
+    write(kLevelUnlock, value);
+}
+int Preferences::Score() const {
+    return read(kScore);
 }
 void Preferences::setScore(int value) {
-    set(&Preferences::_score, value);
+    write(kScore, value);
+}
+int Preferences::RateUs() const {
+    return read(kRateUs);
 }
 void Preferences::setRateUs(int value) {
-    set(&Preferences::_rateUs, value);
+    write(kRateUs, value);
+}
+int Preferences::Control() const {
+    return read(kControl);
 }
 void Preferences::setControl(int value) {
-    set(&Preferences::_control, value);
+    write(kControl, value);
+}
+int Preferences::SwordSelected() const {
+    return read(kSwordSelected);
 }
 void Preferences::setSwordSelected(int value) {
-    set(&Preferences::_SwordSelected, value);
+    write(kSwordSelected, value);
+}
+int Preferences::Sword1Unlock() const {
+    return read(kSword1Unlock);
 }
 void Preferences::setSword1Unlock(int value) {
-    set(&Preferences::_Sword1Unlock, value);
+    write(kSword1Unlock, value);
+}
+int Preferences::Sword2Unlock() const {
+    return read(kSword2Unlock);
 }
 void Preferences::setSword2Unlock(int value) {
-    set(&Preferences::_Sword2Unlock, value);
+    write(kSword2Unlock, value);
+}
+int Preferences::ShowOnce() const {
+    return read(kShowOnce);
 }
 void Preferences::setShowOnce(int value) {
-    set(&Preferences::_showOnce, value);
+    write(kShowOnce, value);
+}
+int Preferences::Splash() const {
+    return read(kSplash);
 }
 void Preferences::setSplash(int value) {
-    set(&Preferences::_splash, value);
+    write(kSplash, value);
+}
+std::string Preferences::Pattern1() const {
+    return read(kPattern1);
 }
 void Preferences::setPattern1(const std::string& value) {
-    set(&Preferences::_patteren1, value);
+    write(kPattern1, value);
+}
+std::string Preferences::Pattern2() const {
+    return read(kPattern2);
 }
 void Preferences::setPattern2(const std::string& value) {
-    set(&Preferences::_patterne2, value);
+    write(kPattern2, value);
+}
+std::string Preferences::Pattern3() const {
+    return read(kPattern3);
 }
 void Preferences::setPattern3(const std::string& value) {
-    set(&Preferences::_patterne3, value);
+    write(kPattern3, value);
+}
+std::string Preferences::Pattern4() const {
+    return read(kPattern4);
 }
 void Preferences::setPattern4(const std::string& value) {
-    set(&Preferences::_patterne4, value);
+    write(kPattern4, value);
 }
 
 } // namespace bw

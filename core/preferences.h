@@ -1,114 +1,100 @@
 #pragma once
-#include <memory>
 #include <string>
 
 namespace bw {
 
-/// The player's progress: one record over the progress store of the running engine. Every set
-/// writes the whole record and flushes, so the record never holds unsaved changes.
+class Store;
+
+/// The player's progress, read from and written to the progress store of the running engine: every
+/// getter reads its key from the store (so a direct write to the store shows at once), and every
+/// setter writes its own key and flushes before it returns, so a change is on disk once it is made.
 class Preferences {
 public:
-    /// The record, read again from the store on every call so that it shows what the store holds.
+    /// The record. It holds no values of its own, so it never needs reading again.
     static Preferences& Instance();
 
     /// The game's number of levels, one per mission.
     static constexpr int kLevels = 10;
 
-    /// Reads the fourteen keys from the store; a missing key reads as its default. A `Level` or
-    /// `LevelUnlock` outside 1 to kLevels is brought into range (see keepLevelsWithin).
-    void Load();
     /// A `Level` or `LevelUnlock` outside 1 to `levels` (from an older or damaged store) becomes
     /// the nearest level in range and is saved so, with one line on standard error for each.
-    void keepLevelsWithin(int levels);
-    /// Writes the fourteen fields under their keys, then flushes the store.
-    void Save();
+    static void keepLevelsWithin(int levels);
 
-    /// The level (mission) to play, from 1.
-    int Level() const { return _level; }
+    /// The level (mission) to play, from 1 to kLevels.
+    int Level() const;
     /// Sets the level to play and saves.
     void setLevel(int value);
-    /// The highest unlocked level, from 1.
-    int LevelUnlock() const { return _levelUnlock; }
+    /// The highest unlocked level, from 1 to kLevels.
+    int LevelUnlock() const;
     /// Sets the highest unlocked level and saves.
     void setLevelUnlock(int value);
     /// Carried from save to save; nothing reads it.
-    int Score() const { return _score; }
+    int Score() const;
     /// Sets the value and saves.
     void setScore(int value);
     /// Carried from save to save; nothing reads it.
-    int RateUs() const { return _rateUs; }
+    int RateUs() const;
     /// Sets the value and saves.
     void setRateUs(int value);
     /// Carried from save to save; nothing reads it.
-    int Control() const { return _control; }
+    int Control() const;
     /// Sets the value and saves.
     void setControl(int value);
     /// Carried from save to save; nothing reads it.
-    int SwordSelected() const { return _SwordSelected; }
+    int SwordSelected() const;
     /// Sets the value and saves.
     void setSwordSelected(int value);
     /// Carried from save to save; nothing reads it.
-    int Sword1Unlock() const { return _Sword1Unlock; }
+    int Sword1Unlock() const;
     /// Sets the value and saves.
     void setSword1Unlock(int value);
     /// Carried from save to save; nothing reads it.
-    int Sword2Unlock() const { return _Sword2Unlock; }
+    int Sword2Unlock() const;
     /// Sets the value and saves.
     void setSword2Unlock(int value);
     /// Carried from save to save; nothing reads it.
-    int ShowOnce() const { return _showOnce; }
+    int ShowOnce() const;
     /// Sets the value and saves.
     void setShowOnce(int value);
     /// The age gate's counter: 0 until the gate has been shown once.
-    int Splash() const { return _splash; }
+    int Splash() const;
     /// Sets the age gate's counter and saves.
     void setSplash(int value);
     /// Carried from save to save; nothing reads it.
-    std::string Pattern1() const { return _patteren1; }
+    std::string Pattern1() const;
     /// Sets the value and saves.
     void setPattern1(const std::string& value);
     /// Carried from save to save; nothing reads it.
-    std::string Pattern2() const { return _patterne2; }
+    std::string Pattern2() const;
     /// Sets the value and saves.
     void setPattern2(const std::string& value);
     /// Carried from save to save; nothing reads it.
-    std::string Pattern3() const { return _patterne3; }
+    std::string Pattern3() const;
     /// Sets the value and saves.
     void setPattern3(const std::string& value);
     /// Carried from save to save; nothing reads it.
-    std::string Pattern4() const { return _patterne4; }
+    std::string Pattern4() const;
     /// Sets the value and saves.
     void setPattern4(const std::string& value);
 
-private:
-    Preferences() = default;
-    template <class T> void set(T Preferences::*field, T value);
-
+    /// A key of the record with the value a store that never saved it reads as.
     template <class T> struct Key {
         const char* name;
-        T Preferences::*field;
+        T fallback;
     };
-    // The store keys in the order Load reads and Save writes them: the integers, then the texts.
-    static const Key<int> kIntKeys[];
-    static const Key<std::string> kTextKeys[];
 
-    static std::unique_ptr<Preferences> _instance;
-
-    // The defaults of a store that has never been saved.
-    int _level = 1;
-    int _levelUnlock = 1;
-    int _score = 0;
-    int _rateUs = 1;
-    int _control = 1;
-    int _SwordSelected = 1;
-    int _Sword1Unlock = 0;
-    int _Sword2Unlock = 0;
-    int _showOnce = 0;
-    int _splash = 0;
-    std::string _patteren1 = "mat";
-    std::string _patterne2 = "mat";
-    std::string _patterne3 = "mat";
-    std::string _patterne4 = "mat";
+private:
+    Preferences() = default;
+    static Store& store();
+    static int read(const Key<int>& key);
+    /// A level key's value, brought into 1 to kLevels first when it is outside.
+    static int readLevel(const Key<int>& key);
+    static std::string read(const Key<std::string>& key);
+    /// Writes one key and flushes. The first write into a store that lacks some keys of the record
+    /// writes those with their defaults too, so a saved record is always whole.
+    static void write(const Key<int>& key, int value);
+    static void write(const Key<std::string>& key, const std::string& value);
+    static void completeRecord(Store& s);
 };
 
 } // namespace bw

@@ -3,7 +3,6 @@
 #include "core/game_manager.h"
 #include "core/preferences.h"
 #include "engine/engine.h"
-#include "missions/woodcutters.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "tween/tweens.h"
@@ -43,11 +42,22 @@ void ProgressBar::Progress(int completeValue) {
         if (percentage >= float(completeValue) && !calonce) {
             calonce = true;
             invoke("WaitInLevelComplete", 2.0);
-            // The woodcutters may not be steered once the task is done.
-            if (auto* cutters = gameObject().world().findObjectOfType<CuttingTreeChar>())
-                cutters->controls->setActive(false);
+            // What the player steered for the task may not be steered once it is done.
+            if (TaskControls* steered = steeredPart()) steered->taskDone();
         }
     });
+}
+
+TaskControls* ProgressBar::steeredPart() const {
+    TaskControls* found = nullptr;
+    gameObject().world().forEachObject([&found](GameObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        for (const auto& c : o.components())
+            if (c->isActiveAndEnabled())
+                if ((found = dynamic_cast<TaskControls*>(c.get()))) return false;
+        return true;
+    });
+    return found;
 }
 
 void ProgressBar::WaitInLevelComplete() {

@@ -6,6 +6,14 @@
 
 namespace bw {
 
+/// A mission component the player steers while a level's task runs. Once the task is done the task
+/// bar tells it so, and it takes its controls away.
+class TaskControls {
+public:
+    virtual ~TaskControls() = default;
+    virtual void taskDone() = 0;
+};
+
 /// Measures a level's task: counts the "Interact" objects when the level starts, moves the bar with
 /// every task reported done, and once the caller's share is reached completes the level (or, after
 /// the last mission, shows the credits).
@@ -29,6 +37,10 @@ public:
 
     void start() override;
     static void reflect(TypeBuilder<ProgressBar>& t);
+
+private:
+    /// The first active mission component with task controls, in hierarchy order (nullptr: none).
+    TaskControls* steeredPart() const;
 };
 
 } // namespace bw

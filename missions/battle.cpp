@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "core/game_manager.h"
+#include "core/preferences.h"
 #include "missions/scene_lookup.h"
 #include "missions/woodcutters.h"
 #include "physics/collider.h"
@@ -24,12 +25,12 @@ Animator& ownAnimator(GameObject& object) {
 void Counter::start() {
     if (soldiers.empty()) reportEmpty(*this, "soldiers", "no soldiers for the battle");
     if (enemies.empty()) reportEmpty(*this, "enemies", "no enemies for the battle");
-    if (currentLevel() == 9) level9Controls->setActive(true);
+    if (Preferences::Instance().Level() == 9) level9Controls->setActive(true);
 }
 
 void Counter::Counting() {
     Log::write("Count: " + std::to_string(count));
-    if (currentLevel() != 9) return;
+    if (Preferences::Instance().Level() != 9) return;
     ++count;
     Log::write("Count is: " + std::to_string(count));
     // Exactly the fourth: a fifth drop must not start the battle again.
@@ -44,7 +45,7 @@ void Counter::ChangeCamera() {
     camera->setActive(false);
     secondCam->setActive(true);
     ReadyNow();
-    if (currentLevel() == 9) sceneComponent<MoveFarward>(gameObject(), "MoveFarward").SpeedZero();
+    if (Preferences::Instance().Level() == 9) sceneComponent<MoveFarward>(gameObject(), "MoveFarward").SpeedZero();
 }
 
 void Counter::ReadyNow() {
@@ -79,7 +80,7 @@ void Counter::reflect(TypeBuilder<Counter>& t) {
 
 void SoldierController::start() {
     anim = CompRef<Animator>(&ownAnimator(gameObject()));
-    if (currentLevel() == 1) {
+    if (Preferences::Instance().Level() == 1) {
         StartRunnig();
         invoke("StopeAndFight", 8.0);
         invoke("IdleNow", 20.0);
@@ -110,7 +111,7 @@ void SoldierController::IdleNow() {
     move = false;
     anim->SetBool("sward", false);
     anim->SetBool("idle", true);
-    int level = currentLevel();
+    int level = Preferences::Instance().Level();
     if (level == 9) gameManager(gameObject()).LevelComplete();
     if (level == 1) {
         gameManager(gameObject()).BlinkingScreen();
@@ -136,7 +137,7 @@ void SoldierController::reflect(TypeBuilder<SoldierController>& t) {
 
 void Enemy::start() {
     anim = CompRef<Animator>(&ownAnimator(gameObject()));
-    switch (currentLevel()) {
+    switch (Preferences::Instance().Level()) {
     case 1:
         invoke("StartFighting", 6.0);
         Walking();
@@ -157,7 +158,7 @@ void Enemy::update() {
 void Enemy::Walking() {
     move = true;
     anim->SetBool("walk", true);
-    if (currentLevel() == 9) invoke("StartFighting", 8.0);
+    if (Preferences::Instance().Level() == 9) invoke("StartFighting", 8.0);
 }
 
 void Enemy::StartFighting() {

@@ -3,6 +3,7 @@
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
 #include "core/game_manager.h"
+#include "core/preferences.h"
 #include "core/progress_bar.h"
 #include "engine/engine.h"
 #include "missions/paths.h"
@@ -80,7 +81,7 @@ void HourseCart::touched(GameObject& other) {
     if (other.name() != "Destination") return;
     gameObject().setTag("Untagged");
     stopCart(gameObject());
-    int level = currentLevel();
+    int level = Preferences::Instance().Level();
     if (level != 8) progress100(gameObject());
     if (level == 8) {
         sceneComponent<GameManager>(gameObject(), "GameManager").BlinkingScreen();
@@ -127,7 +128,7 @@ void BullCart::setWalking(bool on) {
     walk = on;
     for (auto& a : anim)
         a->SetBool("walk", on);
-    if (currentLevel() == 4)
+    if (Preferences::Instance().Level() == 4)
         for (auto& c : characters)
             c->SetBool("walk", on);
     if (!wheel) return;

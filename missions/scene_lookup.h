@@ -1,6 +1,5 @@
 #pragma once
 #include "content/registry.h"
-#include "core/preferences.h"
 #include "scene/content_error.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -8,11 +7,6 @@
 #include <string>
 
 namespace bw {
-
-/// The level being played, as the progress store has it.
-inline int currentLevel() {
-    return Preferences::Instance().Level();
-}
 
 /// The scene's one active component of type T, seen from `from`'s world; none is a content error
 /// (`what` names the type in the log line).

@@ -16,6 +16,10 @@ void CuttingTreeChar::start() {
     progress->setActive(true);
 }
 
+void CuttingTreeChar::taskDone() {
+    if (controls) controls->setActive(false);
+}
+
 void CuttingTreeChar::update() {
     Transform& t = transform();
     float dt = Time::deltaTime();

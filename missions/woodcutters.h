@@ -1,6 +1,7 @@
 #pragma once
 #include "anim/animator.h"
 #include "content/registry.h"
+#include "core/progress_bar.h"
 #include "scene/component.h"
 #include "scene/refs.h"
 
@@ -10,7 +11,7 @@ namespace bw {
 
 /// One group of woodcutters: walks forward and turns while its on-screen buttons are held, or, when
 /// computer-driven, walks straight ahead by itself until it is told to stop.
-class CuttingTreeChar : public Component {
+class CuttingTreeChar : public Component, public TaskControls {
 public:
     std::vector<CompRef<Animator>> anim; ///< the workers' animators ("walk", "idle")
     std::vector<ObjRef> character;       ///< worker models kept facing the group's way
@@ -31,6 +32,8 @@ public:
     void RightPointerUp();
 
     void start() override;
+    /// The task is done: the steering buttons go.
+    void taskDone() override;
     void update() override;
     static void reflect(TypeBuilder<CuttingTreeChar>& t);
 

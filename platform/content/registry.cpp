@@ -196,6 +196,8 @@ void Codec<Binding>::load(const Json& j, Binding& b, LoadContext& ctx) {
     const OpInfo* op = type->op(b.op);
     if (!op) return ctx.error("binding names unknown operation " + b.type + "." + b.op);
     b.arg.kind = op->arg;
+    b.resolvedType = type;
+    b.resolvedOp = op;
     const Json* arg = j.contains("arg") ? &j["arg"] : nullptr;
     auto wrongArg = [&] {
         ctx.error("binding " + b.type + "." + b.op + " has an argument of the wrong kind");

@@ -60,12 +60,19 @@ struct OpArg {
     ObjectId object;
 };
 
+struct OpInfo;
+struct TypeInfo;
+
 /// A click or press binding: an operation of a component on some object, by name, with an argument.
 struct Binding {
     ObjRef target;
     std::string type; ///< registered component type on the target
     std::string op;
     OpArg arg;
+    /// `type` and `op` as the loader found them, so a click calls without looking them up again
+    /// (nullptr for a binding made in code: it is looked up by name when it is called).
+    const TypeInfo* resolvedType = nullptr;
+    const OpInfo* resolvedOp = nullptr;
 };
 
 struct EnumInfo {

@@ -22,6 +22,16 @@ Collider3D* accepted(const PhysicsImpl& impl, const CastQuery& q, const btCollis
     return c;
 }
 
+/// Whether a cast may accept anything of `o` at all. Sweeps ask before any shape test, so objects
+/// they would pass over anyway (the caster's own colliders, masked layers) cost no sweep.
+bool mayAccept(const PhysicsImpl& impl, const CastQuery& q, const btCollisionObject* o) {
+    const PhysicsProxy* p = impl.proxyOf(o);
+    if (!p || !(q.layerMask & layerBit(p->layer))) return false;
+    if (p->trigger && !q.hitTriggers) return false;
+    // A compound's parts are told apart only by the hit: each is judged then.
+    return p->parts.size() > 1 || accepted(impl, q, o, -1) != nullptr;
+}
+
 /// The collider a cast reached on `o`: compound bodies name their child through the shape info; a
 /// triangle mesh is one part.
 Collider3D* hitCollider(const PhysicsImpl& impl, const CastQuery& q, const btCollisionObject* o,
@@ -66,6 +76,10 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     SweepCallback(const PhysicsImpl& impl, const CastQuery& q) : impl_(impl), q_(q) {
         m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
         m_collisionFilterMask = btBroadphaseProxy::AllFilter;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ConvexResultCallback::needsCollision(proxy) &&
+               mayAccept(impl_, q_, static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         Collider3D* c = hitCollider(impl_, q_, r.m_hitCollisionObject, r.m_localShapeInfo);

@@ -72,6 +72,9 @@ struct PhysicsProxy {
     bool dynamic = false;
     int layer = 0;
     Pose pose;             ///< the pose last taken from or written to the transform
+    /// The transforms from its own up to the root, each with its change count when the pose was
+    /// last taken: while none has changed, the pose is still `pose`.
+    std::vector<std::pair<const Transform*, uint32_t>> seen;
     btTransform lastWorld; ///< the Bullet pose before the step (for sweeps of fast movers)
     struct Applied {
         float mass = -1, drag = -1, angularDrag = -1;
@@ -146,6 +149,12 @@ private:
     /// A proxy for one collider (logged and left out when its content is bad).
     PhysicsProxy* buildSingle(uint32_t reg, PhysicsProxy::Kind kind, Rigidbody* body);
     void rebuildBody(Rigidbody& b);
+    /// The colliders a body moves, solid ones and triggers apart (their own proxies are dropped).
+    void gatherBodyColliders(Rigidbody& b, std::vector<uint32_t>& solid, std::vector<uint32_t>& triggers);
+    /// Builds the shapes of a body's colliders, placed relative to its pose; false when none is usable.
+    bool addBodyShapes(PhysicsProxy& p, const std::vector<uint32_t>& parts);
+    /// The Bullet body of a proxy whose shape is built, put into the world.
+    void makeBodyObject(PhysicsProxy& p, const Rigidbody& b);
     void destroyProxy(PhysicsProxy* p);
     PhysicsProxy* newProxy(PhysicsProxy::Kind kind);
     void insert(PhysicsProxy& p, int group, int mask);

@@ -352,8 +352,50 @@ void PhysicsImpl::rebuildBody(Rigidbody& b) {
         b.angularVelocity_ = toGlm(rb->getAngularVelocity());
         destroyProxy(old);
     }
-    // Gather the colliders it moves: on its object and below, down to objects with a body of their own.
     std::vector<uint32_t> solid, triggers;
+    gatherBodyColliders(b, solid, triggers);
+    if (solid.empty() && triggers.empty()) return leaveOut(b, "the rigid body has no collider");
+    Pose pose = worldPose(b.transform());
+    if (!pose.finite()) return leaveOut(b, "its position, rotation or scale is not a finite number");
+    if (!b.isKinematic && !(std::isfinite(b.mass) && b.mass > 0))
+        return leaveOut(b, "its mass is zero, negative or not a number");
+
+    bool triggerBody = solid.empty();
+    PhysicsProxy* p = newProxy(PhysicsProxy::Body);
+    p->body = &b;
+    p->transform = &b.transform();
+    p->pose = pose;
+    p->trigger = triggerBody;
+    p->kinematic = b.isKinematic;
+    p->dynamic = !b.isKinematic;
+    p->layer = b.gameObject().layer();
+    if (!addBodyShapes(*p, triggerBody ? triggers : solid)) {
+        destroyProxy(p);
+        return leaveOut(b, "the rigid body has no usable collider");
+    }
+    makeBodyObject(*p, b);
+    b.proxy_ = p;
+    applyBodyParams(*p, true);
+    auto* body = static_cast<btRigidBody*>(p->object.get());
+    if (!b.isKinematic) {
+        body->setLinearVelocity(toBt(b.velocity_));
+        body->setAngularVelocity(toBt(b.angularVelocity_));
+        std::vector<Rigidbody::Push> pushes;
+        pushes.swap(b.pending_);
+        for (const Rigidbody::Push& push : pushes)
+            push.torque ? b.addTorque(push.value, push.mode) : b.addForce(push.value, push.mode);
+    }
+    b.pending_.clear();
+
+    // Trigger volumes of a body with solid colliders get objects of their own that follow them.
+    if (!triggerBody)
+        for (uint32_t id : triggers)
+            buildSingle(id, PhysicsProxy::Follower, &b);
+    tellWatchers(b, body);
+}
+
+void PhysicsImpl::gatherBodyColliders(Rigidbody& b, std::vector<uint32_t>& solid, std::vector<uint32_t>& triggers) {
+    // On its object and below, down to objects with a body of their own.
     GameObject& home = b.gameObject();
     std::vector<GameObject*> stack{&home};
     while (!stack.empty()) {
@@ -375,22 +417,10 @@ void PhysicsImpl::rebuildBody(Rigidbody& b) {
         for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
             if ((*it)->activeInHierarchy()) stack.push_back(*it);
     }
-    if (solid.empty() && triggers.empty()) return leaveOut(b, "the rigid body has no collider");
-    Pose pose = worldPose(b.transform());
-    if (!pose.finite()) return leaveOut(b, "its position, rotation or scale is not a finite number");
-    if (!b.isKinematic && !(std::isfinite(b.mass) && b.mass > 0))
-        return leaveOut(b, "its mass is zero, negative or not a number");
+}
 
-    bool triggerBody = solid.empty();
-    std::vector<uint32_t>& parts = triggerBody ? triggers : solid;
-    PhysicsProxy* p = newProxy(PhysicsProxy::Body);
-    p->body = &b;
-    p->transform = &b.transform();
-    p->pose = pose;
-    p->trigger = triggerBody;
-    p->kinematic = b.isKinematic;
-    p->dynamic = !b.isKinematic;
-    p->layer = home.layer();
+bool PhysicsImpl::addBodyShapes(PhysicsProxy& p, const std::vector<uint32_t>& parts) {
+    const Pose& pose = p.pose;
     glm::quat inv = glm::inverse(pose.rotation);
     auto compound = std::make_unique<btCompoundShape>(true, int(parts.size()));
     bool single = parts.size() == 1;
@@ -414,54 +444,38 @@ void PhysicsImpl::rebuildBody(Rigidbody& b) {
         glm::quat relRot = inv * cp.rotation;
         if (glm::length(rel) > 1e-6f || std::abs(std::abs(relRot.w) - 1) > 1e-6f) single = false;
         compound->addChildShape(btPose(rel, relRot), shape.get());
-        regs[id].proxy = p;
-        regs[id].part = int(p->parts.size());
-        p->parts.push_back(id);
-        p->childShapes.push_back(std::move(shape));
+        regs[id].proxy = &p;
+        regs[id].part = int(p.parts.size());
+        p.parts.push_back(id);
+        p.childShapes.push_back(std::move(shape));
     }
-    if (p->parts.empty()) {
-        destroyProxy(p);
-        return leaveOut(b, "the rigid body has no usable collider");
-    }
+    if (p.parts.empty()) return false;
     if (single) {
-        p->shape = std::move(p->childShapes.front());
-        p->childShapes.clear();
+        // One collider at the body's own pose: its shape is the body's, without a compound round it.
+        p.shape = std::move(p.childShapes.front());
+        p.childShapes.clear();
     } else {
-        p->shape = std::move(compound);
+        p.shape = std::move(compound);
     }
+    return true;
+}
+
+void PhysicsImpl::makeBodyObject(PhysicsProxy& p, const Rigidbody& b) {
     float mass = b.isKinematic ? 0.0f : b.mass;
     btVector3 inertia(0, 0, 0);
-    if (mass > 0) p->shape->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, p->shape.get(), inertia);
-    info.m_startWorldTransform = btPose(pose.position, pose.rotation);
+    if (mass > 0) p.shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, p.shape.get(), inertia);
+    info.m_startWorldTransform = btPose(p.pose.position, p.pose.rotation);
     info.m_friction = 0.6f;
     auto rb = std::make_unique<btRigidBody>(info);
     int flags = rb->getCollisionFlags();
     if (b.isKinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-    if (triggerBody) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     rb->setCollisionFlags(flags);
     if (b.isKinematic) rb->setActivationState(DISABLE_DEACTIVATION);
-    p->object = std::move(rb);
-    p->lastWorld = p->object->getWorldTransform();
-    insert(*p, b.isKinematic ? kKinematicGroup : kMovingGroup, btBroadphaseProxy::AllFilter);
-    b.proxy_ = p;
-    applyBodyParams(*p, true);
-    auto* body = static_cast<btRigidBody*>(p->object.get());
-    if (!b.isKinematic) {
-        body->setLinearVelocity(toBt(b.velocity_));
-        body->setAngularVelocity(toBt(b.angularVelocity_));
-        std::vector<Rigidbody::Push> pushes;
-        pushes.swap(b.pending_);
-        for (const Rigidbody::Push& push : pushes)
-            push.torque ? b.addTorque(push.value, push.mode) : b.addForce(push.value, push.mode);
-    }
-    b.pending_.clear();
-
-    // Trigger volumes of a body with solid colliders get objects of their own that follow them.
-    if (!triggerBody)
-        for (uint32_t id : triggers)
-            buildSingle(id, PhysicsProxy::Follower, &b);
-    tellWatchers(b, body);
+    p.object = std::move(rb);
+    p.lastWorld = p.object->getWorldTransform();
+    insert(p, b.isKinematic ? kKinematicGroup : kMovingGroup, btBroadphaseProxy::AllFilter);
 }
 
 void PhysicsImpl::tellWatchers(Rigidbody& b, btRigidBody* now) {
@@ -545,10 +559,37 @@ void PhysicsImpl::flush() {
 
 // ---- the step ---------------------------------------------------------------------------------
 
+namespace {
+/// True when the transform or one of its ancestors changed (or the chain itself did) since `seen`
+/// was taken; takes it anew.
+bool movedSince(std::vector<std::pair<const Transform*, uint32_t>>& seen, const Transform& t) {
+    bool moved = false;
+    size_t k = 0;
+    for (const Transform* x = &t; x; x = x->parent(), ++k) {
+        const std::pair<const Transform*, uint32_t> now{x, x->changes()};
+        if (k == seen.size()) {
+            seen.push_back(now);
+            moved = true;
+        } else if (seen[k] != now) {
+            seen[k] = now;
+            moved = true;
+        }
+    }
+    if (k != seen.size()) {
+        seen.resize(k);
+        moved = true;
+    }
+    return moved;
+}
+} // namespace
+
 void PhysicsImpl::syncIn() {
     for (size_t i = 0; i < proxies.size(); ++i) {
         PhysicsProxy& p = *proxies[i];
-        Pose pose = worldPose(*p.transform);
+        // A collider without a body that nothing moved stays where Bullet has it.
+        const bool moved = movedSince(p.seen, *p.transform);
+        if (!moved && p.kind == PhysicsProxy::Static) continue;
+        Pose pose = moved ? worldPose(*p.transform) : p.pose;
         if (p.kind == PhysicsProxy::Body) {
             Rigidbody& b = *p.body;
             if (b.isKinematic != p.kinematic) {

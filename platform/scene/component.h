@@ -2,6 +2,8 @@
 #include "scene/events.h"
 #include "scene/handle.h"
 
+#include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,15 @@ public:
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
+
+    /// Components are kept in blocks by size, so that those of one type made one after another lie
+    /// one after another in memory, as the frame's walks over them go.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(p, size, align);
+    }
 
     GameObject& gameObject() const { return *object_; }
     Transform& transform() const { return *transform_; }

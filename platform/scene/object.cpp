@@ -41,6 +41,7 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
         world_->setRootOf(*this, sceneId_, false);
     }
     parent_ = newParent;
+    transform_->markChanged(); // its world pose is now reckoned from another chain
     if (newParent) {
         newParent->children_.push_back(this);
         if (newParent->sceneId_ != sceneId_) {

@@ -63,6 +63,7 @@ glm::quat lookRotation(const glm::vec3& direction, const glm::vec3& up) {
 void Transform::setLocalRotation(const glm::quat& q) {
     float len2 = glm::dot(q, q);
     localRotation_ = len2 < 1e-12f ? glm::quat(1, 0, 0, 0) : q / std::sqrt(len2);
+    ++changes_;
 }
 
 Transform* Transform::parent() const {
@@ -92,6 +93,7 @@ glm::vec3 Transform::position() const {
 void Transform::setPosition(const glm::vec3& world) {
     Transform* p = parent();
     localPosition_ = p ? glm::vec3(p->worldToLocal() * glm::vec4(world, 1.0f)) : world;
+    ++changes_;
 }
 
 glm::quat Transform::rotation() const {
@@ -103,6 +105,7 @@ glm::quat Transform::rotation() const {
 
 void Transform::setRotation(const glm::quat& world) {
     float len2 = glm::dot(world, world);
+    ++changes_;
     if (len2 < 1e-12f) {
         localRotation_ = glm::quat(1, 0, 0, 0);
         return;
@@ -121,6 +124,7 @@ glm::vec3 Transform::lossyScale() const {
 
 void Transform::rotateSelf(const glm::vec3& axis, float degrees) {
     localRotation_ = glm::normalize(localRotation_ * glm::angleAxis(degrees * kDeg, glm::normalize(axis)));
+    ++changes_;
 }
 
 } // namespace bw

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -22,7 +23,16 @@ public:
     Transform() = default;
     explicit Transform(GameObject& owner) : owner_(&owner) {}
     /// Gives a stored transform to a new owner, with no offset, rotation or scaling.
-    void reset(GameObject& owner) { *this = Transform(owner); }
+    void reset(GameObject& owner) {
+        const uint32_t changes = changes_ + 1;
+        *this = Transform(owner);
+        changes_ = changes;
+    }
+    /// Counts the changes of this transform's own pose (and of its place in the hierarchy), so a
+    /// system that mirrors poses can tell what moved since it last looked without recomputing.
+    uint32_t changes() const { return changes_; }
+    /// Counts a change made from outside (a new parent).
+    void markChanged() { ++changes_; }
 
     GameObject& gameObject() const { return *owner_; }
 
@@ -32,14 +42,21 @@ public:
         localPosition_.x = p.x;
         localPosition_.y = p.y;
         localPosition_.z = p.z;
+        ++changes_;
     }
     const glm::quat& localRotation() const { return localRotation_; }
     /// A zero (or nearly zero) quaternion is taken as no rotation.
     void setLocalRotation(const glm::quat& q);
     glm::vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
-    void setLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = quatFromEuler(degrees); }
+    void setLocalEulerAngles(const glm::vec3& degrees) {
+        localRotation_ = quatFromEuler(degrees);
+        ++changes_;
+    }
     const glm::vec3& localScale() const { return localScale_; }
-    void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void setLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        ++changes_;
+    }
 
     /// World-space pose, computed from the parent chain.
     glm::vec3 position() const;
@@ -61,7 +78,10 @@ public:
     glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
 
     /// Moves by `delta` given in the object's own axes (scaled by nothing).
-    void translateSelf(const glm::vec3& delta) { localPosition_ += localRotation_ * delta; }
+    void translateSelf(const glm::vec3& delta) {
+        localPosition_ += localRotation_ * delta;
+        ++changes_;
+    }
     /// Turns about one of the object's own axes by `degrees`.
     void rotateSelf(const glm::vec3& axis, float degrees);
 
@@ -72,6 +92,7 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1, 0, 0, 0};
     glm::vec3 localScale_{1.0f};
+    uint32_t changes_ = 0;
 };
 
 } // namespace bw

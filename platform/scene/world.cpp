@@ -1,10 +1,10 @@
 #include "scene/world.h"
 
 #include "app/log.h"
+#include "time/clock.h"
 
 #include <algorithm>
 #include <cassert>
-#include <chrono>
 #include <stdexcept>
 
 namespace bw {
@@ -477,9 +477,9 @@ template <void (Component::*Hook)()> void World::runList(std::vector<Component*>
             continue;
         }
         // A benchmark is timing this type's calls apart from the rest.
-        auto begun = std::chrono::steady_clock::now();
+        const double begun = threadCpuSeconds();
         dispatch(c, op, [c] { (c->*Hook)(); });
-        meteredSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        meteredSeconds_ += threadCpuSeconds() - begun;
     }
 }
 

@@ -125,7 +125,8 @@ public:
     /// Frees what was marked for destruction (and delayed destructions now due).
     void flushDestroyed(double gameTime);
     /// For benchmarks: times the fixed, per-frame and late calls of the components of `type`
-    /// apart from the rest (nullptr: none). The seconds add up until the next meter() call.
+    /// apart from the rest (nullptr: none), in this thread's processor seconds. They add up until
+    /// the next meter() call.
     void meter(const TypeInfo* type) {
         metered_ = type;
         meteredSeconds_ = 0;

@@ -1,4 +1,6 @@
 #pragma once
+#include "time/clock.h"
+
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -79,20 +81,19 @@ public:
             e.service->beginFrame(t);
     }
     void fixedStep(double seconds) {
-        using Clock = std::chrono::steady_clock;
         for (auto& e : list_) {
-            auto t = Clock::now();
+            const double t = threadCpuSeconds();
             e.service->fixedStep(seconds);
-            e.seconds += std::chrono::duration<double>(Clock::now() - t).count();
+            e.seconds += threadCpuSeconds() - t;
         }
         for (auto& e : list_) {
-            auto t = Clock::now();
+            const double t = threadCpuSeconds();
             e.service->afterFixedStep();
-            e.seconds += std::chrono::duration<double>(Clock::now() - t).count();
+            e.seconds += threadCpuSeconds() - t;
         }
     }
-    /// Real seconds the service of type S spent in fixed steps (its contacts included) since the
-    /// last resetSeconds(), for benchmarks.
+    /// Processor seconds (of this thread) the service of type S spent in fixed steps, its contacts
+    /// included, since the last resetSeconds(), for benchmarks.
     template <class S> double secondsOf() const {
         for (auto& e : list_)
             if (e.type == typeid(S)) return e.seconds;

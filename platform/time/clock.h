@@ -1,7 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 namespace bw {
+
+/// Seconds of processor time this thread has used: what a piece of work cost, without the time the
+/// thread waited while other programs ran (for benchmarks on a busy machine).
+inline double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 /// Game time and real time. Game time advances by the real frame time (capped) times the time scale.
 class Clock {

@@ -80,15 +80,18 @@ void Scheduler::dropBucket(int64_t number) {
 }
 
 bool Scheduler::live(const Entry& e) const {
-    const uint32_t slot = e.slot & ~kRoutineBit;
-    return (e.slot & kRoutineBit) ? routines_.live(slot, e.generation) : calls_.live(slot, e.generation);
+    return e.list ? e.list->epoch == e.generation : routines_.live(e.slot, e.generation);
 }
 
 void Scheduler::compact() {
     std::vector<int64_t> empty;
     queued_ = 0;
     for (auto& [number, b] : buckets_) {
-        std::erase_if(b.entries, [this](const Entry& e) { return !live(e); });
+        std::erase_if(b.entries, [this](const Entry& e) {
+            if (live(e)) return false;
+            if (e.list) leaveList(*e.list);
+            return true;
+        });
         queued_ += b.entries.size();
         if (b.entries.empty()) empty.push_back(number);
     }
@@ -100,18 +103,24 @@ void Scheduler::compact() {
     std::make_heap(bucketOrder_.begin(), bucketOrder_.end(), std::greater<>());
 }
 
-void Scheduler::push(double due, uint32_t slot, uint32_t generation, bool routine) {
+void Scheduler::push(double due, double interval, CallList* list, uint32_t slot, uint32_t generation) {
     // Calls cancelled long before they are due would otherwise pile up.
-    if (queued_ > 4096 && queued_ > 4 * (calls_.liveCount() + routines_.liveCount())) compact();
+    if (queued_ > 4096 && queued_ > 4 * (pendingCalls_ + routines_.liveCount())) compact();
     const int64_t number = bucketNumber(due);
     Bucket& b = bucketFor(number);
-    b.entries.push_back(Entry{dueKey(due), seq_++, routine ? slot | kRoutineBit : slot, generation});
+    // Made in place, field by field: an entry put together elsewhere and copied in reads back
+    // halves of words just written, which stalls.
+    b.entries.push_back(Entry{dueKey(due), seq_++, interval, list, slot, generation});
     ++queued_;
     if (!b.queued) {
         b.queued = true;
         bucketOrder_.push_back(number);
         std::push_heap(bucketOrder_.begin(), bucketOrder_.end(), std::greater<>());
     }
+}
+
+void Scheduler::pushWait(double due, uint32_t slot) {
+    push(due, -1, nullptr, slot, routines_.generation(slot));
 }
 
 // ---- delayed calls ------------------------------------------------------------------------------
@@ -123,73 +132,65 @@ const OpInfo* Scheduler::resolve(ComponentId target, std::string_view op) const 
 
 void Scheduler::invoke(ComponentId target, std::string_view op, double due, double interval) {
     const OpInfo* resolved = resolve(target, op);
-    const uint32_t slot = calls_.acquire();
-    Call& call = calls_[slot];
-    call.target = target;
-    call.op = resolved;
-    if (!resolved) call.unresolved = op;
-    call.interval = interval;
-    // Newest first in its list: calls mostly fire oldest first, from the tail, without a lookup.
-    auto [it, added] = callLists_.try_emplace(CallKey{target.serial, resolved}, slot);
-    call.prev = kNone;
-    call.next = added ? kNone : it->second;
-    if (!added) {
-        calls_[it->second].prev = slot;
-        it->second = slot;
-    }
-    push(due, slot, calls_.generation(slot), false);
-}
-
-uint32_t Scheduler::firstCall(ComponentId target, std::string_view op) const {
-    const OpInfo* resolved = resolve(target, op);
-    auto it = callLists_.find(CallKey{target.serial, resolved});
-    if (it == callLists_.end()) return kNone;
-    uint32_t slot = it->second;
-    if (!resolved) // the names that resolved to nothing share one list
-        while (slot != kNone && calls_[slot].unresolved != op)
-            slot = calls_[slot].next;
-    return slot;
-}
-
-void Scheduler::dropCall(uint32_t slot) {
-    Call& call = calls_[slot];
-    if (call.prev != kNone) {
-        calls_[call.prev].next = call.next;
+    CallList* list;
+    if (resolved) {
+        list = &callLists_[CallKey{target.serial, resolved}];
     } else {
-        auto it = callLists_.find(CallKey{call.target.serial, call.op});
-        if (call.next == kNone)
-            callLists_.erase(it);
-        else
-            it->second = call.next;
+        list = &unresolvedLists_[NameKey{target.serial, std::string(op)}];
+        list->unresolved = op;
     }
-    if (call.next != kNone) calls_[call.next].prev = call.prev;
-    call.unresolved.clear();
-    calls_.release(slot); // its queued due time is stale from here on
+    list->target = target;
+    list->op = resolved;
+    ++list->pending;
+    ++list->queued;
+    ++pendingCalls_;
+    push(due, interval, list, kNone, list->epoch);
+}
+
+const Scheduler::CallList* Scheduler::findList(ComponentId target, std::string_view op) const {
+    if (const OpInfo* resolved = resolve(target, op)) {
+        auto it = callLists_.find(CallKey{target.serial, resolved});
+        return it == callLists_.end() ? nullptr : &it->second;
+    }
+    auto it = unresolvedLists_.find(NameKey{target.serial, std::string(op)});
+    return it == unresolvedLists_.end() ? nullptr : &it->second;
+}
+
+void Scheduler::leaveList(CallList& list) {
+    if (--list.queued > 0 || list.pending > 0) return;
+    if (list.op)
+        callLists_.erase(CallKey{list.target.serial, list.op});
+    else
+        unresolvedLists_.erase(NameKey{list.target.serial, std::move(list.unresolved)});
 }
 
 void Scheduler::cancel(ComponentId target, std::string_view op) {
-    for (uint32_t slot = firstCall(target, op); slot != kNone;) {
-        const Call& call = calls_[slot];
-        uint32_t next = call.next;
-        if (call.op || call.unresolved == op) dropCall(slot);
-        slot = next;
-    }
+    auto* list = const_cast<CallList*>(findList(target, op)); // one of this scheduler's own lists
+    if (!list || list->pending == 0) return;
+    pendingCalls_ -= list->pending;
+    list->pending = 0;
+    ++list->epoch; // every call queued so far is stale; the entries leave as the queue reaches them
 }
 
 bool Scheduler::isPending(ComponentId target, std::string_view op) const {
-    return firstCall(target, op) != kNone;
+    const CallList* list = findList(target, op);
+    return list && list->pending > 0;
 }
 
-void Scheduler::fireCall(uint32_t slot, double due) {
-    Call& call = calls_[slot];
-    Component* c = world_.get(call.target);
-    if (!c) return dropCall(slot); // the owner is gone: its calls go with it
-    const OpInfo* op = call.op;
-    std::string name = op ? std::string() : call.unresolved;
-    if (call.interval > 0)
-        push(due + call.interval, slot, calls_.generation(slot), false);
-    else
-        dropCall(slot);
+void Scheduler::fireCall(const Entry& e) {
+    CallList& list = *e.list;
+    Component* c = world_.get(list.target);
+    if (c && e.interval > 0) {
+        ++list.queued;
+        push(dueTime(e.due) + e.interval, e.interval, &list, kNone, e.generation);
+    } else {
+        --list.pending;
+        --pendingCalls_;
+    }
+    const OpInfo* op = list.op;
+    std::string name = op ? std::string() : list.unresolved;
+    leaveList(list); // with its owner gone, its calls go too
+    if (!c) return;
     world_.dispatch(c, op ? std::string_view(op->name) : std::string_view(name), [&] {
         if (!op) throw ContentError("no operation named \"" + name + "\"", name);
         op->call(*c, OpArg{});
@@ -218,7 +219,7 @@ void Scheduler::start(ComponentId owner, Routine&& routine, double now) {
 }
 
 void Scheduler::wakeAt(uint32_t slot, double seconds) {
-    push(now_ + seconds, slot, routines_.generation(slot), true);
+    pushWait(now_ + seconds, slot);
 }
 
 void Scheduler::wakeNextFrame(uint32_t slot) {
@@ -313,12 +314,14 @@ void Scheduler::run(double now) {
         else
             revisit.push_back(number);
         for (const Entry& e : firing) {
-            if (!live(e)) continue; // cancelled, or its routine ended
-            const uint32_t slot = e.slot & ~kRoutineBit;
-            if (e.slot & kRoutineBit)
-                resume(slot);
+            if (!live(e)) { // cancelled, or its routine ended
+                if (e.list) leaveList(*e.list);
+                continue;
+            }
+            if (e.list)
+                fireCall(e);
             else
-                fireCall(slot, dueTime(e.due));
+                resume(e.slot);
         }
     }
     for (int64_t number : revisit) {

@@ -41,7 +41,7 @@ public:
     /// then calls and timed waits in due-time order.
     void run(double now);
 
-    size_t pendingCalls() const { return calls_.liveCount(); }
+    size_t pendingCalls() const { return pendingCalls_; }
     size_t liveRoutines() const { return routines_.liveCount(); }
 
     // What components reach through their world.
@@ -56,15 +56,19 @@ public:
 
 private:
     static constexpr uint32_t kNone = UINT32_MAX;
-    /// A due time in the queue: a delayed call's or a routine's slot, as it was when queued. A
-    /// slot freed since (a cancelled call, an ended routine) makes it stale; it is skipped.
+    struct CallList;
+    /// A due time in the queue: a delayed call's (its list says whose and what) or a routine's wait
+    /// (its slot as it was when queued). A cancelled call (its list's epoch moved on) and an ended
+    /// routine (its slot freed) are stale: they are skipped. Kept small, so a pass over many calls
+    /// reads little memory.
     struct Entry {
         uint64_t due; ///< the due time, as bits that order like the times (see dueKey)
         uint64_t seq;
-        uint32_t slot; ///< with kRoutineBit set for a routine's wait
-        uint32_t generation;
+        double interval;
+        CallList* list;      ///< a call's list (nullptr for a routine's wait)
+        uint32_t slot;       ///< a routine's slot
+        uint32_t generation; ///< a routine's slot generation, or the epoch of a call's list
     };
-    static constexpr uint32_t kRoutineBit = 0x80000000u;
     /// The queue: due times in buckets of 1/1024 s, each bucket's entries in the order they were
     /// added. Buckets are taken earliest first; a bucket is sorted by due time (stably, so equal
     /// times keep their order) only when it is not in order already.
@@ -72,15 +76,16 @@ private:
         std::vector<Entry> entries;
         bool queued = false; ///< its number is in bucketOrder_
     };
-    /// A pending delayed call, listed with the others of its owner and operation.
-    struct Call {
+    /// The pending calls of one component and operation (or unknown name): counted, not listed.
+    /// Cancelling moves the epoch on, which makes every call queued before stale at once.
+    struct CallList {
         ComponentId target;
-        const OpInfo* op = nullptr; ///< nullptr: the name named no operation when it was scheduled
-        std::string unresolved;     ///< that name, kept for its content error and for cancel
-        double interval = -1;
-        uint32_t prev = kNone, next = kNone;
+        const OpInfo* op = nullptr; ///< nullptr: `unresolved` named no operation when it was scheduled
+        std::string unresolved;
+        uint32_t pending = 0; ///< calls still to run
+        uint32_t queued = 0;  ///< queue entries that point here, stale ones included
+        uint32_t epoch = 0;
     };
-    /// Pending calls are listed by owner and operation, so cancel and isPending never scan.
     struct CallKey {
         uint64_t serial;
         const OpInfo* op;
@@ -89,6 +94,16 @@ private:
     struct CallKeyHash {
         size_t operator()(const CallKey& k) const noexcept {
             return std::hash<uint64_t>()(k.serial) ^ (std::hash<const void*>()(k.op) << 1);
+        }
+    };
+    struct NameKey {
+        uint64_t serial;
+        std::string name;
+        bool operator==(const NameKey&) const = default;
+    };
+    struct NameKeyHash {
+        size_t operator()(const NameKey& k) const noexcept {
+            return std::hash<uint64_t>()(k.serial) ^ (std::hash<std::string>()(k.name) << 1);
         }
     };
     struct RoutineSlot {
@@ -100,12 +115,13 @@ private:
         std::function<bool()> condition;
     };
 
-    void push(double due, uint32_t slot, uint32_t generation, bool routine);
+    void push(double due, double interval, CallList* list, uint32_t slot, uint32_t generation);
+    void pushWait(double due, uint32_t slot);
     const OpInfo* resolve(ComponentId target, std::string_view op) const;
-    /// The first pending call of that owner and name, or kNone.
-    uint32_t firstCall(ComponentId target, std::string_view op) const;
-    void dropCall(uint32_t slot);
-    void fireCall(uint32_t slot, double due);
+    const CallList* findList(ComponentId target, std::string_view op) const;
+    /// An entry of the list left the queue: a list with nothing left goes.
+    void leaveList(CallList& list);
+    void fireCall(const Entry& e);
     void resume(uint32_t slot);
     void finish(uint32_t slot);
     double clockTime() const;
@@ -128,8 +144,9 @@ private:
     size_t queued_ = 0; ///< entries in all buckets, stale ones included
     uint64_t seq_ = 1;
     double now_ = 0;
-    SlotPool<Call> calls_;
-    std::unordered_map<CallKey, uint32_t, CallKeyHash> callLists_; ///< the newest call of each list
+    size_t pendingCalls_ = 0;
+    std::unordered_map<CallKey, CallList, CallKeyHash> callLists_;
+    std::unordered_map<NameKey, CallList, NameKeyHash> unresolvedLists_; ///< names that named no operation
     SlotPool<RoutineSlot> routines_;
     std::vector<std::pair<uint32_t, uint32_t>> nextFrame_;
     std::vector<std::pair<uint32_t, uint32_t>> frameSpare_; ///< last pass's list, kept for its memory

@@ -174,8 +174,13 @@ glm::vec3 readValue(Transform& t, TweenProperty p) {
 
 /// Writes the value on the tween's curve at its current run time (before its end).
 [[gnu::always_inline]] inline void writeEased(Transform& t, const TweenData& d) {
-    float k = applyEase(d.ease, float(d.run / d.duration));
-    writeValue(t, d.property, d.from + (d.to - d.from) * k);
+    const float k = applyEase(d.ease, float(d.run / d.duration));
+    const glm::vec3 v = d.from + (d.to - d.from) * k;
+    // Most tweens move a local position: written without going through the property's switch.
+    if (d.property == TweenProperty::LocalPosition) [[likely]]
+        t.setLocalPosition(v);
+    else
+        writeValue(t, d.property, v);
 }
 
 } // namespace

@@ -187,11 +187,11 @@ void Text::reflect(TypeBuilder<Text>& t) {
 
 void callBinding(const Binding& b) {
     GameObject& target = *b.target;
-    const TypeInfo* type = Registry::global().find(b.type);
+    const TypeInfo* type = b.resolvedType ? b.resolvedType : Registry::global().find(b.type);
     if (!type) throw ContentError("unknown component type " + b.type);
     Component* c = componentOfType(&target, *type);
     if (!c) throw ContentError(target.path() + " has no " + b.type);
-    const OpInfo* op = type->op(b.op);
+    const OpInfo* op = b.resolvedOp ? b.resolvedOp : type->op(b.op);
     if (!op) throw ContentError(b.type + " has no operation " + b.op);
     // The called operation owns its own content errors.
     target.world().dispatch(c, b.op, [&] { op->call(*c, b.arg); });

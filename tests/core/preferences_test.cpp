@@ -185,4 +185,15 @@ TEST_F(PreferencesTest, WrongKindInTheStoreReadsAsTheDefault) {
     EXPECT_EQ(Preferences::Instance().Pattern1(), "mat");
 }
 
+// A level outside the game (an older or damaged store) reads as the nearest one and is stored so.
+TEST_F(PreferencesTest, LevelsOutsideTheGameAreBroughtIntoRange) {
+    store().setInt("level", 14);
+    store().setInt("levelUnlock", -3);
+    EXPECT_EQ(Preferences::Instance().Level(), Preferences::kLevels);
+    EXPECT_EQ(Preferences::Instance().LevelUnlock(), 1);
+    auto disk = onDisk();
+    EXPECT_EQ(disk->getInt("level", 0), Preferences::kLevels);
+    EXPECT_EQ(disk->getInt("levelUnlock", 0), 1);
+}
+
 } // namespace

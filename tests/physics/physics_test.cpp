@@ -381,6 +381,46 @@ TEST_F(Physics3D, RaycastHitsTheNearestColliderOfTheMask) {
     EXPECT_EQ(physics.raycastAll({0, 0, 0}, {0, 0, 1}).size(), 3u);
 }
 
+// A collider without a body is taken again only when something moved it: its own transform, an
+// ancestor's, or a new parent. Each way must still move it for casts by the next step.
+TEST_F(Physics3D, StaticCollidersFollowWhateverMovesThem) {
+    struct Case {
+        const char* how;
+        std::function<void(GameObject& parent, GameObject& wall, GameObject& other)> move;
+    } cases[] = {
+        {"its own position",
+         [](GameObject&, GameObject& w, GameObject&) { w.transform().setLocalPosition({0, 0, 10}); }},
+        {"its parent's position",
+         [](GameObject& p, GameObject&, GameObject&) {
+             p.transform().setLocalPosition(p.transform().localPosition() + glm::vec3(0, 0, 5));
+         }},
+        {"a new parent", [](GameObject&, GameObject& w, GameObject& o) { w.setParent(&o, false); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string tag = std::to_string(n++);
+        GameObject& parent = world.create("Parent" + tag, nullptr, t.scene);
+        GameObject& other = world.create("Other" + tag, nullptr, t.scene);
+        other.transform().setLocalPosition({0, 0, 5});
+        GameObject& wall = box("Wall" + tag, {0, 0, 5}, glm::vec3(1), false, &parent);
+        parent.transform().setLocalPosition({100.0f * float(n), 0, 0});
+        other.transform().setLocalPosition({100.0f * float(n), 0, 5});
+        live(parent);
+        live(other);
+        steps(2);
+        const glm::vec3 from(100.0f * float(n), 0, 0);
+        RaycastHit hit;
+        ASSERT_TRUE(physics.raycast(from, {0, 0, 1}, hit));
+        EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+        c.move(parent, wall, other);
+        steps(2);
+        ASSERT_TRUE(physics.raycast(from, {0, 0, 1}, hit));
+        EXPECT_EQ(hit.gameObject(), &wall);
+        EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+    }
+}
+
 // Static mesh colliders of one model at one scale share their triangles: each must still stand
 // where its own object is, one at another scale keeps its own size, and one that goes leaves the
 // others whole.
