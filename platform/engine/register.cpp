@@ -38,7 +38,9 @@ void registerPlatformTypes() {
     r.add<AudioSource>("AudioSource");
     r.add<FreeLookRig>("FreeLookRig");
     r.add<WallClipGuard>("WallClipGuard");
-    r.add<CarController>("CarController");
+    r.add<CarController>("CarController").check = [](const Component& c) {
+        return static_cast<const CarController&>(c).problem();
+    };
     r.add<DriveControls>("DriveControls");
     r.add<SceneLoader>("SceneLoader");
     r.add<SimulatedAd>("SimulatedAd");

@@ -13,7 +13,7 @@
 
 namespace bw {
 
-void CarController::start() {
+void CarController::startWheels() {
     // The wheels are found once; the model does not change while it drives.
     wheelObjects_.clear();
     wheelRest_.clear();
@@ -43,6 +43,11 @@ void CarController::build(btRigidBody& body) {
         bool isFront = front - back > 0.1f && p.z > (front + back) / 2;
         specs.push_back({p, wheelRadius, isFront, true});
     }
+    cart_ = std::make_unique<RaycastCart>(bulletWorld(*PhysicsWorld::current()), body, specs, tuning());
+    built_ = &body;
+}
+
+CartTuning CarController::tuning() const {
     CartTuning t;
     t.engineForce = engineForce;
     t.reverseForce = engineForce / 2;
@@ -50,8 +55,25 @@ void CarController::build(btRigidBody& body) {
     t.maxSteer = maxSteer;
     t.maxSpeed = maxSpeed;
     t.suspensionRest = suspensionRest;
-    cart_ = std::make_unique<RaycastCart>(bulletWorld(*PhysicsWorld::current()), body, specs, t);
-    built_ = &body;
+    t.stopSeconds = stopSeconds;
+    return t;
+}
+
+std::string CarController::problem() const {
+    if (std::string why = tuningProblem(tuning()); !why.empty()) return why;
+    if (!std::isfinite(wheelRadius) || wheelRadius <= 0) return "wheelRadius must be a number above zero";
+    if (!std::isfinite(recoverSeconds) || recoverSeconds < 0)
+        return "recoverSeconds is negative or not a number";
+    if (!std::isfinite(lowestY)) return "lowestY is not a number";
+    return {};
+}
+
+void CarController::start() {
+    if (std::string why = problem(); !why.empty()) {
+        setEnabled(false);
+        throw ContentError("the tuning of " + gameObject().path() + " cannot drive: " + why, "tuning");
+    }
+    startWheels();
 }
 
 void CarController::fixedUpdate() {
@@ -144,7 +166,8 @@ void CarController::reflect(TypeBuilder<CarController>& t) {
         .field("wheelRadius", &CarController::wheelRadius)
         .field("suspensionRest", &CarController::suspensionRest)
         .field("recoverSeconds", &CarController::recoverSeconds)
-        .field("lowestY", &CarController::lowestY);
+        .field("lowestY", &CarController::lowestY)
+        .field("stopSeconds", &CarController::stopSeconds);
 }
 
 } // namespace bw

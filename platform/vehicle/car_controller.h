@@ -5,6 +5,7 @@
 #include "vehicle/raycast_cart.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class btRigidBody;
@@ -31,6 +32,12 @@ public:
     float suspensionRest = 0.35f;
     float recoverSeconds = 3;
     float lowestY = -20;
+    float stopSeconds = 1; ///< let go, it stops from its top speed in this time
+
+    /// How the vehicle drives, from the fields above.
+    CartTuning tuning() const;
+    /// What is wrong with the fields (a value negative, not finite, or zero where it divides), or empty.
+    std::string problem() const;
 
     /// Wheel objects in the order the vehicle knows them.
     const std::vector<ObjRef>& wheels() const { return wheelObjects_; }
@@ -46,6 +53,7 @@ public:
     static void reflect(TypeBuilder<CarController>& t);
 
 private:
+    void startWheels();
     void build(btRigidBody& body);
     void watchForTrouble(btRigidBody& body, float dt);
     void putBack(btRigidBody& body);
