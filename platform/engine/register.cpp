@@ -14,6 +14,7 @@
 #include "ui/key_shortcut.h"
 #include "ui/ui.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/world_bounds.h"
 #include "vehicle/drive_controls.h"
 
 namespace bw {
@@ -38,6 +39,9 @@ void registerPlatformTypes() {
     r.add<AudioSource>("AudioSource");
     r.add<FreeLookRig>("FreeLookRig");
     r.add<WallClipGuard>("WallClipGuard");
+    r.add<WorldBounds>("WorldBounds").check = [](const Component& c) {
+        return static_cast<const WorldBounds&>(c).problem();
+    };
     r.add<CarController>("CarController").check = [](const Component& c) {
         return static_cast<const CarController&>(c).problem();
     };

@@ -6,6 +6,7 @@
 #include "scene/world.h"
 #include "time/clock.h"
 #include "vehicle/drive_controls.h"
+#include "vehicle/world_bounds.h"
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -74,6 +75,9 @@ void CarController::start() {
         throw ContentError("the tuning of " + gameObject().path() + " cannot drive: " + why, "tuning");
     }
     startWheels();
+    // Without a fence round its level a cart can drive off the edge of the world; it still drives.
+    if (!WorldBounds::of(gameObject().world()))
+        throw ContentError("no WorldBounds round the level of " + gameObject().path(), "bounds");
 }
 
 void CarController::fixedUpdate() {
