@@ -13,8 +13,8 @@ namespace bw {
 std::optional<EdgeMarker::Placement> EdgeMarker::place(const glm::vec4& clip, float margin) {
     bool behind = clip.w <= 1e-4f;
     if (!behind && std::abs(clip.x) <= clip.w && std::abs(clip.y) <= clip.w) return std::nullopt;
-    // Behind the eye the projection comes out mirrored: the target lies the other way round.
-    glm::vec2 d = glm::vec2(clip) / (behind ? -std::max(std::abs(clip.w), 1e-4f) : clip.w);
+    // Behind the eye, dividing by w would mirror the target to the wrong side; its sign is dropped.
+    glm::vec2 d = glm::vec2(clip) / std::max(std::abs(clip.w), 1e-4f);
     if (behind && glm::length(d) < 1e-3f) d = {0, -1};
     if (behind) d = glm::normalize(d) * 2.0f; // well out of view, whatever the depth
     float reach = std::max(std::abs(d.x), std::abs(d.y));
@@ -39,13 +39,17 @@ void EdgeMarker::lateUpdate() {
     if (!at) return;
     auto* rect = self.getComponent<RectTransform>();
     if (!rect) throw ContentError("an EdgeMarker sits on a UI object", "RectTransform");
+    // Kept clear of the drive buttons along the bottom and of the bar and pause button at the top.
+    at->anchor.y = std::clamp(at->anchor.y, lowest, highest);
     rect->anchorMin = rect->anchorMax = at->anchor;
     rect->setAnchoredPosition({0, 0});
     arrow->transform().setLocalRotation(glm::angleAxis(glm::radians(at->degrees), glm::vec3(0, 0, 1)));
 }
 
 void EdgeMarker::reflect(TypeBuilder<EdgeMarker>& t) {
-    t.field("margin", &EdgeMarker::margin);
+    t.field("margin", &EdgeMarker::margin)
+        .field("lowest", &EdgeMarker::lowest)
+        .field("highest", &EdgeMarker::highest);
 }
 
 } // namespace bw

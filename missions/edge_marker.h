@@ -14,6 +14,8 @@ namespace bw {
 class EdgeMarker : public Component {
 public:
     float margin = 0.08f; ///< share of the screen kept between the marker and the edge
+    float lowest = 0.32f; ///< the marker's height on the screen stays within these shares
+    float highest = 0.84f;
 
     /// Where the marker goes for a target at clip-space position `clip`: the anchor (0 to 1 across the
     /// screen) and the arrow's turn in degrees (0: right, 90: up); nothing when the target is in view.

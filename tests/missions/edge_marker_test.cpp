@@ -16,7 +16,7 @@ TEST(EdgeMarker, ShowsAtTheScreenEdgeOnTheTargetsSideOnlyWhileItIsOutOfView) {
     for (Case c : {Case{{3, 0, 5, 1}, {0.9f, 0.5f}, 0},        // off to the right
                    Case{{0, -2, 5, 1}, {0.5f, 0.1f}, -90},     // below
                    Case{{-4, 4, 5, 1}, {0.1f, 0.9f}, 135},     // up and left: the corner
-                   Case{{0.2f, 0, -5, -1}, {0.1f, 0.5f}, 180}, // behind, a little right of centre: turn left
+                   Case{{0.2f, 0, -5, -1}, {0.9f, 0.5f}, 0},   // behind, a little to the right: turn right
                    Case{{0, 0, -5, -1}, {0.5f, 0.1f}, -90}}) { // straight behind: down, back the way it came
         SCOPED_TRACE(testing::Message() << c.clip.x << ", " << c.clip.y << ", w " << c.clip.w);
         auto at = EdgeMarker::place(c.clip, 0.1f);
