@@ -119,7 +119,9 @@ void CarController::watchForTrouble(btRigidBody& body, float dt) {
         return;
     }
     safeClock_ = 0;
-    bool upset = upright < 0.3f || y < lowestY;
+    // Perched on something with its wheels in the air, it cannot drive off by itself either.
+    bool hungUp = cart_->wheelsOnGround() < 3 && currentSpeed < 1;
+    bool upset = upright < 0.3f || y < lowestY || hungUp;
     troubleClock_ = upset ? troubleClock_ + dt : 0;
     if (troubleClock_ >= recoverSeconds && haveSafe_) putBack(body);
 }

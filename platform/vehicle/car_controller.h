@@ -17,9 +17,9 @@ namespace bw {
 /// "Wheel" (the front ones, those furthest forward, steer); they are posed every frame with their
 /// suspension, steering and roll. The game reads currentSpeed and clears canControl on arrival.
 ///
-/// A cart that lies on its side or roof, or has left the world (fallen below lowestY), for
-/// recoverSeconds is put back on its wheels where it last stood safely, so a mission can always be
-/// finished.
+/// A cart that lies on its side or roof, is stuck up on something with its wheels in the air, or has
+/// left the world (fallen below lowestY), for recoverSeconds is put back on its wheels where it last stood
+/// safely, so a mission can always be finished.
 class CarController : public Component {
 public:
     float currentSpeed = 0; ///< km/h over the ground, measured from the body every physics step
