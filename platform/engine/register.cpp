@@ -14,8 +14,8 @@
 #include "ui/key_shortcut.h"
 #include "ui/ui.h"
 #include "vehicle/car_controller.h"
-#include "vehicle/world_bounds.h"
 #include "vehicle/drive_controls.h"
+#include "vehicle/world_bounds.h"
 
 namespace bw {
 
