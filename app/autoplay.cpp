@@ -97,6 +97,7 @@ void Bot::giveUp(const std::string& why) {
 
 void Bot::frame() {
     runFrame_();
+    if (watch_) watch_();
     if (gameTime() > limit_) giveUp("stuck after " + seconds1(limit_) + " s of game time while " + doing_);
     if (GameManager* gm = world().findObjectOfType<GameManager>())
         if (GameObject* over = gm->pnGameOver.get(); over && over->activeInHierarchy())
@@ -193,6 +194,7 @@ bool playOn(Engine& engine, const BotLevel::Play& play, double limit, std::funct
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::string times = seconds1(bot.gameTime()) + " s game time, " + seconds1(wall) + " s wall time";
     report = why.empty() ? "completed: " + times : "NOT completed: " + times + ": " + why;
+    if (!bot.noted().empty()) report += "; " + bot.noted();
     return why.empty();
 }
 

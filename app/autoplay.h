@@ -55,11 +55,19 @@ public:
     /// The level-complete panel (or, after the last mission, the credits) is showing.
     bool levelComplete();
 
+    /// Runs `watch` after every frame from now on (empty: no longer); for measures of the play.
+    void everyFrame(std::function<void()> watch) { watch_ = std::move(watch); }
+    /// Adds to the level's report line what the player went through (how often something went wrong).
+    void note(std::string what) { note_ = std::move(what); }
+    const std::string& noted() const { return note_; }
+
 private:
     glm::vec2 centre(GameObject& ui);
     /// Taps the close button of a full-screen advert that covers the game.
     void closeAdverts();
     bool closingAdvert_ = false;
+    std::function<void()> watch_;
+    std::string note_;
     Engine& engine_;
     std::function<void()> runFrame_;
     InputDriver input_;

@@ -5,11 +5,14 @@
 #include "app/autoplay.h"
 #include "input/input.h"
 #include "physics/physics.h"
+#include "render/scene_pass.h"
 #include "scene/object.h"
 #include "scene/world.h"
+#include "ui/ui.h"
 #include "vehicle/car_controller.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -39,6 +42,56 @@ bool within(const GameObject* o, const GameObject* root) {
         if (o == root) return true;
     return false;
 }
+
+/// Whether a player looking at the screen sees the cart now: its body is inside the view and no solid
+/// thing stands between the eye and it.
+bool inSight(World& world, const GameObject& cart) {
+    const Camera* camera = activeCamera(world);
+    if (!camera) return false;
+    float w = float(Screen::width()), h = float(Screen::height());
+    View v = makeView(camera, w > 0 && h > 0 ? w / h : 16.0f / 9.0f);
+    glm::vec3 body = cart.transform().position() + cart.transform().up() * 1.3f;
+    glm::vec4 clip = v.projection * v.view * glm::vec4(body, 1);
+    if (clip.w <= 0 || std::abs(clip.x) > clip.w || std::abs(clip.y) > clip.w) return false;
+    PhysicsWorld* physics = PhysicsWorld::current();
+    if (!physics) return true;
+    glm::vec3 to = body - v.position;
+    float d = glm::length(to);
+    if (d < 0.01f) return false;
+    CastQuery q;
+    q.maxDistance = d;
+    q.accept = [&cart](const Collider& c) { return !within(&c.gameObject(), &cart); };
+    RaycastHit hit;
+    return !physics->raycast(v.position, to / d, hit, q);
+}
+
+/// What a child driving the cart would have suffered: how often the cart was put back on its
+/// wheels, and in how many of the frames it was driven it could not be seen.
+class SightWatch {
+public:
+    SightWatch(Bot& bot, CarController& car) : bot_(bot), car_(car), start_(car.recoveries()) {
+        bot.everyFrame([this] {
+            if (!car_.canControl || !car_.gameObject().activeInHierarchy()) return;
+            ++frames_;
+            if (!inSight(bot_.world(), car_.gameObject())) ++unseen_;
+        });
+    }
+    ~SightWatch() {
+        bot_.everyFrame({});
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "cart put back %d times, hidden or off screen in %.1f %% of %d driving frames",
+                      car_.recoveries() - start_, frames_ ? 100.0 * unseen_ / frames_ : 0.0, frames_);
+        bot_.note(line);
+    }
+    SightWatch(const SightWatch&) = delete;
+    SightWatch& operator=(const SightWatch&) = delete;
+
+private:
+    Bot& bot_;
+    CarController& car_;
+    int start_, frames_ = 0, unseen_ = 0;
+};
 
 class Driver {
 public:
@@ -170,6 +223,7 @@ GameObject* destinationOf(const GameObject& cart) {
 void haul(Bot& bot) {
     CarController& car = playersCart(bot);
     GameObject& cart = car.gameObject();
+    SightWatch watch(bot, car);
     Driver driver(bot, car);
     driver.drive([&] { return destinationOf(cart); }, [&] { return bot.levelComplete() || !car.canControl; });
     bot.doing("waiting for the level to end after the arrival");
@@ -204,6 +258,7 @@ void dig(Bot& bot) {
         });
         return best;
     };
+    SightWatch watch(bot, car);
     Driver driver(bot, car);
     driver.drive(nearestMound, [&] { return bot.levelComplete() || !nearestMound(); });
     bot.doing("waiting for the dug level to end");

@@ -5,6 +5,7 @@
 #include "missions/cannon.h"
 #include "missions/carts.h"
 #include "missions/drag_drop.h"
+#include "missions/edge_marker.h"
 #include "missions/paths.h"
 #include "missions/placing.h"
 #include "missions/sand_particles.h"
@@ -21,6 +22,7 @@ void registerMissionTypes() {
     r.add<CuttingTreeChar>("CuttingTreeChar");
     r.add<FirstLevelAnimation>("FirstLevelAnimation");
     r.add<PlacingObjects>("PlacingObjects");
+    r.add<EdgeMarker>("EdgeMarker");
     r.add<WorkingCharacters>("WorkingCharacters");
     r.add<Counter>("Counter");
     r.add<SoldierController>("SoldierController");

@@ -7,6 +7,7 @@
 #include "scene/object.h"
 #include "time/clock.h"
 #include "tween/tweens.h"
+#include "vehicle/world_bounds.h"
 
 namespace bw {
 
@@ -26,6 +27,9 @@ void CuttingTreeChar::update() {
     if (move) t.translateSelf({0, 0, speed * dt});
     // A computer-driven group that also has its forward flag set walks at twice the speed.
     if (aI) t.translateSelf({0, 0, speed * dt});
+    // The level's fence stops a group as it stops a cart.
+    if (const WorldBounds* bounds = WorldBounds::of(gameObject().world()))
+        t.setPosition(bounds->keepInside(t.position(), 2));
     if (moveLeft)
         t.rotateSelf({0, 1, 0}, -trunSpeed * dt);
     else if (moveRight)

@@ -15,6 +15,7 @@
 #include "ui/ui.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/drive_controls.h"
+#include "vehicle/world_bounds.h"
 
 namespace bw {
 
@@ -38,7 +39,12 @@ void registerPlatformTypes() {
     r.add<AudioSource>("AudioSource");
     r.add<FreeLookRig>("FreeLookRig");
     r.add<WallClipGuard>("WallClipGuard");
-    r.add<CarController>("CarController");
+    r.add<WorldBounds>("WorldBounds").check = [](const Component& c) {
+        return static_cast<const WorldBounds&>(c).problem();
+    };
+    r.add<CarController>("CarController").check = [](const Component& c) {
+        return static_cast<const CarController&>(c).problem();
+    };
     r.add<DriveControls>("DriveControls");
     r.add<SceneLoader>("SceneLoader");
     r.add<SimulatedAd>("SimulatedAd");

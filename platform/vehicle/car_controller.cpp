@@ -6,6 +6,7 @@
 #include "scene/world.h"
 #include "time/clock.h"
 #include "vehicle/drive_controls.h"
+#include "vehicle/world_bounds.h"
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -13,7 +14,7 @@
 
 namespace bw {
 
-void CarController::start() {
+void CarController::startWheels() {
     // The wheels are found once; the model does not change while it drives.
     wheelObjects_.clear();
     wheelRest_.clear();
@@ -43,6 +44,11 @@ void CarController::build(btRigidBody& body) {
         bool isFront = front - back > 0.1f && p.z > (front + back) / 2;
         specs.push_back({p, wheelRadius, isFront, true});
     }
+    cart_ = std::make_unique<RaycastCart>(bulletWorld(*PhysicsWorld::current()), body, specs, tuning());
+    built_ = &body;
+}
+
+CartTuning CarController::tuning() const {
     CartTuning t;
     t.engineForce = engineForce;
     t.reverseForce = engineForce / 2;
@@ -50,8 +56,28 @@ void CarController::build(btRigidBody& body) {
     t.maxSteer = maxSteer;
     t.maxSpeed = maxSpeed;
     t.suspensionRest = suspensionRest;
-    cart_ = std::make_unique<RaycastCart>(bulletWorld(*PhysicsWorld::current()), body, specs, t);
-    built_ = &body;
+    t.stopSeconds = stopSeconds;
+    return t;
+}
+
+std::string CarController::problem() const {
+    if (std::string why = tuningProblem(tuning()); !why.empty()) return why;
+    if (!std::isfinite(wheelRadius) || wheelRadius <= 0) return "wheelRadius must be a number above zero";
+    if (!std::isfinite(recoverSeconds) || recoverSeconds < 0)
+        return "recoverSeconds is negative or not a number";
+    if (!std::isfinite(lowestY)) return "lowestY is not a number";
+    return {};
+}
+
+void CarController::start() {
+    if (std::string why = problem(); !why.empty()) {
+        setEnabled(false);
+        throw ContentError("the tuning of " + gameObject().path() + " cannot drive: " + why, "tuning");
+    }
+    startWheels();
+    // Without a fence round its level a cart can drive off the edge of the world; it still drives.
+    if (!WorldBounds::of(gameObject().world()))
+        throw ContentError("no WorldBounds round the level of " + gameObject().path(), "bounds");
 }
 
 void CarController::fixedUpdate() {
@@ -93,7 +119,9 @@ void CarController::watchForTrouble(btRigidBody& body, float dt) {
         return;
     }
     safeClock_ = 0;
-    bool upset = upright < 0.3f || y < lowestY;
+    // Perched on something with its wheels in the air, it cannot drive off by itself either.
+    bool hungUp = cart_->wheelsOnGround() < 3 && currentSpeed < 1;
+    bool upset = upright < 0.3f || y < lowestY || hungUp;
     troubleClock_ = upset ? troubleClock_ + dt : 0;
     if (troubleClock_ >= recoverSeconds && haveSafe_) putBack(body);
 }
@@ -144,7 +172,8 @@ void CarController::reflect(TypeBuilder<CarController>& t) {
         .field("wheelRadius", &CarController::wheelRadius)
         .field("suspensionRest", &CarController::suspensionRest)
         .field("recoverSeconds", &CarController::recoverSeconds)
-        .field("lowestY", &CarController::lowestY);
+        .field("lowestY", &CarController::lowestY)
+        .field("stopSeconds", &CarController::stopSeconds);
 }
 
 } // namespace bw

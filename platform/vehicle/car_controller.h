@@ -5,6 +5,7 @@
 #include "vehicle/raycast_cart.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class btRigidBody;
@@ -16,9 +17,9 @@ namespace bw {
 /// "Wheel" (the front ones, those furthest forward, steer); they are posed every frame with their
 /// suspension, steering and roll. The game reads currentSpeed and clears canControl on arrival.
 ///
-/// A cart that lies on its side or roof, or has left the world (fallen below lowestY), for
-/// recoverSeconds is put back on its wheels where it last stood safely, so a mission can always be
-/// finished.
+/// A cart that lies on its side or roof, is stuck up on something with its wheels in the air, or has
+/// left the world (fallen below lowestY), for recoverSeconds is put back on its wheels where it last stood
+/// safely, so a mission can always be finished.
 class CarController : public Component {
 public:
     float currentSpeed = 0; ///< km/h over the ground, measured from the body every physics step
@@ -31,6 +32,12 @@ public:
     float suspensionRest = 0.35f;
     float recoverSeconds = 3;
     float lowestY = -20;
+    float stopSeconds = 1; ///< let go, it stops from its top speed in this time
+
+    /// How the vehicle drives, from the fields above.
+    CartTuning tuning() const;
+    /// What is wrong with the fields (a value negative, not finite, or zero where it divides), or empty.
+    std::string problem() const;
 
     /// Wheel objects in the order the vehicle knows them.
     const std::vector<ObjRef>& wheels() const { return wheelObjects_; }
@@ -46,6 +53,7 @@ public:
     static void reflect(TypeBuilder<CarController>& t);
 
 private:
+    void startWheels();
     void build(btRigidBody& body);
     void watchForTrouble(btRigidBody& body, float dt);
     void putBack(btRigidBody& body);

@@ -51,6 +51,12 @@ RaycastCart::RaycastCart(btDynamicsWorld& world, btRigidBody& chassis, const std
                          const CartTuning& t)
     : tuning(t), chassis_(chassis), wheels_(wheels) {
     raycaster_ = std::make_unique<GroundRaycaster>(world, chassis);
+    float front = 0, back = 0;
+    for (size_t i = 0; i < wheels_.size(); ++i) {
+        front = i ? std::max(front, wheels_[i].centre.z) : wheels_[i].centre.z;
+        back = i ? std::min(back, wheels_[i].centre.z) : wheels_[i].centre.z;
+    }
+    wheelbase_ = front - back;
     btRaycastVehicle::btVehicleTuning bt_tuning;
     bt_tuning.m_suspensionStiffness = t.suspensionStiffness;
     bt_tuning.m_suspensionCompression = t.dampingCompression;
@@ -114,7 +120,6 @@ void RaycastCart::step(const DriveInput& in, float dt) {
         else if (forward > -tuning.maxSpeed * 0.5f)
             force = -brake * tuning.reverseForce;
     }
-    if (throttle == 0 && brake == 0) brakeImpulse = tuning.brakeForce * 0.05f; // rolls out gently
 
     int driven = 0;
     for (const WheelSpec& w : wheels_)
@@ -138,6 +143,66 @@ void RaycastCart::step(const DriveInput& in, float dt) {
     float mass = chassis_.getInvMass() > 0 ? 1 / chassis_.getInvMass() : 0;
     chassis_.applyCentralForce(dv * (mass / dt));
     chassis_.applyTorque(chassis_.getInvInertiaTensorWorld().inverse() * dw / dt);
+    assist({throttle, brake, steer}, dt);
+}
+
+void RaycastCart::assist(const DriveInput& in, float dt) {
+    if (wheelsOnGround() < 2 || dt <= 0) return;
+    float mass = chassis_.getInvMass() > 0 ? 1 / chassis_.getInvMass() : 0;
+    const btMatrix3x3& basis = chassis_.getWorldTransform().getBasis();
+    btVector3 forward = basis.getColumn(2), up = basis.getColumn(1);
+    btVector3 v = chassis_.getLinearVelocity(), w = chassis_.getAngularVelocity();
+    btMatrix3x3 inertia = chassis_.getInvInertiaTensorWorld().inverse();
+    float along = v.dot(forward);
+
+    // Let go: a steady slowing that stops it from its top speed in stopSeconds, never past standing.
+    if (in.throttle == 0 && in.brake == 0 && tuning.stopSeconds > 0) {
+        float rate = std::max(tuning.maxSpeed, 5.0f) / 3.6f / tuning.stopSeconds;
+        float slow = std::min(rate, std::abs(along) / dt);
+        chassis_.applyCentralForce(-forward * (std::copysign(slow, along) * mass));
+    }
+    // The body turns the way its wheels point, as a cart on firm ground does, rather than skidding
+    // wide on a slow turn or spinning on a fast one.
+    btVector3 worldUp(0, 1, 0);
+    if (tuning.steerGrip > 0 && wheelbase_ > 0.1f) {
+        // The team pulling it turns it even while it is only starting to move.
+        float pace = along;
+        if (in.throttle > 0 || in.brake > 0) pace = std::copysign(std::max(std::abs(along), 2.5f), along);
+        float yawWanted = pace / wheelbase_ * std::tan(glm::radians(steerDegrees_));
+        float yawNow = w.dot(worldUp);
+        // Straight into the spin: as a torque it would only fight the tyres' own grip.
+        float share = 1 - std::exp(-tuning.steerGrip * dt);
+        w += worldUp * ((yawWanted - yawNow) * share);
+        chassis_.setAngularVelocity(w);
+    }
+    // Roll and pitch: a spring back to level, with damping; the turn about the vertical is left alone.
+    btVector3 tilt = up.cross(worldUp);
+    btVector3 rocking = w - worldUp * w.dot(worldUp);
+    chassis_.applyTorque(inertia * (tilt * tuning.uprightStiffness - rocking * tuning.uprightDamping));
+}
+
+std::string tuningProblem(const CartTuning& t) {
+    struct Value {
+        const char* name;
+        float value;
+        bool divides;
+    };
+    for (const Value& v :
+         {Value{"engineForce", t.engineForce, false}, Value{"reverseForce", t.reverseForce, false},
+          Value{"brakeForce", t.brakeForce, false}, Value{"maxSteer", t.maxSteer, false},
+          Value{"steerRate", t.steerRate, false}, Value{"maxSpeed", t.maxSpeed, true},
+          Value{"suspensionRest", t.suspensionRest, true},
+          Value{"suspensionStiffness", t.suspensionStiffness, true},
+          Value{"dampingCompression", t.dampingCompression, false},
+          Value{"dampingRelaxation", t.dampingRelaxation, false},
+          Value{"frictionSlip", t.frictionSlip, false}, Value{"rollInfluence", t.rollInfluence, false},
+          Value{"stopSeconds", t.stopSeconds, true}, Value{"uprightStiffness", t.uprightStiffness, false},
+          Value{"uprightDamping", t.uprightDamping, false}, Value{"steerGrip", t.steerGrip, false}}) {
+        if (!std::isfinite(v.value)) return std::string(v.name) + " is not a number";
+        if (v.value < 0) return std::string(v.name) + " is negative";
+        if (v.divides && v.value == 0) return std::string(v.name) + " is zero";
+    }
+    return {};
 }
 
 void RaycastCart::wheelPose(size_t i, glm::vec3& centre, glm::quat& rotation) const {

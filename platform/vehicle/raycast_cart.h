@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
+#include <string>
 #include <vector>
 
 class btDynamicsWorld;
@@ -33,7 +34,14 @@ struct CartTuning {
     float dampingRelaxation = 4.4f;
     float frictionSlip = 2.2f;
     float rollInfluence = 0.05f; ///< how much cornering forces tip the body (low: hard to tip over)
+    float stopSeconds = 1;       ///< let go, it comes to a stop from its top speed in this time
+    float uprightStiffness = 30; ///< how hard a tilted body is pulled back level on its wheels, 1/s²
+    float uprightDamping = 6;    ///< how much its rocking is damped, 1/s
+    float steerGrip = 8;         ///< how firmly it follows the turn its wheels point at, 1/s (0: tyres only)
 };
+
+/// What is wrong with a tuning (a value negative, not finite, or zero where it divides), or empty.
+std::string tuningProblem(const CartTuning& t);
 
 /// What the driver asks for this step, each from -1 to 1 (throttle and brake 0 to 1).
 struct DriveInput {
@@ -80,6 +88,11 @@ private:
     std::unique_ptr<btRaycastVehicle> vehicle_;
     std::vector<WheelSpec> wheels_;
     float steerDegrees_ = 0;
+    float wheelbase_ = 0; ///< from the rearmost to the foremost wheel
+
+    /// The assists of the coming step: a released cart coasts to a stop, the body turns as its
+    /// wheels point, and a tilted body is pulled back level.
+    void assist(const DriveInput& in, float dt);
 };
 
 } // namespace bw

@@ -13,6 +13,11 @@ TEST(BotDrive, FinishesEveryHaulingLevel) {
         EngineOptions o = bwtest::testOptions();
         o.storeDir = store.path().string();
         Engine engine(o);
+        int placed = bwtest::logCount("completed now.");
         EXPECT_EQ(runAutoplay(engine, std::to_string(level), [&] { engine.frame(1.0 / 60.0); }), 0);
+        // In levels 5 and 7 the arrival starts the destination's placing sequence, in 8 the walking group's;
+        // that sequence ends the level.
+        bool placing = level == 5 || level == 7 || level == 8;
+        EXPECT_EQ(bwtest::logCount("completed now.") - placed, placing ? 1 : 0);
     }
 }

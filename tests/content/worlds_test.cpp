@@ -123,9 +123,10 @@ protected:
 };
 
 TEST_F(WorldsTest, EveryWorldHoldsWhatItsMissionFindsByName) {
-    for (const WorldCase& c : worldCases()) {
+    for (WorldCase c : worldCases()) {
         GameObject* root = spawnTemplate(engine, c.world);
         ASSERT_NE(root, nullptr) << c.world;
+        c.objects.push_back({"Bounds", "WorldBounds"}); // every level is fenced
         for (const Expect& e : c.objects) {
             GameObject* o = engine.world().findByPath("/" + root->name() + "/" + e.path);
             ASSERT_NE(o, nullptr) << c.world << ": " << e.path;

@@ -355,5 +355,27 @@ TEST(CartArrival, AnUpsetCartIsPutBackOnItsWheels) {
     EXPECT_EQ(bwtest::logCount("Cart HorseCart put back on its wheels"), 1);
 }
 
+// Stuck up on a pile with its wheels in the air, it cannot drive off: it is put back as well.
+TEST(CartArrival, ACartPerchedOnAPileIsPutBack) {
+    GamePlay g(2);
+    GameObject& cart = g.at("/Levels/Level 2/World/HorseCart");
+    g.t.seconds(1.5);
+    glm::vec3 safe = cart.transform().position();
+    World& w = g.t.engine.world();
+    GameObject& pile = w.create("Pile");
+    pile.addComponent<BoxCollider>().size = {1.2f, 1.6f, 1.2f};
+    pile.transform().setPosition(safe + glm::vec3(8, 0.8f, 0));
+    w.activate(pile);
+    btRigidBody* body = bulletBody(*cart.getComponent<Rigidbody>());
+    btTransform perched = body->getWorldTransform();
+    perched.setOrigin({safe.x + 8, 1.7f, safe.z + 0.2f});
+    body->setWorldTransform(perched);
+    g.t.seconds(1);
+    ASSERT_LT(cart.getComponent<CarController>()->vehicle()->wheelsOnGround(), 3) << "the pile holds it up";
+    g.t.seconds(3.5);
+    EXPECT_EQ(cart.getComponent<CarController>()->recoveries(), 1);
+    EXPECT_LT(glm::distance(cart.transform().position(), safe), 1.0f);
+}
+
 } // namespace
 } // namespace bw

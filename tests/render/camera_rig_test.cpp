@@ -102,3 +102,58 @@ TEST(CameraRig, WallClipGuardKeepsTheCameraInFrontOfWallsButNoCloserThanItsLimit
     open.t.frames(1);
     expectNear(open.cameraAt(), {2, 2, 5});
 }
+
+TEST(CameraRig, ChasingRigSwingsRoundBehindItsTurningTargetWhateverTheLookAngle) {
+    RigFixture f;
+    f.look->chase = true;
+    f.look->lookAngle = 180; // a chasing rig ignores it: forward must always drive away from the viewer
+    f.t.frames(1);
+    expectNear(f.cameraAt(), {10, 2, -3}); // behind the target's heading (+Z)
+
+    f.target->transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    f.t.frames(1);
+    glm::vec3 early = f.cameraAt();
+    EXPECT_LT(early.x, 9.9f) << "the swing has begun";
+    EXPECT_LT(early.z, 0.0f) << "but is eased, not a jump";
+    f.t.seconds(4);
+    expectNear(f.cameraAt(), {2, 2, 5}, 0.05f); // now behind it along -X
+    expectNear(f.camera->transform().forward(), {1, 0, 0}, 0.01f);
+}
+
+TEST(CameraRig, ChasingRigLooksOverAWallBehindTheTargetAndStaysAboveTheGround) {
+    {
+        RigFixture f;
+        f.look->chase = true;
+        f.guard->closestDistance = 3;
+        f.target->transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+        f.wall({7, 1.5f, 5}, {0.5f, 3, 10}); // 3 high, 3 behind the target: a level camera would sit in it
+        f.wall({0, -0.5f, 5}, {60, 1, 60});  // the ground
+        f.t.seconds(2);
+        glm::vec3 at = f.cameraAt();
+        RaycastHit hit;
+        glm::vec3 toTarget = f.target->transform().position() + glm::vec3(0, 1, 0) - at;
+        CastQuery q;
+        q.maxDistance = glm::length(toTarget) - 0.6f;
+        EXPECT_FALSE(PhysicsWorld::current()->raycast(at, glm::normalize(toTarget), hit, q))
+            << "the wall hides the target from " << at.x << ", " << at.y << ", " << at.z;
+        EXPECT_GE(at.y, 1.0f);
+    }
+    // A steep bank behind: the camera is lifted out of it rather than left inside.
+    RigFixture bank;
+    bank.look->chase = true;
+    bank.guard->closestDistance = 8;
+    bank.look->tiltAngle = -10; // looking up: the wanted place is below the ground
+    bank.wall({10, -0.5f, 5}, {60, 1, 60});
+    bank.t.frames(1);
+    EXPECT_GE(bank.cameraAt().y, 1.0f - 1e-3f);
+}
+
+TEST(CameraRig, ATargetThatIsGoneIsReportedOnceAndTheCameraStays) {
+    RigFixture f;
+    f.t.frames(1);
+    glm::vec3 before = f.cameraAt();
+    f.t.engine.world().destroy(*f.target);
+    f.t.frames(5);
+    EXPECT_EQ(bwtest::logCountStartingWith("Content error"), 1);
+    expectNear(f.cameraAt(), before);
+}

@@ -138,5 +138,58 @@ TEST(RaycastCart, BrakeStopsItThenReverses) {
     EXPECT_TRUE(std::isfinite(w.position().x) && std::isfinite(w.position().z));
 }
 
+TEST(RaycastCart, LetGoItStopsWithinAboutASecond) {
+    for (float top : {25.0f, 10.0f}) {
+        SCOPED_TRACE(top);
+        CartWorld w;
+        w.cart->tuning.maxSpeed = top;
+        w.run(1);
+        w.run(4, {.throttle = 1});
+        ASSERT_GT(w.cart->forwardSpeedKmh(), top * 0.8f);
+        w.run(1.2f);
+        EXPECT_LT(w.cart->speedKmh(), 0.5f);
+        glm::vec3 at = w.position();
+        w.run(1);
+        EXPECT_LT(glm::distance(w.position(), at), 0.05f) << "it stays stopped and does not creep back";
+    }
+}
+
+// Full lock at any speed, turning either way and over a hump, leaves it on its wheels.
+TEST(RaycastCart, ItDoesNotTipOverOnHardTurnsOrBumps) {
+    for (float steer : {1.0f, -1.0f})
+        for (float throttle : {0.3f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << "steer " << steer << " throttle " << throttle);
+            CartWorld w;
+            btBoxShape humpShape{{4, 0.25f, 0.5f}};
+            btRigidBody hump{0, nullptr, &humpShape};
+            btTransform h;
+            h.setIdentity();
+            h.setOrigin({0, 0.1f, 6});
+            h.setRotation(btQuaternion(btVector3(1, 0, 0), 0.3f));
+            hump.setWorldTransform(h);
+            w.world.addRigidBody(&hump);
+            w.run(1);
+            w.run(2, {.throttle = 1});
+            float lowest = 1;
+            for (int i = 0; i < 16; ++i) {
+                w.run(0.5f, {.throttle = throttle, .steer = i % 8 < 4 ? steer : -steer});
+                lowest = std::min(lowest, w.chassis->getWorldTransform().getBasis().getColumn(1).y());
+            }
+            w.world.removeRigidBody(&hump);
+            EXPECT_GT(lowest, 0.85f);
+            EXPECT_GE(w.cart->wheelsOnGround(), 3);
+        }
+}
+
+// Slow, the steering still turns it round firmly: a small circle, not a wide drift.
+TEST(RaycastCart, SlowItStillTurnsFirmly) {
+    CartWorld w;
+    w.cart->tuning.maxSpeed = 8;
+    w.run(1);
+    w.run(3, {.throttle = 1, .steer = 1});
+    float heading = std::atan2(w.forward().x, w.forward().z);
+    EXPECT_GT(heading, 1.2f) << "turned through most of a right angle in three seconds, from standing";
+}
+
 } // namespace
 } // namespace bw
