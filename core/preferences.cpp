@@ -31,6 +31,8 @@ const Preferences::Key<int> Preferences::kIntKeys[] = {
     {"sword2Unlock", &Preferences::_Sword2Unlock},
     {"Once", &Preferences::_showOnce},
     {"Splash", &Preferences::_splash},
+    {"sound", &Preferences::_sound},
+    {"music", &Preferences::_music},
 };
 const Preferences::Key<std::string> Preferences::kTextKeys[] = {
     {"pattern1", &Preferences::_patteren1},
@@ -48,6 +50,7 @@ void Preferences::Load() {
     for (const auto& k : kTextKeys)
         this->*k.field = s.getString(k.name, d.*k.field);
     keepLevelsWithin(kLevels);
+    keepSwitchesValid();
 }
 
 void Preferences::keepLevelsWithin(int levels) {
@@ -65,6 +68,19 @@ void Preferences::keepLevelsWithin(int levels) {
     if (said.empty()) return;
     std::fprintf(stderr, "bulwark: the store holds levels outside 1 to %d (%s)\n", levels, said.c_str());
     // Saved at once, so the store holds a playable level from now on and the line is not repeated.
+    Save();
+}
+
+void Preferences::keepSwitchesValid() {
+    std::string said;
+    for (auto [field, what] : {std::pair{&_sound, "sound"}, std::pair{&_music, "music"}}) {
+        if (*field == 0 || *field == 1) continue;
+        said += (said.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(*field);
+        *field = 1;
+    }
+    if (said.empty()) return;
+    std::fprintf(stderr, "bulwark: the store holds switches that are neither 0 nor 1 (%s); read as on\n",
+                 said.c_str());
     Save();
 }
 
@@ -114,6 +130,12 @@ void Preferences::setShowOnce(int value) {
 }
 void Preferences::setSplash(int value) {
     set(&Preferences::_splash, value);
+}
+void Preferences::setSound(int value) {
+    set(&Preferences::_sound, value);
+}
+void Preferences::setMusic(int value) {
+    set(&Preferences::_music, value);
 }
 void Preferences::setPattern1(const std::string& value) {
     set(&Preferences::_patteren1, value);

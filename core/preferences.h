@@ -14,13 +14,17 @@ public:
     /// The game's number of levels, one per mission.
     static constexpr int kLevels = 10;
 
-    /// Reads the fourteen keys from the store; a missing key reads as its default. A `Level` or
-    /// `LevelUnlock` outside 1 to kLevels is brought into range (see keepLevelsWithin).
+    /// Reads the sixteen keys from the store; a missing key reads as its default. A `Level` or
+    /// `LevelUnlock` outside 1 to kLevels is brought into range (see keepLevelsWithin), and a sound
+    /// or music switch that is neither 0 nor 1 reads as on (see keepSwitchesValid).
     void Load();
     /// A `Level` or `LevelUnlock` outside 1 to `levels` (from an older or damaged store) becomes
     /// the nearest level in range and is saved so, with one line on standard error for each.
     void keepLevelsWithin(int levels);
-    /// Writes the fourteen fields under their keys, then flushes the store.
+    /// A sound or music switch other than 0 or 1 (from a damaged store) reads as on and is saved so,
+    /// with one line on standard error.
+    void keepSwitchesValid();
+    /// Writes the sixteen fields under their keys, then flushes the store.
     void Save();
 
     /// The level (mission) to play, from 1.
@@ -63,6 +67,14 @@ public:
     int Splash() const { return _splash; }
     /// Sets the age gate's counter and saves.
     void setSplash(int value);
+    /// The sound switch: 1 plays the game's sounds, 0 keeps them silent.
+    int Sound() const { return _sound; }
+    /// Sets the sound switch and saves.
+    void setSound(int value);
+    /// The music switch: 1 plays the music, 0 keeps it silent.
+    int Music() const { return _music; }
+    /// Sets the music switch and saves.
+    void setMusic(int value);
     /// Carried from save to save; nothing reads it.
     std::string Pattern1() const { return _patteren1; }
     /// Sets the value and saves.
@@ -105,6 +117,8 @@ private:
     int _Sword2Unlock = 0;
     int _showOnce = 0;
     int _splash = 0;
+    int _sound = 1;
+    int _music = 1;
     std::string _patteren1 = "mat";
     std::string _patterne2 = "mat";
     std::string _patterne3 = "mat";

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "core/game_manager.h"
+#include "core/game_sounds.h"
 #include "missions/scene_lookup.h"
 #include "missions/woodcutters.h"
 #include "physics/collider.h"
@@ -95,11 +96,13 @@ void SoldierController::onTriggerEnter(Collider& other) {
 }
 
 void SoldierController::StartRunnig() {
+    playSound(gameObject(), &GameSounds::march);
     move = true;
     anim->SetBool("run", true);
 }
 
 void SoldierController::StopeAndFight() {
+    playSound(gameObject(), &GameSounds::battle);
     move = false;
     anim->SetBool("sward", true);
     anim->SetBool("run", false);
@@ -166,6 +169,7 @@ void Enemy::StartFighting() {
 }
 
 void Enemy::Killed() {
+    playSound(gameObject(), &GameSounds::hit);
     move = false;
     anim->SetBool("sward", false);
     anim->SetBool("walk", false);
