@@ -68,6 +68,7 @@ void Celebration::throwConfetti() {
         float x = (spread(k, 3) - 0.5f) * size.x;
         float drift = (spread(k, 4) - 0.5f) * 300;
         rect.setAnchoredPosition({x, size.y * 0.5f + 40 + 200 * spread(k, 5)});
+        world.activate(piece);
         double delay = 0.6 * spread(k, 6);
         double fall = confettiSeconds * (0.8 + 0.4 * spread(k, 7));
         tweens.anchored(piece, {x + drift, -size.y * 0.5f - 60}, fall).ease(Ease::Linear).delay(delay);
