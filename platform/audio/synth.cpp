@@ -309,13 +309,20 @@ Clip fanfare() {
     return finish(std::move(c), 0.6f, 0.002f, 0.05f);
 }
 
+// A note of a tune, placed in beats.
+struct Note {
+    int midi;
+    float at, length;
+};
+
+void addNotes(Clip& c, std::span<const Note> notes, float beat, int transpose, float amp, const Tone& tone) {
+    for (const Note& n : notes)
+        addNote(c, n.at * beat, n.length * beat, midiHz(n.midi + transpose), amp, tone);
+}
+
 Clip menuTune() {
     // Two bars at 100 beats a minute over C, Am, F, G; every note ends before the loop does.
     constexpr float beat = 0.6f;
-    struct Note {
-        int midi;
-        float at, length; // in beats
-    };
     constexpr std::array melody{Note{76, 0, 1}, Note{79, 1, 0.5f}, Note{76, 1.5f, 0.5f}, Note{72, 2, 1},
                                 Note{69, 3, 1}, Note{69, 4, 0.5f}, Note{72, 4.5f, 0.5f}, Note{74, 5, 1},
                                 Note{67, 6, 1}, Note{74, 7, 0.9f}};
@@ -324,10 +331,8 @@ Clip menuTune() {
     constexpr std::array soft{1.f, 0.2f};
     const Tone melodyTone{bell, 0.008f, 0.4f, 0.06f}, bassTone{soft, 0.02f, 0.9f, 0.08f};
     Clip c = silence(8 * beat);
-    for (const Note& n : melody)
-        addNote(c, n.at * beat, n.length * beat, midiHz(n.midi), 0.5f, melodyTone);
-    for (const Note& n : bass)
-        addNote(c, n.at * beat, n.length * beat, midiHz(n.midi), 0.35f, bassTone);
+    addNotes(c, melody, beat, 0, 0.5f, melodyTone);
+    addNotes(c, bass, beat, 0, 0.35f, bassTone);
     return finish(std::move(c), 0.4f, 0.005f, 0.01f);
 }
 
@@ -430,10 +435,6 @@ Clip playTune() {
     // The music under play: four bars at 96 beats a minute in G, a plucked melody over soft
     // chords, quiet and steady enough to loop for a whole level without tiring.
     constexpr float beat = 0.625f;
-    struct Note {
-        int midi;
-        float at, length; // in beats
-    };
     constexpr std::array melody{
         Note{67, 0, 1},    Note{71, 1, 1},    Note{74, 2, 1.5f}, Note{71, 3.5f, 0.5f}, // G
         Note{72, 4, 1},    Note{76, 5, 1},    Note{74, 6, 2},                           // C
@@ -447,12 +448,9 @@ Clip playTune() {
     constexpr std::array pad{1.f, 0.15f};
     const Tone melodyTone{pluck, 0.006f, 0.35f, 0.05f}, padTone{pad, 0.08f, 3.f, 0.2f};
     Clip c = silence(16 * beat);
-    for (const Note& n : melody)
-        addNote(c, n.at * beat, n.length * beat, midiHz(n.midi), 0.45f, melodyTone);
-    for (const Note& n : chords) {
-        addNote(c, n.at * beat, n.length * beat, midiHz(n.midi), 0.3f, padTone);
-        addNote(c, n.at * beat, n.length * beat, midiHz(n.midi + 7), 0.15f, padTone);
-    }
+    addNotes(c, melody, beat, 0, 0.45f, melodyTone);
+    addNotes(c, chords, beat, 0, 0.3f, padTone);
+    addNotes(c, chords, beat, 7, 0.15f, padTone); // the fifth above each chord's root
     // A soft tick on every beat keeps the pulse for little feet.
     Noise noise(107);
     for (int k = 0; k < 16; ++k)
