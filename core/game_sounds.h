@@ -33,7 +33,7 @@ public:
     AudioClipRef gameOver;      ///< the jingle of a lost attempt
     /// The music of each level, entry i for level i + 1; levels past the end play the last entry.
     std::vector<AudioClipRef> music;
-    float soundVolume = 0.9f;
+    float soundVolume = 0.7f; ///< two sounds at once stay clear of full scale
     float musicVolume = 0.35f;
     /// One-shot voices: this many sounds can overlap before the oldest is cut off.
     int voices = 6;
