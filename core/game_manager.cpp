@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "audio/audio.h"
+#include "core/game_sounds.h"
 #include "core/mission_ai.h"
 #include "core/preferences.h"
 #include "engine/engine.h"
@@ -47,6 +48,7 @@ void GameManager::LevelComplete() {
 
 Routine GameManager::waitlevelComplete() {
     Log::write("Level Complete");
+    celebrate(true);
     Preferences& prefs = Preferences::Instance();
     int levels = numberOfLevels();
     if (prefs.Level() == prefs.LevelUnlock() && prefs.LevelUnlock() < levels)
@@ -60,6 +62,14 @@ Routine GameManager::waitlevelComplete() {
     KolviSdk::Require().ShowSequence(2);
 }
 
+void GameManager::celebrate(bool won) {
+    // The level's music gives way to the jingle of how the attempt ended.
+    if (auto* sounds = gameObject().world().findObjectOfType<GameSounds>()) {
+        sounds->StopMusic();
+        sounds->Play(won ? sounds->levelComplete : sounds->gameOver);
+    }
+}
+
 void GameManager::GameOver() {
     if (isOver) return;
     isOver = true;
@@ -69,6 +79,7 @@ void GameManager::GameOver() {
 }
 
 Routine GameManager::waitGameOver() {
+    celebrate(false);
     progressBar->setActive(false);
     pnGameOver->setActive(true);
     pnGamePlay->setActive(false);
@@ -120,6 +131,8 @@ void GameManager::btn_pause() {
 void GameManager::btn_resume() {
     if (isProgress) progressBar->setActive(true);
     Time::setTimeScale(1);
+    // Play runs again, so sound does too, whatever held it while the game stood still.
+    AudioListener::setPause(false);
     pnGamePlay->setActive(true);
     pnPause->setActive(false);
     KolviSdk::Require().HideBanner();

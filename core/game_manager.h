@@ -53,6 +53,7 @@ private:
     Routine waitGameOver();
     Routine lateMenuGo();
     int numberOfLevels() const;
+    void celebrate(bool won);
 };
 
 } // namespace bw

@@ -24,14 +24,17 @@ const IntKey kSword1Unlock{"sword1Unlock", 0};
 const IntKey kSword2Unlock{"sword2Unlock", 0};
 const IntKey kShowOnce{"Once", 0};
 const IntKey kSplash{"Splash", 0};
+const IntKey kSound{"sound", 1};
+const IntKey kMusic{"music", 1};
 const TextKey kPattern1{"pattern1", "mat"};
 const TextKey kPattern2{"pattern2", "mat"};
 const TextKey kPattern3{"pattern3", "mat"};
 const TextKey kPattern4{"pattern4", "mat"};
 
 // The whole record in the order a new store is given its keys: the integers, then the texts.
-const IntKey* const kIntKeys[] = {&kLevel,         &kLevelUnlock, &kScore,        &kRateUs,    &kControl,
-                                  &kSwordSelected, &kSword1Unlock, &kSword2Unlock, &kShowOnce, &kSplash};
+const IntKey* const kIntKeys[] = {&kLevel,    &kLevelUnlock,   &kScore,        &kRateUs,
+                                  &kControl,  &kSwordSelected, &kSword1Unlock, &kSword2Unlock,
+                                  &kShowOnce, &kSplash,        &kSound,        &kMusic};
 const TextKey* const kTextKeys[] = {&kPattern1, &kPattern2, &kPattern3, &kPattern4};
 
 } // namespace
@@ -157,6 +160,28 @@ int Preferences::Splash() const {
 }
 void Preferences::setSplash(int value) {
     write(kSplash, value);
+}
+int Preferences::readSwitch(const Key<int>& key) {
+    const int stored = read(key);
+    if (stored == 0 || stored == 1) return stored;
+    std::fprintf(stderr, "bulwark: the store holds %s %d, a switch that is neither 0 nor 1; read as on\n",
+                 key.name, stored);
+    // Saved at once, so the line is not repeated.
+    write(key, 1);
+    return 1;
+}
+
+int Preferences::Sound() const {
+    return readSwitch(kSound);
+}
+void Preferences::setSound(int value) {
+    write(kSound, value);
+}
+int Preferences::Music() const {
+    return readSwitch(kMusic);
+}
+void Preferences::setMusic(int value) {
+    write(kMusic, value);
 }
 std::string Preferences::Pattern1() const {
     return read(kPattern1);

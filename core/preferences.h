@@ -60,6 +60,15 @@ public:
     int Splash() const;
     /// Sets the age gate's counter and saves.
     void setSplash(int value);
+    /// The sound switch: 1 plays the game's sounds, 0 keeps them silent. A stored value other than
+    /// 0 or 1 (from a damaged store) reads as on and is saved so, with one line on standard error.
+    int Sound() const;
+    /// Sets the sound switch and saves.
+    void setSound(int value);
+    /// The music switch, read and kept like the sound switch.
+    int Music() const;
+    /// Sets the music switch and saves.
+    void setMusic(int value);
     /// Carried from save to save; nothing reads it.
     std::string Pattern1() const;
     /// Sets the value and saves.
@@ -89,6 +98,8 @@ private:
     static int read(const Key<int>& key);
     /// A level key's value, brought into 1 to kLevels first when it is outside.
     static int readLevel(const Key<int>& key);
+    /// A switch key's value, 1 (on) when the store holds neither 0 nor 1.
+    static int readSwitch(const Key<int>& key);
     static std::string read(const Key<std::string>& key);
     /// Writes one key and flushes. The first write into a store that lacks some keys of the record
     /// writes those with their defaults too, so a saved record is always whole.

@@ -1,11 +1,14 @@
 #include "core/register.h"
 
 #include "content/registry.h"
+#include "core/celebration.h"
 #include "core/game_manager.h"
+#include "core/game_sounds.h"
 #include "core/level_manager.h"
 #include "core/loading.h"
 #include "core/mission_ai.h"
 #include "core/progress_bar.h"
+#include "core/sound_switch.h"
 
 namespace bw {
 
@@ -28,6 +31,10 @@ void registerCoreTypes() {
     r.add<MissionAI>("MissionAI");
     r.add<ProgressBar>("ProgressBar");
     r.add<Loading>("Loading");
+    r.add<GameSounds>("GameSounds");
+    r.add<Celebration>("Celebration");
+    r.add<SoundSwitch>("SoundSwitch");
+    r.add<StoredSoundSwitches>("StoredSoundSwitches", -30);
 }
 
 } // namespace bw

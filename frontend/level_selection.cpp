@@ -45,6 +45,8 @@ void LevelSelection::start() {
         b->interactable = !locked;
         if (locked)
             if (Image* image = o.getComponent<Image>()) image->setEnabled(false);
+        // A level below the highest unlocked one has been won: its button wears the star.
+        if (GameObject* done = o.findDescendant("Done")) done->setActive(int(j) + 1 < unlocked);
         if (lock)
             lock->setActive(locked);
         else

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "core/game_manager.h"
+#include "core/game_sounds.h"
 #include "core/preferences.h"
 #include "missions/scene_lookup.h"
 #include "missions/woodcutters.h"
@@ -45,7 +46,8 @@ void Counter::ChangeCamera() {
     camera->setActive(false);
     secondCam->setActive(true);
     ReadyNow();
-    if (Preferences::Instance().Level() == 9) sceneComponent<MoveFarward>(gameObject(), "MoveFarward").SpeedZero();
+    if (Preferences::Instance().Level() == 9)
+        sceneComponent<MoveFarward>(gameObject(), "MoveFarward").SpeedZero();
 }
 
 void Counter::ReadyNow() {
@@ -96,11 +98,13 @@ void SoldierController::onTriggerEnter(Collider& other) {
 }
 
 void SoldierController::StartRunnig() {
+    playSound(gameObject(), &GameSounds::march);
     move = true;
     anim->SetBool("run", true);
 }
 
 void SoldierController::StopeAndFight() {
+    playSound(gameObject(), &GameSounds::battle);
     move = false;
     anim->SetBool("sward", true);
     anim->SetBool("run", false);
@@ -167,6 +171,7 @@ void Enemy::StartFighting() {
 }
 
 void Enemy::Killed() {
+    playSound(gameObject(), &GameSounds::hit);
     move = false;
     anim->SetBool("sward", false);
     anim->SetBool("walk", false);

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "content/content.h"
+#include "core/game_sounds.h"
 #include "core/progress_bar.h"
 #include "engine/engine.h"
 #include "missions/battle.h"
@@ -38,6 +39,7 @@ void Canon::Firing() {
                                                                quatFromEuler(muzzle.localEulerAngles()));
     if (!ball) throw ContentError("the ball \"" + bullet.name + "\" cannot be made", "bullet");
     ball->requireComponent<Rigidbody>("Rigidbody").addForce(muzzle.forward() * 100.0f, ForceMode::Impulse);
+    playSound(gameObject(), &GameSounds::cannonFire);
 }
 
 void Canon::reflect(TypeBuilder<Canon>& t) {
@@ -69,6 +71,7 @@ void Bullet::onTriggerEnter(Collider& other) {
         GameObject* blast = Engine::current().content().instantiate(
             blastPrefab.name, target.transform().position(), glm::quat(1, 0, 0, 0));
         if (blast) gameObject().world().destroy(*blast, 5);
+        playSound(gameObject(), &GameSounds::blast);
         fire = true;
     }
     // Untagged first: no later ball, nor this one again, counts this target.

@@ -1,5 +1,6 @@
 #include "missions/drag_drop.h"
 
+#include "core/game_sounds.h"
 #include "core/preferences.h"
 #include "engine/engine.h"
 #include "missions/battle.h"
@@ -43,6 +44,7 @@ void Draggable::onDrag(const PointerEvent& e) {
 void Draggable::onEndDrag(const PointerEvent&) {
     // An item that a zone took was switched off by it and never gets here.
     GameObject& s = *sprite;
+    playSound(gameObject(), &GameSounds::dropHome);
     Engine::current().tweens().anchored(s, {pos1.x, pos1.y}, 0.5).ease(Ease::Linear).onComplete([this] {
         setReceivesHits(true);
         away_ = false;
@@ -104,6 +106,7 @@ void DropZone::onDrop(const PointerEvent& e) {
     GameObject* item = resolveObject(e.dragged);
     if (!item || !item->getComponent<Draggable>()) return;
     if (item->name() != dragObj->name()) return; // the item slides home by its own end of drag
+    playSound(gameObject(), &GameSounds::place);
     item->setActive(false);
     gameObject().setActive(false);
     if (Preferences::Instance().Level() != 9) {

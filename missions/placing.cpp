@@ -3,6 +3,7 @@
 #include "anim/animator.h"
 #include "app/log.h"
 #include "core/game_manager.h"
+#include "core/game_sounds.h"
 #include "engine/engine.h"
 #include "missions/scene_lookup.h"
 #include "scene/object.h"
@@ -41,6 +42,7 @@ void PlacingObjects::PlacingNow() {
         tweens.rotate(*object, to.eulerAngles(), animationSpeed).ease(Ease::Linear).delay(delay);
         tweens.scale(*object, 1.0f, animationSpeed).ease(Ease::Linear).delay(delay);
     }
+    playSound(gameObject(), &GameSounds::place);
     startRoutine(WaitForAnim());
 }
 
@@ -74,6 +76,7 @@ void WorkingCharacters::StartWorking() {
     controls->setActive(false);
     count = 0;
     setWork(false);
+    playSound(gameObject(), &GameSounds::build);
     invokeRepeating("PlacingWalls", 0, 0.25);
 }
 

@@ -4,6 +4,7 @@
 #include "camera/camera_rig.h"
 #include "content/content.h"
 #include "core/game_manager.h"
+#include "core/game_sounds.h"
 #include "core/mission_ai.h"
 #include "core/preferences.h"
 #include "core/progress_bar.h"
@@ -55,6 +56,8 @@ void CollistionDetector::cutTree(GameObject& tree) {
         tree.world().destroy(*box);
     }
     // Counted once, before the new bodies may bring more objects in.
+    playSound(gameObject(), &GameSounds::chop);
+    playSound(gameObject(), &GameSounds::treeFall);
     size_t parts = tree.childCount();
     for (size_t i = 0; i < parts; ++i)
         if (GameObject* part = tree.child(i)) part->addComponent<Rigidbody>();
@@ -71,6 +74,7 @@ void CollistionDetector::digOut(GameObject& object) {
     World& world = object.world();
     world.destroy(object);
     world.destroy(*spawn(dustParticles, "dustParticles", at, glm::quat(1, 0, 0, 0)), 3.0);
+    playSound(gameObject(), &GameSounds::dig);
     sceneComponent<ProgressBar>(gameObject(), "ProgressBar").Progress(90);
 }
 

@@ -5,10 +5,10 @@
 
 namespace bw {
 
-void Audio::play(uint64_t source, const std::string& clip, float, bool) {
+void Audio::play(uint64_t source, const std::string& clip, float, bool, Channel channel) {
     const Clock* clock = Current<Clock>::find();
     double t = clock ? clock->time() : 0;
-    played_.push_back({t, clip, source});
+    played_.push_back({t, clip, source, channel});
 }
 
 void Audio::stop(uint64_t) {}
@@ -16,7 +16,8 @@ void Audio::stop(uint64_t) {}
 void AudioSource::Play() {
     if (!isActiveAndEnabled() || !clip) return;
     playing_ = true;
-    Current<Audio>::get().play(id().serial, clip.name, volume, loop);
+    Current<Audio>::get().play(id().serial, clip.name, volume, loop,
+                               music ? Audio::Channel::Music : Audio::Channel::Sound);
 }
 
 void AudioSource::Stop() {
@@ -43,6 +44,7 @@ void AudioSource::reflect(TypeBuilder<AudioSource>& t) {
         .field("volume", &AudioSource::volume)
         .field("loop", &AudioSource::loop)
         .field("playOnAwake", &AudioSource::playOnAwake)
+        .field("music", &AudioSource::music)
         .op("Play", &AudioSource::Play)
         .op("Stop", &AudioSource::Stop);
 }

@@ -12,16 +12,24 @@ namespace bw {
 /// the device backend plays the synthesised clips.
 class Audio {
 public:
+    /// What a voice belongs to: each has its own on/off switch for the player.
+    enum class Channel { Sound, Music };
     struct Played {
         double time;
         std::string clip;
         uint64_t source;
+        Channel channel = Channel::Sound;
     };
     virtual ~Audio() = default;
 
     /// Starts `clip` on the voice of `source` (replacing what that voice played).
-    virtual void play(uint64_t source, const std::string& clip, float volume, bool loop);
+    virtual void play(uint64_t source, const std::string& clip, float volume, bool loop,
+                      Channel channel = Channel::Sound);
     virtual void stop(uint64_t source);
+    /// Switches a channel on or off. A switched-off channel is silent but its voices keep their
+    /// place, so music switched on again goes on where it would have been.
+    virtual void setChannelOn(Channel channel, bool on) { channelOff_[index(channel)] = !on; }
+    bool channelOn(Channel channel) const { return !channelOff_[index(channel)]; }
     /// The global pause: every voice holds while paused.
     virtual void setPaused(bool paused) { paused_ = paused; }
     bool paused() const { return paused_; }
@@ -32,7 +40,9 @@ public:
     const std::vector<Played>& played() const { return played_; }
 
 protected:
+    static size_t index(Channel c) { return c == Channel::Music ? 1 : 0; }
     bool paused_ = false;
+    bool channelOff_[2] = {false, false};
     bool focusPaused_ = false;
     std::vector<Played> played_;
 };
@@ -45,6 +55,7 @@ public:
     float volume = 1;
     bool loop = false;
     bool playOnAwake = false;
+    bool music = false; ///< plays on the music channel instead of the sound channel
 
     /// Starts the clip (nothing happens while the source is disabled or has no clip).
     void Play();

@@ -61,11 +61,11 @@ public:
 
     void start() { SDL_PauseAudioDevice(device_, 0); }
 
-    void play(uint64_t source, const std::string& clip, float volume, bool loop) override {
-        Audio::play(source, clip, volume, loop);
+    void play(uint64_t source, const std::string& clip, float volume, bool loop, Channel channel) override {
+        Audio::play(source, clip, volume, loop, channel);
         Mixer::Samples s = samples(clip);
         DeviceLock lock(device_);
-        mixer_.play(source, std::move(s), volume, loop);
+        mixer_.play(source, std::move(s), volume, loop, channel == Channel::Music);
     }
 
     void stop(uint64_t source) override {
@@ -78,6 +78,15 @@ public:
         Audio::setPaused(paused);
         DeviceLock lock(device_);
         mixer_.setPaused(paused);
+    }
+
+    void setChannelOn(Channel channel, bool on) override {
+        Audio::setChannelOn(channel, on);
+        DeviceLock lock(device_);
+        if (channel == Channel::Music)
+            mixer_.setMusicMuted(!on);
+        else
+            mixer_.setSoundMuted(!on);
     }
 
     void setFocusPaused(bool paused) override {

@@ -30,11 +30,11 @@ void Mixer::stop(uint64_t source) {
         }
 }
 
-void Mixer::play(uint64_t source, Samples clip, float volume, bool loop) {
+void Mixer::play(uint64_t source, Samples clip, float volume, bool loop, bool music) {
     stop(source);
     if (!clip || clip->empty()) return;
     float v = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 0.f;
-    voices_.push_back({source, std::move(clip), 0, v, loop, false, 0});
+    voices_.push_back({source, std::move(clip), 0, v, loop, music, false, 0});
 }
 
 bool Mixer::playing(uint64_t source) const {
@@ -52,7 +52,7 @@ void Mixer::mix(float* out, size_t frames) {
                 if (!v.loop) break;
                 v.pos = 0;
             }
-            float gain = v.volume;
+            float gain = (v.music ? musicMuted_ : soundMuted_) ? 0.f : v.volume;
             if (v.fading) {
                 if (v.fadeLeft == 0) break;
                 gain *= float(v.fadeLeft--) / float(kFadeFrames);

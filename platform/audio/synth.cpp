@@ -309,13 +309,20 @@ Clip fanfare() {
     return finish(std::move(c), 0.6f, 0.002f, 0.05f);
 }
 
+// A note of a tune, placed in beats.
+struct Note {
+    int midi;
+    float at, length;
+};
+
+void addNotes(Clip& c, std::span<const Note> notes, float beat, int transpose, float amp, const Tone& tone) {
+    for (const Note& n : notes)
+        addNote(c, n.at * beat, n.length * beat, midiHz(n.midi + transpose), amp, tone);
+}
+
 Clip menuTune() {
     // Two bars at 100 beats a minute over C, Am, F, G; every note ends before the loop does.
     constexpr float beat = 0.6f;
-    struct Note {
-        int midi;
-        float at, length; // in beats
-    };
     constexpr std::array melody{Note{76, 0, 1}, Note{79, 1, 0.5f}, Note{76, 1.5f, 0.5f}, Note{72, 2, 1},
                                 Note{69, 3, 1}, Note{69, 4, 0.5f}, Note{72, 4.5f, 0.5f}, Note{74, 5, 1},
                                 Note{67, 6, 1}, Note{74, 7, 0.9f}};
@@ -324,10 +331,130 @@ Clip menuTune() {
     constexpr std::array soft{1.f, 0.2f};
     const Tone melodyTone{bell, 0.008f, 0.4f, 0.06f}, bassTone{soft, 0.02f, 0.9f, 0.08f};
     Clip c = silence(8 * beat);
-    for (const Note& n : melody)
-        addNote(c, n.at * beat, n.length * beat, midiHz(n.midi), 0.5f, melodyTone);
-    for (const Note& n : bass)
-        addNote(c, n.at * beat, n.length * beat, midiHz(n.midi), 0.35f, bassTone);
+    addNotes(c, melody, beat, 0, 0.5f, melodyTone);
+    addNotes(c, bass, beat, 0, 0.35f, bassTone);
+    return finish(std::move(c), 0.4f, 0.005f, 0.01f);
+}
+
+Clip treeFall() {
+    // The trunk creaks as it leans, swishes through the air and lands with a soft thud.
+    Clip c = silence(1.4f);
+    Noise noise(89);
+    float phase = 0;
+    for (size_t i = 0; i < frameAt(0.6f); ++i) {
+        float t = float(i) / kRate;
+        phase += kTwoPi * (95 + 60 * t) / kRate; // the creak rises as the fibres give
+        if (phase > kTwoPi) phase -= kTwoPi;
+        float grain = 0.6f + 0.4f * std::sin(kTwoPi * 31 * t);
+        c[i] += 0.25f * std::sin(t * kPi / 0.6f) * grain * (std::sin(phase) + 0.3f * std::sin(3 * phase));
+    }
+    BandPass swish(1200, 0.6f);
+    for (size_t i = frameAt(0.45f); i < frameAt(0.95f); ++i) {
+        float u = (float(i) / kRate - 0.45f) / 0.5f;
+        c[i] += 0.3f * u * u * swish(noise.next());
+    }
+    addRing(c, 0.95f, 70, 0.12f, 1.f); // the thud
+    addRing(c, 0.95f, 140, 0.06f, 0.4f);
+    addBurst(c, 0.95f, 0.03f, 0.35f, BandPass(400, 0.8f), noise);
+    for (int k = 0; k < 12; ++k) // leaves and twigs settle
+        addBurst(c, noise.uniform(0.98f, 1.25f), 0.006f, noise.uniform(0.04f, 0.1f),
+                 BandPass(noise.uniform(1500, 3000), 2), noise);
+    return finish(std::move(c), 0.65f, 0.005f, 0.1f);
+}
+
+Clip hit() {
+    // A cartoon "bonk": a short knock with a bright little spring in it.
+    Clip c = silence(0.35f);
+    Noise noise(97);
+    addBurst(c, 0, 0.008f, 0.4f, BandPass(900, 1), noise);
+    float phase = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        float t = float(i) / kRate;
+        phase += kTwoPi * (620 - 380 * std::min(1.f, t / 0.2f)) / kRate;
+        if (phase > kTwoPi) phase -= kTwoPi;
+        c[i] += 0.6f * std::exp(-t / 0.07f) * std::sin(phase);
+    }
+    return finish(std::move(c), 0.6f, 0.001f, 0.05f);
+}
+
+Clip dropHome() {
+    // A soft wooden "boop" falling a fifth: back where it came from, no harm done.
+    constexpr std::array wood{1.f, 0.3f, 0.1f};
+    const Tone tone{wood, 0.004f, 0.12f, 0.04f};
+    Clip c = silence(0.32f);
+    addNote(c, 0.0f, 0.14f, midiHz(74), 0.6f, tone);
+    addNote(c, 0.12f, 0.2f, midiHz(67), 0.6f, tone);
+    return finish(std::move(c), 0.45f, 0.002f, 0.03f);
+}
+
+Clip place() {
+    // A solid "thunk" as the part sits down, then a bright chime that says: that is right.
+    Clip c = silence(0.8f);
+    Noise noise(101);
+    addRing(c, 0, 110, 0.07f, 0.9f);
+    addBurst(c, 0, 0.015f, 0.3f, BandPass(700, 1), noise);
+    constexpr std::array bell{1.f, 0.3f, 0.1f};
+    const Tone chime{bell, 0.004f, 0.25f, 0.08f};
+    addNote(c, 0.08f, 0.3f, midiHz(84), 0.35f, chime);
+    addNote(c, 0.2f, 0.55f, midiHz(88), 0.4f, chime);
+    return finish(std::move(c), 0.6f, 0.001f, 0.08f);
+}
+
+Clip march() {
+    // A toy drum roll and a bugle call: the army sets off.
+    Clip c = silence(1.6f);
+    Noise noise(103);
+    for (int k = 0; k < 6; ++k) {
+        float t = 0.12f * float(k) + (k >= 4 ? 0.12f * float(k - 3) : 0);
+        addRing(c, t, 180, 0.05f, 0.5f);
+        addBurst(c, t, 0.03f, 0.35f, BandPass(1800, 0.9f), noise);
+    }
+    constexpr std::array brass{1.f, 0.55f, 0.35f, 0.2f, 0.1f};
+    const Tone bugle{brass, 0.015f, 2.f, 0.05f, 0.003f};
+    addNote(c, 0.8f, 0.15f, midiHz(67), 0.4f, bugle);
+    addNote(c, 0.95f, 0.15f, midiHz(72), 0.4f, bugle);
+    addNote(c, 1.1f, 0.45f, midiHz(76), 0.45f, bugle);
+    return finish(std::move(c), 0.55f, 0.002f, 0.06f);
+}
+
+Clip gameOver() {
+    // A gentle "oh well" down the scale and back to a warm chord: try again, not a scolding.
+    constexpr std::array soft{1.f, 0.35f, 0.12f};
+    const Tone tone{soft, 0.01f, 0.8f, 0.08f};
+    const Tone held{soft, 0.02f, 1.2f, 0.3f, 0.004f};
+    Clip c = silence(1.9f);
+    int steps[] = {72, 71, 69, 67};
+    for (int k = 0; k < 4; ++k)
+        addNote(c, 0.22f * float(k), 0.24f, midiHz(steps[k]), 0.45f, tone);
+    for (int note : {60, 64, 67})
+        addNote(c, 0.9f, 0.95f, midiHz(note), 0.3f, held);
+    return finish(std::move(c), 0.5f, 0.002f, 0.1f);
+}
+
+Clip playTune() {
+    // The music under play: four bars at 96 beats a minute in G, a plucked melody over soft
+    // chords, quiet and steady enough to loop for a whole level without tiring.
+    constexpr float beat = 0.625f;
+    constexpr std::array melody{
+        Note{67, 0, 1},    Note{71, 1, 1},    Note{74, 2, 1.5f}, Note{71, 3.5f, 0.5f}, // G
+        Note{72, 4, 1},    Note{76, 5, 1},    Note{74, 6, 2},                           // C
+        Note{71, 8, 1},    Note{74, 9, 0.5f}, Note{72, 9.5f, 0.5f}, Note{71, 10, 1},
+        Note{69, 11, 1},                                                                // G  Em
+        Note{66, 12, 1},   Note{69, 13, 1},   Note{67, 14, 1.9f},                       // D  G
+    };
+    constexpr std::array chords{Note{43, 0, 4}, Note{48, 4, 4}, Note{43, 8, 2}, Note{40, 10, 2},
+                                Note{50, 12, 2}, Note{43, 14, 1.9f}};
+    constexpr std::array pluck{1.f, 0.4f, 0.15f, 0.05f};
+    constexpr std::array pad{1.f, 0.15f};
+    const Tone melodyTone{pluck, 0.006f, 0.35f, 0.05f}, padTone{pad, 0.08f, 3.f, 0.2f};
+    Clip c = silence(16 * beat);
+    addNotes(c, melody, beat, 0, 0.45f, melodyTone);
+    addNotes(c, chords, beat, 0, 0.3f, padTone);
+    addNotes(c, chords, beat, 7, 0.15f, padTone); // the fifth above each chord's root
+    // A soft tick on every beat keeps the pulse for little feet.
+    Noise noise(107);
+    for (int k = 0; k < 16; ++k)
+        addBurst(c, float(k) * beat, 0.01f, k % 2 ? 0.04f : 0.07f, BandPass(3000, 1.5f), noise);
     return finish(std::move(c), 0.4f, 0.005f, 0.01f);
 }
 
@@ -339,7 +466,9 @@ constexpr std::array kRecipes{
     Recipe{"click", click},           Recipe{"chop", chop},         Recipe{"cartWheels", cartWheels},
     Recipe{"hooves", hooves},         Recipe{"dig", dig},           Recipe{"build", build},
     Recipe{"cannonShot", cannonShot}, Recipe{"blast", blast},       Recipe{"battle", battle},
-    Recipe{"fanfare", fanfare},       Recipe{"menuTune", menuTune},
+    Recipe{"fanfare", fanfare},       Recipe{"menuTune", menuTune}, Recipe{"treeFall", treeFall},
+    Recipe{"hit", hit},               Recipe{"dropHome", dropHome}, Recipe{"place", place},
+    Recipe{"march", march},           Recipe{"gameOver", gameOver}, Recipe{"playTune", playTune},
 };
 constexpr auto kNames = [] {
     std::array<std::string_view, kRecipes.size()> names{};

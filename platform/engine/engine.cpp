@@ -136,8 +136,12 @@ bool Engine::saveBeforeExit() {
 
 void Engine::setAudio(std::unique_ptr<Audio> audio) {
     bool paused = audio_ && audio_->paused();
+    bool soundOn = !audio_ || audio_->channelOn(Audio::Channel::Sound);
+    bool musicOn = !audio_ || audio_->channelOn(Audio::Channel::Music);
     audio_ = std::move(audio);
     audio_->setPaused(paused);
+    audio_->setChannelOn(Audio::Channel::Sound, soundOn);
+    audio_->setChannelOn(Audio::Channel::Music, musicOn);
     Current<Audio>::set(audio_.get());
 }
 

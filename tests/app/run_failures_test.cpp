@@ -46,3 +46,13 @@ TEST(RunFailures, ARunThatEndsWithProgressUnsavedSaysSoAndFails) {
         << "the game itself went on: " << run.out;
     EXPECT_NE(run.err.find("progress could not be saved"), std::string::npos) << run.err;
 }
+
+// A window size that is not WIDTHxHEIGHT within bounds ends the run before anything starts.
+TEST(RunFailures, AWindowSizeThatIsNotASizeEndsTheRun) {
+    for (const char* bad : {"1024", "1024x", "x768", "10x10", "1024x768x", "wide", "99999x768", "-1024x768"}) {
+        SCOPED_TRACE(bad);
+        bwtest::GameRun run = bwtest::runGame({"--headless", "--window", bad, "--check-content"}, {}, 10);
+        EXPECT_EQ(run.rc, 2) << run.out << run.err;
+        EXPECT_NE(run.err.find("--window needs a size like 1024x768"), std::string::npos) << run.err;
+    }
+}

@@ -104,6 +104,19 @@ TEST(Mixer, PausedIsSilentAndVoicesHoldTheirPlace) {
     expectFrames(mix(m, 3), {0.6f, 0.7f, 0.8f});
 }
 
+// A switched-off channel is silent while the other plays on, and its voices keep their place.
+TEST(Mixer, MutedChannelIsSilentWhileTheOtherPlaysOn) {
+    Mixer m;
+    m.play(1, clipOf({0.1f, 0.2f, 0.3f, 0.4f}), 1, false, true);
+    m.play(2, constant(0.05f), 1, true);
+    m.setMusicMuted(true);
+    expectFrames(mix(m, 2), {0.05f, 0.05f});
+    m.setMusicMuted(false);
+    m.setSoundMuted(true);
+    expectFrames(mix(m, 2), {0.3f, 0.4f});
+    EXPECT_EQ(m.voiceCount(), 1u) << "the music clip ended where it would have, the sound loops on";
+}
+
 TEST(Mixer, LoudSumsAreSqueezedBelowFullScaleNotClipped) {
     Mixer m;
     for (uint64_t s = 1; s <= 10; ++s)
@@ -152,9 +165,12 @@ TEST(DeviceAudio, OpensOnTheDummyDriverOrRunsSilentWithOneLogLine) {
         ASSERT_EQ(audio->played().size(), 2u);
         EXPECT_EQ(audio->played()[0].clip, "menuTune");
         EXPECT_EQ(bwtest::logCountStartingWith("Audio clip noSuchClip is not in the content"), 1);
-        engine.audio().setPaused(true); // the engine hands its pause on to the new backend
+        engine.audio().setPaused(true); // the engine hands its pause and switches on to the new backend
+        engine.audio().setChannelOn(Audio::Channel::Music, false);
         engine.setAudio(std::move(audio));
         EXPECT_TRUE(engine.audio().paused());
+        EXPECT_FALSE(engine.audio().channelOn(Audio::Channel::Music));
+        EXPECT_TRUE(engine.audio().channelOn(Audio::Channel::Sound));
     }
     unsetenv("SDL_AUDIODRIVER");
 }

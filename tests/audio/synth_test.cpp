@@ -19,7 +19,9 @@ struct Expected {
 constexpr Expected kClips[] = {
     {"click", 0.02f, 0.08f}, {"chop", 0.15f, 0.8f}, {"cartWheels", 1, 4},       {"hooves", 0.5f, 3},
     {"dig", 0.2f, 1.2f},     {"build", 0.3f, 1.5f}, {"cannonShot", 0.5f, 2.5f}, {"blast", 0.8f, 3},
-    {"battle", 1.5f, 5},     {"fanfare", 0.8f, 3},  {"menuTune", 2, 10},
+    {"battle", 1.5f, 5},     {"fanfare", 0.8f, 3},  {"menuTune", 2, 10},        {"treeFall", 0.8f, 2},
+    {"hit", 0.15f, 0.6f},    {"dropHome", 0.15f, 0.6f}, {"place", 0.4f, 1.2f}, {"march", 1, 2.5f},
+    {"gameOver", 1, 3},      {"playTune", 6, 16},
 };
 
 TEST(Synth, EveryRecipeIsAudibleModerateAndStartsAndEndsAtSilence) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -24,9 +25,10 @@ using Value = std::variant<int, std::string>;
 
 // The record's keys in save order, with the defaults of a store that was never saved.
 const std::pair<const char*, Value> defaults[] = {
-    {"level", 1},         {"levelUnlock", 1},  {"score", 0},        {"rateUs", 1},       {"control", 1},
-    {"swordSelected", 1}, {"sword1Unlock", 0}, {"sword2Unlock", 0}, {"Once", 0},         {"Splash", 0},
-    {"pattern1", "mat"},  {"pattern2", "mat"}, {"pattern3", "mat"}, {"pattern4", "mat"},
+    {"level", 1},        {"levelUnlock", 1},   {"score", 0},        {"rateUs", 1},
+    {"control", 1},      {"swordSelected", 1}, {"sword1Unlock", 0}, {"sword2Unlock", 0},
+    {"Once", 0},         {"Splash", 0},        {"sound", 1},        {"music", 1},
+    {"pattern1", "mat"}, {"pattern2", "mat"},  {"pattern3", "mat"}, {"pattern4", "mat"},
 };
 
 Value stored(const bw::Store& s, const std::string& key, const Value& like) {
@@ -119,6 +121,8 @@ TEST_F(PreferencesTest, EachPropertyHasItsOwnKey) {
          [](const Preferences& p) { return p.ShowOnce(); }},
         {"Splash", 1, [](Preferences& p) { p.setSplash(1); },
          [](const Preferences& p) { return p.Splash(); }},
+        {"sound", 0, [](Preferences& p) { p.setSound(0); }, [](const Preferences& p) { return p.Sound(); }},
+        {"music", 0, [](Preferences& p) { p.setMusic(0); }, [](const Preferences& p) { return p.Music(); }},
         {"pattern1", "p1", [](Preferences& p) { p.setPattern1("p1"); },
          [](const Preferences& p) { return p.Pattern1(); }},
         {"pattern2", "p2", [](Preferences& p) { p.setPattern2("p2"); },
@@ -194,6 +198,27 @@ TEST_F(PreferencesTest, LevelsOutsideTheGameAreBroughtIntoRange) {
     auto disk = onDisk();
     EXPECT_EQ(disk->getInt("level", 0), Preferences::kLevels);
     EXPECT_EQ(disk->getInt("levelUnlock", 0), 1);
+}
+
+// A switch the store holds as anything but 0 or 1 reads as on, says so once, and is saved as on;
+// the other switch and the rest of the record are left as they were.
+TEST_F(PreferencesTest, SwitchOutsideZeroOrOneReadsAsOnWithOneLine) {
+    for (int bad : {2, -1, 255}) {
+        SCOPED_TRACE(bad);
+        startEngine("bad" + std::to_string(bad));
+        store().setInt("sound", bad);
+        store().setInt("music", 0);
+        store().setInt("levelUnlock", 4);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Preferences::Instance().Sound(), 1);
+        EXPECT_EQ(Preferences::Instance().Sound(), 1);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("sound " + std::to_string(bad)), std::string::npos) << err;
+        EXPECT_EQ(Preferences::Instance().Music(), 0);
+        EXPECT_EQ(Preferences::Instance().LevelUnlock(), 4);
+        EXPECT_EQ(onDisk("bad" + std::to_string(bad))->getInt("sound", -7), 1);
+    }
 }
 
 } // namespace
