@@ -4,7 +4,8 @@
 #include "app/log.h"
 #include "engine/engine.h"
 
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 namespace bw {
 
@@ -157,10 +158,14 @@ void AdMob::HandleRewardBasedVideoClosed(const AdEventArgs&) {
 }
 
 void AdMob::HandleRewardBasedVideoRewarded(const AdEventArgs& args) {
+    // The shortest text that reads back as the same number (not every C++ library has to_chars for
+    // doubles yet).
     char amount[32];
-    auto r = std::to_chars(amount, amount + sizeof amount, args.amount);
-    Log::write("HandleRewardBasedVideoRewarded event received for " + std::string(amount, r.ptr) + " " +
-               args.type);
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(amount, sizeof amount, "%.*g", digits, args.amount);
+        if (std::strtod(amount, nullptr) == args.amount) break;
+    }
+    Log::write("HandleRewardBasedVideoRewarded event received for " + std::string(amount) + " " + args.type);
 }
 
 void AdMob::HandleRewardBasedVideoLeftApplication(const AdEventArgs&) {

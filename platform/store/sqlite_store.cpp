@@ -17,6 +17,9 @@
 #include <thread>
 #include <unistd.h>
 #include <variant>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace bw {
 namespace {
@@ -156,6 +159,10 @@ public:
         if (rc == SQLITE_DONE) rc = step(commit_);
         if (rc == SQLITE_DONE) {
             dirty_.clear();
+#ifdef __EMSCRIPTEN__
+            // In a browser the file lives in memory: the page copies it to IndexedDB now.
+            EM_ASM(if (Module.bulwarkStoreSaved) Module.bulwarkStoreSaved(););
+#endif
             if (failures_ > 0)
                 Log::write("Progress store " + file_.string() + " saved after " + std::to_string(failures_) +
                            " failed tries");

@@ -1,0 +1,136 @@
+// The game in a browser page. The page (web/pre.js) has loaded the content and the stored progress
+// from IndexedDB before main runs; it passes `--autoplay` from the address and the store folder as
+// arguments. The loop gives the thread back to the browser once per animation frame, so the tab
+// draws, takes input and stops the game while it is hidden (no animation frames come then).
+#include "app/app.h"
+#include "app/autoplay.h"
+#include "app/log.h"
+#include "app/options.h"
+#include "app/registration.h"
+#include "audio/audio.h"
+#include "audio/device_audio.h"
+#include "engine/engine.h"
+#include "render/renderer.h"
+#include "scene/scene_manager.h"
+#include "store/store.h"
+#include "ui/ui.h"
+#include "window/window.h"
+
+#include <chrono>
+#include <cstdio>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+using namespace bw;
+
+namespace {
+
+// Waits for the browser's next animation frame; the page draws what the frame left on the canvas.
+EM_ASYNC_JS(void, nextAnimationFrame, (), { await new Promise((resolve) => requestAnimationFrame(() => resolve())); });
+
+EM_JS(void, openInNewTab, (const char* url), {
+    window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+});
+
+EM_JS(void, firstFrameDrawn, (), {
+    if (Module.bulwarkFirstFrame) Module.bulwarkFirstFrame();
+});
+
+constexpr double kFixedFrame = 1.0 / 60.0;
+// The bot runs fixed frames until this much of an animation frame is used, then lets it draw.
+constexpr double kBotSecondsPerAnimationFrame = 0.014;
+
+using Steady = std::chrono::steady_clock;
+
+double secondsSince(Steady::time_point t) {
+    return std::chrono::duration<double>(Steady::now() - t).count();
+}
+
+glm::ivec2 canvasCssSize() {
+    double w = 0, h = 0;
+    emscripten_get_element_css_size("#canvas", &w, &h);
+    return {std::max(1, int(w)), std::max(1, int(h))};
+}
+
+void attachDevices(Engine& engine, Window& window) {
+    engine.app().setOpener([](const std::string& url) { openInNewTab(url.c_str()); });
+    // Browsers start sound only after a touch or a key; the page resumes it then.
+    if (std::unique_ptr<Audio> device = openDeviceAudio()) engine.setAudio(std::move(device));
+    window.onFocusChanged = [&engine](bool focused) { engine.audio().setFocusPaused(!focused); };
+}
+
+int playInteractive(Engine& engine, Window& window, const Options& o) {
+    engine.scenes().loadNow(o.scene.empty() ? "Splash" : o.scene);
+    auto last = Steady::now();
+    bool first = true;
+    while (!engine.app().quitRequested()) {
+        if (!window.pollEvents(&engine.input())) break;
+        Screen::setSize(window.drawableSize().x, window.drawableSize().y);
+        double dt = secondsSince(last);
+        last = Steady::now();
+        // Back from a hidden tab: the game was stopped meanwhile and goes on where it was.
+        if (first || dt > 0.5) dt = kFixedFrame;
+        engine.frame(dt);
+        if (first) firstFrameDrawn();
+        first = false;
+        nextAnimationFrame();
+    }
+    return 0;
+}
+
+int playAutoplay(Engine& engine, Window& window, Renderer& renderer, const std::string& which) {
+    // Frames are drawn only when the page can show them: one per animation frame.
+    auto slice = Steady::now();
+    bool first = true;
+    auto frame = [&] {
+        window.pollEvents(nullptr);
+        Screen::setSize(window.drawableSize().x, window.drawableSize().y);
+        engine.frame(kFixedFrame);
+        if (secondsSince(slice) < kBotSecondsPerAnimationFrame && !first) return;
+        renderer.bind(engine.frameSources());
+        renderer.render();
+        if (first) firstFrameDrawn();
+        first = false;
+        nextAnimationFrame();
+        slice = Steady::now();
+    };
+    return runAutoplay(engine, which, frame);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Options o;
+    std::string error;
+    if (!parseOptions(argc, argv, o, error)) {
+        std::fprintf(stderr, "bulwark: %s\n", error.c_str());
+        return 2;
+    }
+    registerAllTypes();
+    const glm::ivec2 css = canvasCssSize();
+    std::unique_ptr<Window> window = Window::open({css.x, css.y, "Bulwark", false, false}, error);
+    if (!window) {
+        std::printf("bulwark: %s\n", error.c_str());
+        return 1;
+    }
+    std::unique_ptr<Renderer> renderer = Renderer::create({4, true}, error);
+    if (!renderer) {
+        std::printf("bulwark: the renderer cannot start (%s)\n", error.c_str());
+        return 1;
+    }
+    Screen::setSize(window->drawableSize().x, window->drawableSize().y);
+    Engine engine(engineOptions(o, false));
+    std::printf("stored levelUnlock %d\n", engine.store().getInt("levelUnlock", 1));
+    attachDevices(engine, *window);
+    int rc = 0;
+    if (o.autoplaySet) {
+        rc = playAutoplay(engine, *window, *renderer, o.autoplay);
+        std::printf("autoplay finished with status %d\n", rc);
+    } else {
+        engine.setRenderer(renderer.get());
+        rc = playInteractive(engine, *window, o);
+    }
+    if (!engine.saveBeforeExit()) rc = 1;
+    return rc;
+}
