@@ -10,7 +10,10 @@
 #include "audio/audio.h"
 #include "audio/device_audio.h"
 #include "engine/engine.h"
+#include "app/input_driver.h"
 #include "render/renderer.h"
+#include "scene/object.h"
+#include "scene/world.h"
 #include "scene/scene_manager.h"
 #include "store/store.h"
 #include "ui/ui.h"
@@ -22,6 +25,8 @@
 #include <emscripten/html5.h>
 
 using namespace bw;
+
+extern "C" void bw_include_sdl_audio_helpers(); // web/library.js
 
 namespace {
 
@@ -55,6 +60,7 @@ glm::ivec2 canvasCssSize() {
 void attachDevices(Engine& engine, Window& window) {
     engine.app().setOpener([](const std::string& url) { openInNewTab(url.c_str()); });
     // Browsers start sound only after a touch or a key; the page resumes it then.
+    bw_include_sdl_audio_helpers();
     if (std::unique_ptr<Audio> device = openDeviceAudio()) engine.setAudio(std::move(device));
     window.onFocusChanged = [&engine](bool focused) { engine.audio().setFocusPaused(!focused); };
 }
@@ -98,6 +104,29 @@ int playAutoplay(Engine& engine, Window& window, Renderer& renderer, const std::
 }
 
 } // namespace
+
+/// For the browser tests, which put real fingers on the page: where the UI object at a scene path is
+/// (its centre in CSS pixels from the canvas's top left), whether it is shown, and its local x.
+/// JSON; "null" when there is no such object. It reads the game and changes nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_describe_object(const char* path) {
+    static std::string out;
+    out = "null";
+    if (!Engine::exists()) return out.c_str();
+    GameObject* o = Engine::current().world().findByPath(path);
+    if (!o) return out.c_str();
+    const glm::ivec2 css = canvasCssSize();
+    const glm::vec2 size{float(Screen::width()), float(Screen::height())};
+    char text[160];
+    if (std::optional<glm::vec2> at = InputDriver::centreOf(*o))
+        std::snprintf(text, sizeof text, R"({"active":%s,"x":%.1f,"y":%.1f,"localX":%.2f})",
+                      o->activeInHierarchy() ? "true" : "false", at->x / size.x * float(css.x),
+                      (size.y - at->y) / size.y * float(css.y), o->transform().localPosition().x);
+    else
+        std::snprintf(text, sizeof text, R"({"active":%s,"localX":%.2f})", o->activeInHierarchy() ? "true" : "false",
+                      o->transform().localPosition().x);
+    out = text;
+    return out.c_str();
+}
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -45,13 +45,15 @@ target_link_options(bulwark PRIVATE -fexceptions -O2
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=4194304
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
-  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency] -lidbfs.js
+  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency,ccall] -lidbfs.js
   -sEXIT_RUNTIME=0 -sFETCH=0
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/library.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${BW_WEB_FONTS}/ComicNeue-Regular.otf@${BW_WEB_FONTS}/ComicNeue-Regular.otf"
   "SHELL:--preload-file ${BW_WEB_FONTS}/ComicNeue-Bold.otf@${BW_WEB_FONTS}/ComicNeue-Bold.otf"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js")
-set_property(TARGET bulwark APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js)
+set_property(TARGET bulwark APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js
+  ${CMAKE_SOURCE_DIR}/web/library.js)
 target_link_libraries(bulwark PRIVATE
   ${BW_WEB_SDL2_TTF}/lib/libSDL2_ttf.a ${BW_WEB_FREETYPE}/lib/libfreetype.a ${BW_WEB_SDL2}/lib/libSDL2.a
   ${BW_WEB_BULLET}/lib/libBulletDynamics.a ${BW_WEB_BULLET}/lib/libBulletCollision.a
