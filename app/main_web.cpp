@@ -108,6 +108,12 @@ int playAutoplay(Engine& engine, Window& window, Renderer& renderer, const std::
 /// For the browser tests, which put real fingers on the page: where the UI object at a scene path is
 /// (its centre in CSS pixels from the canvas's top left), whether it is shown, and its local x.
 /// JSON; "null" when there is no such object. It reads the game and changes nothing.
+/// The page writes the path here (a fixed buffer: calls through ccall would wait for the game's loop).
+extern "C" EMSCRIPTEN_KEEPALIVE char* bw_describe_path_buffer() {
+    static char path[512];
+    return path;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_describe_object(const char* path) {
     static std::string out;
     out = "null";

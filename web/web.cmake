@@ -45,7 +45,7 @@ target_link_options(bulwark PRIVATE -fexceptions -O2
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=4194304
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
-  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency,ccall] -lidbfs.js
+  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency,stringToUTF8,UTF8ToString] -lidbfs.js
   -sEXIT_RUNTIME=0 -sFETCH=0
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/library.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
