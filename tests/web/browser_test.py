@@ -164,8 +164,6 @@ def whole_game_then_touch_then_offline(base):
 
         # A finger: Play, a swipe to the next page of the level strip, mission 6, a wall part dropped.
         check(wait_for(d, "/Canvas/MainMenu/btnPlay", True, 30) is not None, "the main menu shows")
-        time.sleep(1)
-        shot(d, "web-menu-1024x768.png")
         gate = "/Canvas/AgeGate/AgeWindow"
         if wait_for(d, gate, True, 3):
             tap(d, gate + "/Card/btnSkip")
@@ -173,17 +171,20 @@ def whole_game_then_touch_then_offline(base):
         tap(d, "/Canvas/MainMenu/btnPlay")
         check(wait_for(d, "/Canvas/LevelPanel/Strip/Level5", True, 10) is not None, "a tap on Play opens the level strip")
         before = describe(d, "/Canvas/LevelPanel/Strip")["localX"]
-        drag(d, "/Canvas/LevelPanel/Strip/Level5", "/Canvas/LevelPanel/btnBack")
+        start = describe(d, "/Canvas/LevelPanel/Strip/Level3")
+        finger(d, [(start["x"] - i * 50, start["y"]) for i in range(9)])  # a swipe to the left
         time.sleep(1.5)
         after = describe(d, "/Canvas/LevelPanel/Strip")["localX"]
-        check(after < before - 600, "a swipe pages the level strip (strip at %.0f, then %.0f)" % (before, after))
+        check(abs(after - before) > 600, "a swipe pages the level strip (strip at %.0f, then %.0f)" % (before, after))
+        width = d.execute_script("return document.getElementById('canvas').clientWidth")
+        six = describe(d, "/Canvas/LevelPanel/Strip/Level6")
+        check(0 < six["x"] < width, "level 6 is on the new page")
         tap(d, "/Canvas/LevelPanel/Strip/Level6")
         panel = wait_for(d, "/Canvas/Level6Drag/Items/StoneBlocks/Picture", True, 60)
         check(panel is not None, "mission 6 starts with its wall parts")
         if panel:
             time.sleep(1)
             close_adverts(d)
-            shot(d, "web-mission6-1024x768.png")
             drag(d, "/Canvas/Level6Drag/Items/StoneBlocks/Picture", "/Canvas/Level6Drag/Zones/Zone1", steps=12)
             time.sleep(0.5)
             check(describe(d, "/Canvas/Level6Drag/Items/StoneBlocks")["active"] is False,
@@ -208,6 +209,7 @@ def offline(d, server, base):
 
 
 def phone_and_tablet_screenshots(base):
+    """The menu and a mission at a phone's size (portrait) and a tablet's, for the docs."""
     if not SHOTS:
         return
     for width, height, mobile in ((390, 844, True), (1024, 768, False)):
@@ -215,10 +217,17 @@ def phone_and_tablet_screenshots(base):
         d = browser(profile, width, height)
         try:
             viewport(d, width, height, mobile)
-            d.get(base + "index.html?autoplay=1")
+            d.get(base + "index.html")
+            gate = "/Canvas/AgeGate/AgeWindow"
+            if wait_for(d, gate, True, 30):
+                tap(d, gate + "/Card/btnSkip")
+                wait_for(d, gate, False, 5)
+            time.sleep(1.5)
+            shot(d, "web-menu-%dx%d.png" % (width, height))
+            d.get(base + "index.html?autoplay=3")
             wait_line(d, "first frame drawn", 60)
-            time.sleep(6)
-            shot(d, "web-mission1-%dx%d.png" % (width, height))
+            time.sleep(2.5)
+            shot(d, "web-mission3-%dx%d.png" % (width, height))
         finally:
             d.quit()
             shutil.rmtree(profile, ignore_errors=True)
