@@ -2,19 +2,21 @@
 """The browser build in a real browser: headless Chromium driven through Selenium.
 
 Usage: browser_test.py BUILD_DIR [SCREENSHOT_DIR]
+(BULWARK_PROMO_SERVER names the promotion server binary; default build/promo-server.)
 
 Serves BUILD_DIR on a free loopback port and checks, in one browser profile as a player would use
 it: the bot plays the whole game in the page; a reload finds every level unlocked; a finger (W3C
 touch actions) pages the level strip and drops a wall part in mission 6; with the server gone the
 page still starts (the service worker serves it). Then, in fresh profiles: a browser without WebGL 2
-gets a page that says so, and one that refuses storage plays on and says once that progress cannot
-be kept. Prints one line per check; exits 1 when any failed.
+gets a page that says so, one that refuses storage plays on and says once that progress cannot be
+kept, and the promotion feed arrives through fetch from another origin. Prints one line per check; exits 1 when any failed.
 """
 import functools
 import http.server
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -47,8 +49,8 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=BUILD))
+def serve(root=BUILD):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=root))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -265,6 +267,38 @@ def storage_refused(base):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def downloads_from_another_origin(promo_server):
+    """The promotion feed and its pictures through the page's fetch, from the local promotion server
+    on another port (another origin, so its CORS headers are what lets the page read them)."""
+    promo = subprocess.Popen([promo_server, "--port", "0"], stdout=subprocess.PIPE, text=True)
+    site = tempfile.mkdtemp(prefix="bulwark-site-")
+    profile = tempfile.mkdtemp(prefix="bulwark-browser-")
+    try:
+        address = promo.stdout.readline().split()[-1]
+        for f in os.listdir(BUILD):
+            if os.path.isfile(os.path.join(BUILD, f)):
+                os.symlink(os.path.abspath(os.path.join(BUILD, f)), os.path.join(site, f))
+        with open(os.path.join(site, "settings.json"), "w") as out:
+            json.dump({"promotionServer": address}, out)
+        server = serve(site)
+        d = browser(profile)
+        try:
+            d.get("http://127.0.0.1:%d/index.html" % server.server_address[1])
+            got = wait_line(d, "starting thumb setting : " + address, 60)
+            check(got is not None, "the page reads the promotion feed from %s" % address)
+            time.sleep(2)
+            errors = [l for l in lines(d) if "ERROR" in l]
+            check(not errors, "and its pictures, without an error: %s" % errors[:2])
+        finally:
+            d.quit()
+            server.shutdown()
+    finally:
+        promo.terminate()
+        promo.wait()
+        shutil.rmtree(site, ignore_errors=True)
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def main():
     if not os.path.isfile(os.path.join(BUILD, "index.html")):
         print("browser tests: no %s/index.html (run tools/web-build)" % BUILD)
@@ -281,6 +315,11 @@ def main():
     base = "http://127.0.0.1:%d/" % server.server_address[1]
     no_webgl(base)
     storage_refused(base)
+    promo_server = os.environ.get("BULWARK_PROMO_SERVER", "build/promo-server")
+    if os.access(promo_server, os.X_OK):
+        downloads_from_another_origin(promo_server)
+    else:
+        check(False, "the promotion server %s is there (set BULWARK_PROMO_SERVER)" % promo_server)
     phone_and_tablet_screenshots(base)
     print("browser tests: %d failed" % len(failures))
     return 1 if failures else 0
