@@ -59,7 +59,8 @@ def browser(profile, width=1024, height=768, extra=()):
     o = webdriver.ChromeOptions()
     o.binary_location = "/usr/bin/chromium"
     for a in ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-              "--user-data-dir=" + profile, "--no-first-run", "--mute-audio", *extra]:
+              "--user-data-dir=" + profile, "--no-first-run", "--mute-audio",
+              "--autoplay-policy=document-user-activation-required", *extra]:
         o.add_argument(a)
     if os.geteuid() == 0:
         o.add_argument("--no-sandbox")  # Chromium's sandbox does not run as root
@@ -284,6 +285,15 @@ def downloads_from_another_origin(promo_server):
         d = browser(profile)
         try:
             d.get("http://127.0.0.1:%d/index.html" % server.server_address[1])
+            # A fresh profile: no sound until the first touch (here on the age question's Skip).
+            sound = "return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
+            gate = wait_for(d, "/Canvas/AgeGate/AgeWindow", True, 60)
+            before = d.execute_script(sound)
+            if gate:
+                tap(d, "/Canvas/AgeGate/AgeWindow/Card/btnSkip")
+                time.sleep(0.5)
+            after = d.execute_script(sound)
+            check(before == "suspended" and after == "running", "sound starts with the first touch (%s, then %s)" % (before, after))
             got = wait_line(d, "starting thumb setting : " + address, 60)
             check(got is not None, "the page reads the promotion feed from %s" % address)
             time.sleep(2)
