@@ -37,6 +37,11 @@ EM_JS(void, openInNewTab, (const char* url), {
     window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
 });
 
+// Copies the progress store to IndexedDB when the frame saved (web/pre.js).
+EM_JS(void, afterFrame, (), {
+    if (Module.bulwarkAfterFrame) Module.bulwarkAfterFrame();
+});
+
 EM_JS(void, firstFrameDrawn, (), {
     if (Module.bulwarkFirstFrame) Module.bulwarkFirstFrame();
 });
@@ -77,6 +82,7 @@ int playInteractive(Engine& engine, Window& window, const Options& o) {
         // Back from a hidden tab: the game was stopped meanwhile and goes on where it was.
         if (first || dt > 0.5) dt = kFixedFrame;
         engine.frame(dt);
+        afterFrame();
         if (first) firstFrameDrawn();
         first = false;
         nextAnimationFrame();
@@ -92,6 +98,7 @@ int playAutoplay(Engine& engine, Window& window, Renderer& renderer, const std::
         window.pollEvents(nullptr);
         Screen::setSize(window.drawableSize().x, window.drawableSize().y);
         engine.frame(kFixedFrame);
+        afterFrame();
         if (secondsSince(slice) < kBotSecondsPerAnimationFrame && !first) return;
         renderer.bind(engine.frameSources());
         renderer.render();
@@ -167,5 +174,6 @@ int main(int argc, char** argv) {
         rc = playInteractive(engine, *window, o);
     }
     if (!engine.saveBeforeExit()) rc = 1;
+    afterFrame();
     return rc;
 }

@@ -30,8 +30,22 @@
     });
   }
 
-  Module.bulwarkStoreSaved = function () {
-    // A save in the same millisecond as the last one still counts as a change to copy.
+  // Every write into the store's folder marks it; the game calls bulwarkAfterFrame at the end of
+  // each frame, so a save is on its way to IndexedDB in the frame that made it.
+  let written = false;
+  function watchWrites() {
+    const ops = MEMFS.ops_table && MEMFS.ops_table.file && MEMFS.ops_table.file.stream;
+    if (!ops) return;
+    const write = ops.write;
+    ops.write = function (stream) {
+      if (stream.path && stream.path.startsWith(storeDir + "/")) written = true;
+      return write.apply(this, arguments);
+    };
+  }
+  Module.bulwarkAfterFrame = function () {
+    if (!written) return;
+    written = false;
+    // A save in the same millisecond as the last copied one still counts as a change to copy.
     try {
       const node = FS.lookupPath(storeDir + "/progress.db").node;
       node.timestamp = Math.max(Date.now(), (Number(node.timestamp) || 0) + 1);
@@ -44,6 +58,7 @@
     FS.mkdir(storeDir);
     try {
       FS.mount(IDBFS, {}, storeDir);
+      watchWrites();
     } catch (e) {
       cannotKeep(why(e));
       return;

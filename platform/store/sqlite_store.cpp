@@ -17,9 +17,6 @@
 #include <thread>
 #include <unistd.h>
 #include <variant>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 namespace bw {
 namespace {
@@ -159,10 +156,6 @@ public:
         if (rc == SQLITE_DONE) rc = step(commit_);
         if (rc == SQLITE_DONE) {
             dirty_.clear();
-#ifdef __EMSCRIPTEN__
-            // In a browser the file lives in memory: the page copies it to IndexedDB now.
-            EM_ASM(if (Module.bulwarkStoreSaved) Module.bulwarkStoreSaved(););
-#endif
             if (failures_ > 0)
                 Log::write("Progress store " + file_.string() + " saved after " + std::to_string(failures_) +
                            " failed tries");
