@@ -4,7 +4,8 @@
 #include "app/log.h"
 #include "engine/engine.h"
 
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 namespace bw {
 
@@ -156,10 +157,25 @@ void AdMob::HandleRewardBasedVideoClosed(const AdEventArgs&) {
     Log::write("HandleRewardBasedVideoClosed event received");
 }
 
+namespace {
+// The shortest text that reads back as the same number, plain or with an exponent, plain when both are
+// as long (what to_chars writes; not every C++ library has it for doubles yet).
+std::string shortestText(double v) {
+    auto shortest = [v](const char* format, int most) {
+        char text[400];
+        for (int digits = 0; digits <= most; ++digits) {
+            std::snprintf(text, sizeof text, format, digits, v);
+            if (std::strtod(text, nullptr) == v) return std::string(text);
+        }
+        return std::string();
+    };
+    std::string plain = shortest("%.*f", 20), exponent = shortest("%.*e", 17);
+    return !plain.empty() && plain.size() <= exponent.size() ? plain : exponent;
+}
+} // namespace
+
 void AdMob::HandleRewardBasedVideoRewarded(const AdEventArgs& args) {
-    char amount[32];
-    auto r = std::to_chars(amount, amount + sizeof amount, args.amount);
-    Log::write("HandleRewardBasedVideoRewarded event received for " + std::string(amount, r.ptr) + " " +
+    Log::write("HandleRewardBasedVideoRewarded event received for " + shortestText(args.amount) + " " +
                args.type);
 }
 

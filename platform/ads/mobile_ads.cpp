@@ -125,7 +125,7 @@ AdNetworkSettings readAdNetworkSettings(const nlohmann::json& settings) {
                     continue;
                 }
                 auto format = std::find_if(std::begin(kFormats), std::end(kFormats),
-                                           [&](const auto& f) { return name == f.first; });
+                                           [&key = name](const auto& f) { return key == f.first; });
                 if (format == std::end(kFormats)) continue;
                 std::vector<bool> turns;
                 if (value.is_boolean())

@@ -27,6 +27,6 @@ struct ComponentId {
 
 template <> struct std::hash<bw::ObjectId> {
     size_t operator()(const bw::ObjectId& id) const noexcept {
-        return (size_t(id.generation) << 32) ^ id.index;
+        return std::hash<uint64_t>{}((uint64_t(id.generation) << 32) ^ id.index); // size_t may be 32 bits
     }
 };

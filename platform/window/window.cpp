@@ -19,6 +19,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     // Only the drivers of a display that is there: SDL would otherwise go on to drivers that show
     // nothing (and probe Wayland noisily on an X display). A driver asked for by name wins.
+#ifndef __EMSCRIPTEN__ // the page's canvas is always there
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (!(asked && *asked)) {
         const char* x11 = std::getenv("DISPLAY");
@@ -30,6 +31,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? (hasX11 ? "wayland,x11" : "wayland") : "x11");
     }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("no display (") + SDL_GetError() + ")";
         return nullptr;

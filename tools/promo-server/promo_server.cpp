@@ -155,6 +155,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = "http://" + host + ":" + std::to_string(bound);
+    // The browser build fetches from another origin (the page's): the feeds and pictures are
+    // public and sent without credentials, so any page may read them.
+    server.set_default_headers({{"Access-Control-Allow-Origin", "*"}});
+    server.Options(R"(.*)", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Access-Control-Allow-Methods", "GET, OPTIONS");
+        res.set_header("Access-Control-Max-Age", "600");
+        res.status = 204;
+    });
 
     if (root.empty()) {
         const std::string feeds = "/veruvorizireda/";
