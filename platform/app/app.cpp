@@ -65,10 +65,11 @@ bool startsWith(const nlohmann::json& v, std::initializer_list<const char*> pref
 
 // A number from `lo` to `hi`; with `above`, one greater than `lo`. Every number a setting holds
 // has an upper bound: past it, a duration or a count no longer converts to what it drives.
-template <double lo, double hi, bool above = false> bool numberIn(const nlohmann::json& v) {
+// Whole-number bounds: some compilers take no floating-point template parameters.
+template <long long lo, long long hi, bool above = false> bool numberIn(const nlohmann::json& v) {
     if (!v.is_number()) return false;
     double d = v.get<double>();
-    return (above ? d > lo : d >= lo) && d <= hi;
+    return (above ? d > double(lo) : d >= double(lo)) && d <= double(hi);
 }
 
 /// What a settings key must hold; a key that fails is logged and dropped, so it takes its default.
@@ -91,14 +92,14 @@ const SettingRule kSettingRules[] = {
          return startsWith(v, {"https://", "http://"});
      }},
     {"androidStore", "\"google\" or \"amazon\"", [](const nlohmann::json& v) { return v == "google" || v == "amazon"; }},
-    {"loadObjectsPerFrame", "a number above 0, up to 100000", numberIn<0.0, 1e5, true>},
+    {"loadObjectsPerFrame", "a number above 0, up to 100000", numberIn<0, 100000, true>},
     {"adNetwork", "an object", [](const nlohmann::json& v) { return v.is_object(); }},
-    {"saveAtExitSeconds", "a number of seconds from 0 to 60", numberIn<0.0, 60.0>},
-    {"downloadTimeoutSeconds", "a number of seconds above 0, up to 3600", numberIn<0.0, 3600.0, true>},
-    {"downloadConnectSeconds", "a number of seconds above 0, up to 3600", numberIn<0.0, 3600.0, true>},
+    {"saveAtExitSeconds", "a number of seconds from 0 to 60", numberIn<0, 60>},
+    {"downloadTimeoutSeconds", "a number of seconds above 0, up to 3600", numberIn<0, 3600, true>},
+    {"downloadConnectSeconds", "a number of seconds above 0, up to 3600", numberIn<0, 3600, true>},
     // The network library counts this one in whole seconds.
-    {"downloadLowSpeedSeconds", "a number of seconds from 1 to 3600", numberIn<1.0, 3600.0>},
-    {"downloadLowSpeedBytes", "a number of bytes a second from 1 to 1000000000", numberIn<1.0, 1e9>},
+    {"downloadLowSpeedSeconds", "a number of seconds from 1 to 3600", numberIn<1, 3600>},
+    {"downloadLowSpeedBytes", "a number of bytes a second from 1 to 1000000000", numberIn<1, 1000000000>},
 };
 
 /// Drops every top-level key that breaks its rule, with one line naming it. The keys inside
