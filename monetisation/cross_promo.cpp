@@ -7,6 +7,9 @@
 #include "monetisation/singleton.h"
 #include "scene/object.h"
 #include "scene/world.h"
+#include "service/current.h"
+#include "time/clock.h"
+#include "ui/event_system.h"
 #include "ui/ui.h"
 
 namespace bw {
@@ -139,6 +142,25 @@ void CrossPromo::showKolviAds() {
     thisCanv->setEnabled(true);
     if (RawImage* img = imgPromo512.get()) img->setTexture(picture_.rgba, picture_.width, picture_.height);
     group().alpha = 1;
+    holdGame(true);
+}
+
+void CrossPromo::holdGame(bool hold) {
+    if (hold == holding_) return;
+    holding_ = hold;
+    Clock* clock = Current<Clock>::find();
+    EventSystem* events = Current<EventSystem>::find();
+    if (hold) {
+        if (clock) clock->hold();
+        if (events) events->addModal(gameObject());
+    } else {
+        if (clock) clock->release();
+        if (events) events->removeModal(gameObject());
+    }
+}
+
+void CrossPromo::onDestroy() {
+    holdGame(false);
 }
 
 void CrossPromo::requestKolviAds() {
@@ -151,6 +173,7 @@ void CrossPromo::goPromoGame() {
 }
 
 void CrossPromo::closePromoGame() {
+    holdGame(false);
     group().alpha = 0;
     if (Canvas* c = thisCanv.get()) c->setEnabled(false);
     startRoutine(fetch());

@@ -6,6 +6,8 @@
 #include "scene/world.h"
 #include "service/current.h"
 #include "time/clock.h"
+#include "ui/event_system.h"
+#include "ui/key_shortcut.h"
 #include "ui/ui.h"
 
 #include <algorithm>
@@ -302,7 +304,9 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     rt.anchorMax = {1, 1};
     Image& back = o.addComponent<Image>();
     back.color = {0.08f, 0.1f, 0.16f, 0.96f}; // catches every tap meant for the game below
-    o.addComponent<SimulatedAd>();
+    // On a phone the advert's own screen covers the game, which stands still until it closes.
+    o.addComponent<SimulatedAd>().holdsTime = true;
+    Current<Clock>::get().hold();
     GameObject& card = uiObject(world_, "Card", o, {1200, 640});
     Image& cardImage = card.addComponent<Image>();
     cardImage.color = {0.98f, 0.82f, 0.25f, 1};
@@ -318,10 +322,12 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     ci.color = {1, 1, 1, 0.9f};
     ci.cornerRadius = 75;
     close.addComponent<Button>().onClick.push_back(bindingTo(o, "Close"));
+    close.addComponent<KeyShortcut>().key = "escape"; // the phone's back key closes it
     label(world_, close, "X", "X", 80, {150, 150}, {0.5f, 0.5f}, {0, 0}, {0.1f, 0.1f, 0.1f, 1});
     world_.activate(o);
     rt.setAnchoredPosition({0, 0});
     crt.setAnchoredPosition({-30, -30});
+    if (EventSystem* events = Current<EventSystem>::find()) events->addModal(o);
     return o;
 }
 
@@ -374,7 +380,15 @@ void SimulatedAd::Close() {
     auto done = onClose;
     onClose = {};
     gameObject().world().destroy(gameObject());
+    // Time runs again before the game hears of the close, so whatever it starts then moves.
+    onDestroy();
     if (done) done();
+}
+
+void SimulatedAd::onDestroy() {
+    if (!holdsTime) return;
+    holdsTime = false;
+    if (Clock* clock = Current<Clock>::find()) clock->release();
 }
 
 void SimulatedAd::Click() {

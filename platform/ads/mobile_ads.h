@@ -106,12 +106,14 @@ private:
 class SimulatedAd : public Component {
 public:
     std::function<void()> onClose, onClick, onFinished;
-    double videoLeft = 0; ///< seconds of video still to play (0: not a video, or it ended)
-    ObjRef countdown;     ///< the label that shows the seconds left
+    double videoLeft = 0;   ///< seconds of video still to play (0: not a video, or it ended)
+    ObjRef countdown;       ///< the label that shows the seconds left
+    bool holdsTime = false; ///< a full-screen advert stops game time until it goes
 
     void Close();
     void Click();
     void update() override;
+    void onDestroy() override;
     static void reflect(TypeBuilder<SimulatedAd>& t);
 };
 

@@ -8,6 +8,7 @@
 #include "monetisation/native_advance.h"
 #include "monetisation/promo_icon.h"
 #include "net/net.h"
+#include "store/store.h"
 #include "support.h"
 #include "ui/ui.h"
 
@@ -79,6 +80,8 @@ struct AdsEngine {
         bw::EngineOptions o = bwtest::testOptions();
         o.settingsFile = (dir.path() / "settings.json").string();
         t = std::make_unique<bwtest::TestEngine>(o);
+        // A store whose first-start questions were answered: the adverts do not wait for them.
+        t->engine.store().setInt("Splash", 1);
     }
     bwtest::TempDir dir;
     std::unique_ptr<bwtest::TestEngine> t;
