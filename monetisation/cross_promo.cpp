@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "engine/engine.h"
+#include "monetisation/parent_gate.h"
 #include "monetisation/singleton.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -168,8 +169,12 @@ void CrossPromo::requestKolviAds() {
 }
 
 void CrossPromo::goPromoGame() {
-    Engine::current().app().openUrl(link);
-    closePromoGame();
+    // The panel stays up behind the grown-ups' question, so Back returns to it.
+    CompRef<CrossPromo> self(this);
+    ParentGate::ask([self, url = link] {
+        Engine::current().app().openUrl(url);
+        if (CrossPromo* panel = self.get()) panel->closePromoGame();
+    });
 }
 
 void CrossPromo::closePromoGame() {

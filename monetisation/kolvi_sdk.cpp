@@ -1,12 +1,14 @@
 #include "monetisation/kolvi_sdk.h"
 
 #include "ads/analytics.h"
+#include "ads/mobile_ads.h"
 #include "app/app.h"
 #include "app/log.h"
 #include "content/content.h"
 #include "core/preferences.h"
 #include "engine/engine.h"
 #include "monetisation/cross_promo.h"
+#include "monetisation/parent_gate.h"
 #include "scene/object.h"
 #include "scene/world.h"
 
@@ -154,6 +156,9 @@ void KolviSdk::resolveStore() {
 void KolviSdk::initialize() {
     if (initialized) return;
     resolveStore();
+    // An advert's click-through leaves the game: a grown-up answers first.
+    if (MobileAds* ads = MobileAds::running(); ads && !ads->leaveGuard)
+        ads->leaveGuard = [](std::function<void()> leave) { ParentGate::ask(std::move(leave)); };
     // A device that has never been asked the first-start questions (the age gate) is asked them
     // before any advert is requested: the answer may decide what adverts a child may see. Decided
     // once, so the gate's own count of being shown does not end the wait before the answer.

@@ -2,6 +2,7 @@
 
 #include "ads/mobile_ads.h"
 #include "app/log.h"
+#include "monetisation/parent_gate.h"
 #include "ui/ui.h"
 
 namespace bw {
@@ -62,9 +63,12 @@ void AdMobNativeAdvance::update() {
 
 void AdMobNativeAdvance::AdClicked() {
     if (!customNativeTemplateAd) return;
-    customNativeTemplateAd->performClick("MainImage");
-    customNativeTemplateAd->recordImpression();
-    Log::write("Clicking on native MainImage");
+    // The advert's page is outside the game: a grown-up opens it.
+    ParentGate::ask([ad = customNativeTemplateAd] {
+        ad->performClick("MainImage");
+        ad->recordImpression();
+        Log::write("Clicking on native MainImage");
+    });
 }
 
 void AdMobNativeAdvance::reflect(TypeBuilder<AdMobNativeAdvance>& t) {

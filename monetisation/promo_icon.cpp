@@ -4,6 +4,7 @@
 #include "app/log.h"
 #include "engine/engine.h"
 #include "monetisation/cross_promo.h"
+#include "monetisation/parent_gate.h"
 #include "monetisation/promo_feed.h"
 #include "scene/object.h"
 #include "ui/ui.h"
@@ -38,8 +39,11 @@ void PromoIcon2::setVisible(bool on) {
 }
 
 void PromoIcon2::goPromoGame() {
-    Engine::current().app().openUrl(link);
-    startRoutine(fetch());
+    CompRef<PromoIcon2> self(this);
+    ParentGate::ask([self, url = link] {
+        Engine::current().app().openUrl(url);
+        if (PromoIcon2* icon = self.get()) icon->startRoutine(icon->fetch());
+    });
 }
 
 Routine PromoIcon2::fetch() {

@@ -265,10 +265,16 @@ void MobileAds::viewChanged(AdView& view) {
         auto& ad = v.addComponent<SimulatedAd>();
         std::weak_ptr<int> alive = view.alive_;
         AdView* target = &view;
-        ad.onClick = [alive, target] {
-            if (alive.expired()) return;
-            target->onAdOpening.emit();
-            if (!alive.expired()) target->onAdLeavingApplication.emit();
+        ad.onClick = [this, alive, target] {
+            auto leave = [alive, target] {
+                if (alive.expired()) return;
+                target->onAdOpening.emit();
+                if (!alive.expired()) target->onAdLeavingApplication.emit();
+            };
+            if (leaveGuard)
+                leaveGuard(leave);
+            else
+                leave();
         };
         Color ink = native ? Color{0.2f, 0.2f, 0.2f, 1} : Color{1, 1, 1, 1};
         float h = size.y;

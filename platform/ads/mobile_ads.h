@@ -65,6 +65,9 @@ public:
     bool isOverlay(const GameObject& o) const { return overlay_.get() == &o; }
     /// Loads still waiting for their answer.
     size_t pending() const { return pending_.size(); }
+    /// Stands before every click-through that would leave the game for the advertiser's page: it
+    /// gets the click's continuation and runs it only when the way out is allowed. None: clicks go.
+    std::function<void(std::function<void()>)> leaveGuard;
 
     // Used by the client objects.
     void request(AdFormat format, std::weak_ptr<int> alive, std::function<void(bool filled)> answer);
