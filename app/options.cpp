@@ -20,6 +20,7 @@ const char* usageText() {
            "  --content DIR         read content from DIR instead of the installed content folder\n"
            "  --autoplay [LEVEL|all] the bot plays through the real inputs until the level is complete\n"
            "  --screenshot FILE     write a PNG of the frame after --after SECONDS (default 1), then exit\n"
+           "  --window WxH          the window's size in pixels (default 1280x720), e.g. 1024x768 for 4:3\n"
            "  --check-content       validate all content (or that of --content DIR) and exit\n"
            "  --help | --version\n";
 }
@@ -67,6 +68,18 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.afterSet = true;
+        } else if (a == "--window") {
+            std::string v;
+            if (!value(v)) return false;
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 320 || h < 180 || w > 8192 ||
+                h > 8192) {
+                error = "--window needs WIDTHxHEIGHT in pixels, from 320x180 to 8192x8192";
+                return false;
+            }
+            o.windowWidth = w;
+            o.windowHeight = h;
         } else if (a == "--autoplay") {
             o.autoplaySet = true;
             o.autoplay = "all";

@@ -11,6 +11,7 @@ struct Options {
     std::string store, scene, scenario, trace, settings, content, autoplay, screenshot;
     bool autoplaySet = false, afterSet = false;
     double after = 1.0;
+    int windowWidth = 1280, windowHeight = 720;
 };
 
 /// Parses argv; returns false with `error` set for an unknown flag or a missing value.

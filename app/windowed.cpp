@@ -159,7 +159,7 @@ int runGame(const Options& o, RunDevices d) {
 
 int runWindowed(const Options& o) {
     std::string why;
-    std::unique_ptr<Window> window = Window::open({}, why);
+    std::unique_ptr<Window> window = Window::open({o.windowWidth, o.windowHeight}, why);
     if (!window) {
         std::printf("bulwark: %s; running headless\n", why.c_str());
         std::fflush(stdout); // a headless run may be stopped by a signal; the reason must be out by then
@@ -178,7 +178,7 @@ int runScreenshot(const Options& o) {
     std::string why;
     std::unique_ptr<Window> window;
     std::unique_ptr<OffscreenContext> offscreen;
-    if (!o.headless) window = Window::open({1280, 720, "Bulwark", false, false}, why);
+    if (!o.headless) window = Window::open({o.windowWidth, o.windowHeight, "Bulwark", false, false}, why);
     if (!window) {
         std::string offscreenWhy;
         offscreen = OffscreenContext::create(offscreenWhy);

@@ -2,6 +2,7 @@
 
 #include "content/registry.h"
 #include "frontend/age_selection.h"
+#include "frontend/bar_fill.h"
 #include "frontend/credits.h"
 #include "frontend/level_selection.h"
 #include "frontend/main_menu.h"
@@ -21,6 +22,7 @@ void registerFrontendTypes() {
     r.add<AgeSelection>("AgeSelection");
     r.add<Credits>("Credits");
     r.add<KolviAutoType>("KolviAutoType");
+    r.add<BarFill>("BarFill");
 }
 
 } // namespace bw

@@ -2,6 +2,7 @@
 
 #include "ads/mobile_ads.h"
 #include "app/log.h"
+#include "monetisation/kolvi_sdk.h"
 #include "monetisation/parent_gate.h"
 #include "ui/ui.h"
 
@@ -10,7 +11,9 @@ namespace bw {
 void AdMobNativeAdvance::start() {
     MobileAds::current().initialize(SampleAdUnits::kApp);
     adLoaded = false;
-    RequestNativeAd();
+    KolviSdk* sdk = KolviSdk::Instance();
+    waitingForGate_ = sdk && sdk->waitingForGate();
+    if (!waitingForGate_) RequestNativeAd();
 }
 
 void AdMobNativeAdvance::RequestNativeAd() {
@@ -39,6 +42,12 @@ void AdMobNativeAdvance::HandleCustomNativeAdClicked(CustomNativeTemplateAd&, co
 }
 
 void AdMobNativeAdvance::update() {
+    if (waitingForGate_) {
+        KolviSdk* sdk = KolviSdk::Instance();
+        if (sdk && sdk->waitingForGate()) return;
+        waitingForGate_ = false;
+        RequestNativeAd();
+    }
     if (!adLoaded || !customNativeTemplateAd) return;
     CustomNativeTemplateAd& ad = *customNativeTemplateAd;
     const DecodedImage* image = ad.image("Image2");

@@ -1,6 +1,7 @@
 #include "monetisation/register.h"
 
 #include "content/registry.h"
+#include "monetisation/banner_space.h"
 #include "monetisation/cross_promo.h"
 #include "monetisation/kolvi_sdk.h"
 #include "monetisation/native_advance.h"
@@ -37,6 +38,7 @@ void registerMonetisationTypes() {
     r.add<PromoIcon2>("PromoIcon2");
     r.add<AdMobNativeAdvance>("AdMobNativeAdvance");
     r.add<ParentGate>("ParentGate");
+    r.add<BannerSpace>("BannerSpace");
 }
 
 } // namespace bw

@@ -195,6 +195,16 @@ MobileAds::Drawn* MobileAds::drawnFor(const AdView& view) {
     return nullptr;
 }
 
+float MobileAds::bottomBannerHeight() const {
+    for (const Drawn& d : drawn_) {
+        const GameObject* o = d.object.get();
+        if (d.view.expired() || !o || !o->activeInHierarchy() || o->name() != "Banner") continue;
+        const auto* rt = o->getComponent<RectTransform>();
+        if (rt && rt->anchorMin.y == 0 && rt->anchorMax.y == 0) return rt->size.y;
+    }
+    return 0;
+}
+
 int MobileAds::requests(AdFormat f) const {
     auto it = requests_.find(f);
     return it == requests_.end() ? 0 : it->second;
@@ -289,7 +299,7 @@ void MobileAds::viewChanged(AdView& view) {
         label(world_, mark, "Label", "Ad", mrt.size.y * 0.7f, mrt.size, {0.5f, 0.5f}, {0, 0},
               {0.15f, 0.15f, 0.2f, 1});
         label(world_, v, "Label", native ? "Test advert: native 280 x 250" : "Test advert: banner",
-              native ? 44 : h * 0.36f, {native ? size.x : 1000, h * 0.6f}, {0.5f, 0.5f}, {0, 0}, ink);
+              native ? 34 : h * 0.36f, {native ? size.x - 40 : 1000, h * 0.6f}, {0.5f, 0.5f}, {0, 0}, ink);
         rt.setAnchoredPosition({0, 0});
         mrt.setAnchoredPosition(native ? glm::vec2(16, -16) : glm::vec2(24, 0));
         world_.activate(v);

@@ -63,6 +63,8 @@ public:
     int requests(AdFormat f) const;
     /// True for the network's own canvas, which lies over the whole game.
     bool isOverlay(const GameObject& o) const { return overlay_.get() == &o; }
+    /// The height, in canvas units, of a banner shown along the bottom of the screen; 0 when none is.
+    float bottomBannerHeight() const;
     /// Loads still waiting for their answer.
     size_t pending() const { return pending_.size(); }
     /// Stands before every click-through that would leave the game for the advertiser's page: it
