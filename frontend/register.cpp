@@ -3,6 +3,7 @@
 #include "content/registry.h"
 #include "frontend/age_selection.h"
 #include "frontend/bar_fill.h"
+#include "frontend/content_picture.h"
 #include "frontend/credits.h"
 #include "frontend/level_selection.h"
 #include "frontend/main_menu.h"
@@ -23,6 +24,7 @@ void registerFrontendTypes() {
     r.add<Credits>("Credits");
     r.add<KolviAutoType>("KolviAutoType");
     r.add<BarFill>("BarFill");
+    r.add<ContentPicture>("ContentPicture");
 }
 
 } // namespace bw
