@@ -59,8 +59,7 @@ void ParentGate::ask(std::function<void()> onSolved) {
     }
     gate->onSolved_ = std::move(onSolved);
     gate->newQuestion();
-    if (GameObject* hint = gate->hint ? &gate->hint->gameObject() : nullptr)
-        if (auto* t = hint->getComponent<Text>()) t->text.clear();
+    if (Text* t = gate->hint.get()) t->text.clear();
     GameObject& layer = gate->gameObject();
     layer.setActive(true);
     if (GameObject* root = layer.parent()) root->setActive(true);

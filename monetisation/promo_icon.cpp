@@ -4,6 +4,7 @@
 #include "app/log.h"
 #include "engine/engine.h"
 #include "monetisation/cross_promo.h"
+#include "monetisation/kolvi_sdk.h"
 #include "monetisation/parent_gate.h"
 #include "monetisation/promo_feed.h"
 #include "scene/object.h"
@@ -48,6 +49,11 @@ void PromoIcon2::goPromoGame() {
 
 Routine PromoIcon2::fetch() {
     setVisible(false);
+    // A promotion is an advert too: none before the first-start questions are answered.
+    co_await WaitUntil{[] {
+        KolviSdk* sdk = KolviSdk::Instance();
+        return !sdk || !sdk->waitingForGate();
+    }};
     FeedDownload feed(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb);
     co_await feed.finished();
     std::optional<FeedOutcome> r = feed.read(kIconError, countAds, pickGame);
