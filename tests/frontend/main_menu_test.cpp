@@ -3,7 +3,6 @@
 #include "app/app.h"
 #include "audio/audio.h"
 #include "monetisation/kolvi_sdk.h"
-#include "monetisation/parent_gate.h"
 #include "scene/scene_manager.h"
 #include "store/store.h"
 #include "ui/event_system.h"
@@ -33,22 +32,12 @@ TEST(MainMenu, StoreButtonsOpenTheSdkLinksAndEveryButtonClicks) {
         t.engine.events().send(*b, EvPointerClick);
     };
     // Each link waits for a grown-up's answer; a wrong one opens nothing.
-    auto answer = [&](int typed) {
-        ParentGate* gate = ParentGate::live();
-        ASSERT_NE(gate, nullptr);
-        EXPECT_TRUE(gate->gameObject().activeInHierarchy());
-        gate->first = 9;
-        gate->second = 3;
-        for (char d : std::to_string(typed))
-            gate->Digit(d - '0');
-        gate->Confirm();
-    };
     click("/Canvas/MainMenu/btnMoreFun");
-    answer(13);
+    EXPECT_TRUE(bwtest::answerParentGate(false));
     EXPECT_TRUE(t.engine.app().openedUrls().empty());
-    answer(12);
+    EXPECT_TRUE(bwtest::answerParentGate());
     click("/Canvas/MainMenu/btnRate");
-    answer(12);
+    EXPECT_TRUE(bwtest::answerParentGate());
     const std::vector<std::string> expected = {"https://example.org/more-games",
                                                "https://play.google.com/store/apps/details?id=" +
                                                    t.engine.app().bundleIdentifier()};

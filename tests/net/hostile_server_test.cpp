@@ -176,6 +176,7 @@ TEST(HostileServer, EachCaseEndsWithOneLineAndTheGameRunsOn) {
                     ASSERT_NE(panel, nullptr);
                     panel->showKolviAds();
                     panel->goPromoGame();
+                    EXPECT_TRUE(bwtest::answerParentGate());
                 }
             }
             double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
