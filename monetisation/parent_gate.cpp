@@ -37,17 +37,16 @@ std::string numberInWords(int n) {
 
 ParentGate* ParentGate::live() {
     World& w = Engine::current().world();
+    // A later engine's world may sit at the same address and hand out the same handle: only an
+    // object that still carries the gate is the gate.
     GameObject* o = g_gateWorld == &w ? g_gate.get() : nullptr;
-    if (!o) {
-        o = Engine::current().content().instantiate("parent_gate", glm::vec3(0), glm::quat(1, 0, 0, 0),
-                                                    nullptr);
-        if (!o) return nullptr;
-        w.dontDestroyOnLoad(*o);
-        g_gate = ObjRef(o);
-        g_gateWorld = &w;
-    }
-    auto* gate = o->getComponentInChildren<ParentGate>(true);
-    return gate;
+    if (ParentGate* gate = o ? o->getComponentInChildren<ParentGate>(true) : nullptr) return gate;
+    o = Engine::current().content().instantiate("parent_gate", glm::vec3(0), glm::quat(1, 0, 0, 0), nullptr);
+    if (!o) return nullptr;
+    w.dontDestroyOnLoad(*o);
+    g_gate = ObjRef(o);
+    g_gateWorld = &w;
+    return o->getComponentInChildren<ParentGate>(true);
 }
 
 void ParentGate::ask(std::function<void()> onSolved) {
