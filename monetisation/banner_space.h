@@ -11,7 +11,7 @@ namespace bw {
 class BannerSpace : public Component {
 public:
     /// Room kept between the banner and the panel, in canvas units.
-    float margin = 16;
+    float margin = 0;
 
     void start() override;
     void lateUpdate() override;
