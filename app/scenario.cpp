@@ -154,6 +154,7 @@ struct ScenarioRunner::Handlers {
     static bool scene(ScenarioRunner& r, const Words& w) {
         if (!r.engine_.content().hasScene(w[1])) return r.fail("no scene \"" + w[1] + "\"");
         r.engine_.scenes().loadNow(w[1]);
+        r.sceneStart_ = r.engine_.clock().time();
         return true;
     }
     static bool wait(ScenarioRunner& r, const Words& w) {
@@ -274,6 +275,13 @@ struct ScenarioRunner::Handlers {
         float got = r.engine_.clock().timeScale();
         return r.check(std::abs(got - v) <= 1e-6, "the time scale is " + formatNumber(got));
     }
+    static bool sceneTime(ScenarioRunner& r, const Words& w) {
+        double want, tol = 0.001;
+        parseNumber(w[1], want);
+        if (w.size() > 2) parseNumber(w[2], tol);
+        double got = r.engine_.clock().time() - r.sceneStart_;
+        return r.check(std::abs(got - want) <= tol, "the scene's game time is " + formatNumber(got));
+    }
     static bool log(ScenarioRunner& r, const Words& w) {
         const auto& trace = Log::trace();
         long count = 0;
@@ -354,6 +362,13 @@ const std::map<std::string, ScenarioRunner::Handlers::Command>& ScenarioRunner::
           },
           prop}},
         {"timescale", {1, 1, [](const Words& w) { return number("expect timescale", w[1]); }, timescale}},
+        {"scene-time",
+         {1, 2,
+          [](const Words& w) {
+              std::string bad = number("expect scene-time", w[1]);
+              return bad.empty() && w.size() > 2 ? number("the tolerance", w[2]) : bad;
+          },
+          sceneTime}},
         {"log", {1, 1, none, log}},
         {"log-count", {2, 2, [](const Words& w) { return number("expect log-count", w[2]); }, log}},
         {"no-log", {1, 1, none, log}},

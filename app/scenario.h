@@ -60,6 +60,7 @@ private:
     const Line* line_ = nullptr; // the line being run, for messages
     int passed_ = 0, failed_ = 0;
     size_t traceStart_ = 0;
+    double sceneStart_ = 0; ///< game time at the last `scene` command
 };
 
 /// Splits a scenario line into words; double quotes group, '#' outside quotes starts a comment.

@@ -8,6 +8,7 @@
 #include "core/preferences.h"
 #include "engine/engine.h"
 #include "monetisation/kolvi_sdk.h"
+#include "monetisation/parent_gate.h"
 #include "scene/object.h"
 #include "scene/scene_manager.h"
 #include "scene/world.h"
@@ -139,11 +140,11 @@ void GameManager::btn_resume() {
 }
 
 void GameManager::btn_moreFun() {
-    Engine::current().app().openUrl(KolviSdk::Require().MoreFunURL());
+    ParentGate::openLink(KolviSdk::Require().MoreFunURL());
 }
 
 void GameManager::btn_rateus() {
-    Engine::current().app().openUrl(KolviSdk::Require().RateUsURL());
+    ParentGate::openLink(KolviSdk::Require().RateUsURL());
 }
 
 void GameManager::BlinkingScreen() {

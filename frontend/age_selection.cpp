@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "core/preferences.h"
 #include "frontend/content_refs.h"
+#include "monetisation/kolvi_sdk.h"
 #include "scene/object.h"
 #include "scene/world.h"
 
@@ -19,6 +20,7 @@ void AgeSelection::start() {
             this, ContentError("the gate needs its picture and its age window as first and second child",
                                "age_Window"));
         switchOrReport(*this, mainMenu, true, "mainMenu");
+        answered();
         return;
     }
     if (Preferences::Instance().Splash() != 0) {
@@ -35,6 +37,10 @@ void AgeSelection::countShown() {
     Preferences& prefs = Preferences::Instance();
     // Only whether the counter is 0 matters; a damaged store at the top of the range stays there.
     if (prefs.Splash() < std::numeric_limits<int>::max()) prefs.setSplash(prefs.Splash() + 1);
+}
+
+void AgeSelection::answered() {
+    if (KolviSdk* sdk = KolviSdk::Instance()) sdk->GateAnswered();
 }
 
 void AgeSelection::AgeWindowNOw() {
@@ -59,11 +65,13 @@ void AgeSelection::SkipAge() {
     switchOrReport(*this, age_Window, false, "age_Window");
     switchOrReport(*this, mainMenu, true, "mainMenu");
     countShown();
+    answered();
 }
 
 void AgeSelection::NextGender() {
     switchOrReport(*this, age_Window, false, "age_Window");
     switchOrReport(*this, mainMenu, true, "mainMenu");
+    answered();
     if (!male->isOn && !female->isOn) return;
     countShown();
     std::string age = formatNumber(ageSlider->value);

@@ -34,6 +34,8 @@ public:
 
 private:
     void countShown();
+    /// Lets the adverts, which wait for the answer on a first start, go ahead.
+    void answered();
 };
 
 } // namespace bw

@@ -5,6 +5,7 @@
 #include "frontend/content_refs.h"
 #include "frontend/level_selection.h"
 #include "monetisation/kolvi_sdk.h"
+#include "monetisation/parent_gate.h"
 #include "scene/object.h"
 #include "scene/scene_manager.h"
 #include "time/clock.h"
@@ -73,12 +74,12 @@ void MainMenuUI::btn_help_Back() {
 
 void MainMenuUI::btn_More_Fun() {
     PlaySound();
-    Engine::current().app().openUrl(KolviSdk::Require().MoreFunURL());
+    ParentGate::openLink(KolviSdk::Require().MoreFunURL());
 }
 
 void MainMenuUI::btn_rate_Now() {
     PlaySound();
-    Engine::current().app().openUrl(KolviSdk::Require().RateUsURL());
+    ParentGate::openLink(KolviSdk::Require().RateUsURL());
     switchOrReport(*this, MainMenu, true, "MainMenu");
 }
 

@@ -2,6 +2,8 @@
 
 #include "content/registry.h"
 #include "frontend/age_selection.h"
+#include "frontend/bar_fill.h"
+#include "frontend/content_picture.h"
 #include "frontend/credits.h"
 #include "frontend/level_selection.h"
 #include "frontend/main_menu.h"
@@ -21,6 +23,8 @@ void registerFrontendTypes() {
     r.add<AgeSelection>("AgeSelection");
     r.add<Credits>("Credits");
     r.add<KolviAutoType>("KolviAutoType");
+    r.add<BarFill>("BarFill");
+    r.add<ContentPicture>("ContentPicture");
 }
 
 } // namespace bw

@@ -4,9 +4,13 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "engine/engine.h"
+#include "monetisation/parent_gate.h"
 #include "monetisation/singleton.h"
 #include "scene/object.h"
 #include "scene/world.h"
+#include "service/current.h"
+#include "time/clock.h"
+#include "ui/event_system.h"
 #include "ui/ui.h"
 
 namespace bw {
@@ -139,6 +143,25 @@ void CrossPromo::showKolviAds() {
     thisCanv->setEnabled(true);
     if (RawImage* img = imgPromo512.get()) img->setTexture(picture_.rgba, picture_.width, picture_.height);
     group().alpha = 1;
+    holdGame(true);
+}
+
+void CrossPromo::holdGame(bool hold) {
+    if (hold == holding_) return;
+    holding_ = hold;
+    Clock* clock = Current<Clock>::find();
+    EventSystem* events = Current<EventSystem>::find();
+    if (hold) {
+        if (clock) clock->hold();
+        if (events) events->addModal(gameObject());
+    } else {
+        if (clock) clock->release();
+        if (events) events->removeModal(gameObject());
+    }
+}
+
+void CrossPromo::onDestroy() {
+    holdGame(false);
 }
 
 void CrossPromo::requestKolviAds() {
@@ -146,11 +169,16 @@ void CrossPromo::requestKolviAds() {
 }
 
 void CrossPromo::goPromoGame() {
-    Engine::current().app().openUrl(link);
-    closePromoGame();
+    // The panel stays up behind the grown-ups' question, so Back returns to it.
+    CompRef<CrossPromo> self(this);
+    ParentGate::ask([self, url = link] {
+        Engine::current().app().openUrl(url);
+        if (CrossPromo* panel = self.get()) panel->closePromoGame();
+    });
 }
 
 void CrossPromo::closePromoGame() {
+    holdGame(false);
     group().alpha = 0;
     if (Canvas* c = thisCanv.get()) c->setEnabled(false);
     startRoutine(fetch());

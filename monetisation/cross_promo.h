@@ -46,9 +46,13 @@ public:
     void goPromoGame();
     /// Hides the panel and fetches the next game.
     void closePromoGame();
+    void onDestroy() override;
     static void reflect(TypeBuilder<CrossPromo>& t);
 
 private:
+    /// While shown the panel covers the game, which stands still as under any full-screen advert.
+    void holdGame(bool hold);
+    bool holding_ = false;
     Routine fetch();
     Routine setThumb();
     CanvasGroup& group() const;

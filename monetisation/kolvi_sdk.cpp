@@ -1,11 +1,14 @@
 #include "monetisation/kolvi_sdk.h"
 
 #include "ads/analytics.h"
+#include "ads/mobile_ads.h"
 #include "app/app.h"
 #include "app/log.h"
 #include "content/content.h"
+#include "core/preferences.h"
 #include "engine/engine.h"
 #include "monetisation/cross_promo.h"
+#include "monetisation/parent_gate.h"
 #include "scene/object.h"
 #include "scene/world.h"
 
@@ -117,8 +120,9 @@ void KolviSdk::onDestroy() {
     if (g_registered.sdk == this) g_registered = {};
 }
 
-void KolviSdk::initialize() {
-    if (initialized) return;
+void KolviSdk::resolveStore() {
+    if (storeResolved_) return;
+    storeResolved_ = true;
     // Found by Instance() before its creation call, the SDK reads the bundle id here, so its rate
     // link still names this game.
     App& app = Engine::current().app();
@@ -142,6 +146,25 @@ void KolviSdk::initialize() {
         admobHouseInterstitialID = gpAdmobHouseInterstitialID;
         admobRewardedID = gpAdmobRewardedID;
     }
+}
+
+void KolviSdk::initialize() {
+    if (initialized) return;
+    resolveStore();
+    // An advert's click-through leaves the game: a grown-up answers first.
+    if (MobileAds* ads = MobileAds::running(); ads && !ads->leaveGuard)
+        ads->leaveGuard = [](std::function<void()> leave) { ParentGate::ask(std::move(leave)); };
+    // A device that has never been asked the first-start questions (the age gate) is asked them
+    // before any advert is requested: the answer may decide what adverts a child may see. Decided
+    // once, so the gate's own count of being shown does not end the wait before the answer.
+    if (!gateChecked_) {
+        gateChecked_ = true;
+        if (Preferences::Instance().Splash() == 0) {
+            waitingForGate_ = true;
+            Log::write("KolviSdk: adverts wait for the first-start questions");
+        }
+    }
+    if (waitingForGate_) return;
     // Marked first: the panel's creation below may ask for Instance() again.
     initialized = true;
     if (KolviCrossPromo) {
@@ -213,7 +236,14 @@ void KolviSdk::initializeAdmobRewardedVideo() {
     initAdmobRewarded = true;
 }
 
+void KolviSdk::GateAnswered() {
+    if (!waitingForGate_) return;
+    waitingForGate_ = false;
+    initialize();
+}
+
 void KolviSdk::ShowSequence(int sequenceId) {
+    if (waitingForGate_) return;
     if (sequenceId < 0 || size_t(sequenceId) >= adSequences.size()) return;
     AdSequence& s = adSequences[size_t(sequenceId)];
     if (s.adSequence.empty()) return;
@@ -276,6 +306,7 @@ bool KolviSdk::showKolviInterstitial() {
 }
 
 bool KolviSdk::ShowAdmobRewardedVideo() {
+    if (waitingForGate_) return false;
     bool r = false;
     if (adMob.rewardBasedVideo && adMob.rewardBasedVideo->isLoaded()) {
         adMob.rewardBasedVideo->show();
@@ -306,6 +337,7 @@ void KolviSdk::HideBanner() {
 }
 
 void KolviSdk::ShowNative() {
+    if (waitingForGate_) return;
     initializeAdmobNative();
     adMob.ShowAdmobNative();
 }
@@ -385,7 +417,8 @@ void KolviSdk::reflect(TypeBuilder<KolviSdk>& t) {
         .op("HideNative", &KolviSdk::HideNative)
         .op("LogScreen", &KolviSdk::LogScreen)
         .op("SetGenderAge", &KolviSdk::setGenderAgeText)
-        .op("ShowAdmobRewardedVideo", &KolviSdk::ShowAdmobRewardedVideo);
+        .op("ShowAdmobRewardedVideo", &KolviSdk::ShowAdmobRewardedVideo)
+        .op("GateAnswered", &KolviSdk::GateAnswered);
 }
 
 } // namespace bw

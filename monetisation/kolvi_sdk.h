@@ -111,6 +111,11 @@ public:
     void SetGenderAge(int gender, int age);
     /// Sends an analytics event named after a screen.
     void LogScreen(const std::string& title);
+    /// The first-start questions are answered (or gone): adverts may now be requested. Until then,
+    /// on a device that has never shown them, the SDK requests and shows nothing.
+    void GateAnswered();
+    /// True while adverts wait for the first-start questions.
+    bool waitingForGate() const { return waitingForGate_; }
     void initializeAdmobBanner();
     void initializeAdmobNative();
     bool ShowAdmobRewardedVideo();
@@ -137,6 +142,10 @@ private:
     void initializeVideoAds() {}
     /// SetGenderAge for scripts and buttons, which pass one argument: "GENDER AGE".
     void setGenderAgeText(const std::string& genderAndAge);
+    void resolveStore();
+    bool storeResolved_ = false;
+    bool gateChecked_ = false;
+    bool waitingForGate_ = false;
 };
 
 /// The enumeration name of a source ("ADMOBINTERSTITIAL"), or its number when it has none.

@@ -2,6 +2,8 @@
 
 #include "ads/mobile_ads.h"
 #include "app/log.h"
+#include "monetisation/kolvi_sdk.h"
+#include "monetisation/parent_gate.h"
 #include "ui/ui.h"
 
 namespace bw {
@@ -9,7 +11,9 @@ namespace bw {
 void AdMobNativeAdvance::start() {
     MobileAds::current().initialize(SampleAdUnits::kApp);
     adLoaded = false;
-    RequestNativeAd();
+    KolviSdk* sdk = KolviSdk::Instance();
+    waitingForGate_ = sdk && sdk->waitingForGate();
+    if (!waitingForGate_) RequestNativeAd();
 }
 
 void AdMobNativeAdvance::RequestNativeAd() {
@@ -38,6 +42,12 @@ void AdMobNativeAdvance::HandleCustomNativeAdClicked(CustomNativeTemplateAd&, co
 }
 
 void AdMobNativeAdvance::update() {
+    if (waitingForGate_) {
+        KolviSdk* sdk = KolviSdk::Instance();
+        if (sdk && sdk->waitingForGate()) return;
+        waitingForGate_ = false;
+        RequestNativeAd();
+    }
     if (!adLoaded || !customNativeTemplateAd) return;
     CustomNativeTemplateAd& ad = *customNativeTemplateAd;
     const DecodedImage* image = ad.image("Image2");
@@ -62,9 +72,12 @@ void AdMobNativeAdvance::update() {
 
 void AdMobNativeAdvance::AdClicked() {
     if (!customNativeTemplateAd) return;
-    customNativeTemplateAd->performClick("MainImage");
-    customNativeTemplateAd->recordImpression();
-    Log::write("Clicking on native MainImage");
+    // The advert's page is outside the game: a grown-up opens it.
+    ParentGate::ask([ad = customNativeTemplateAd] {
+        ad->performClick("MainImage");
+        ad->recordImpression();
+        Log::write("Clicking on native MainImage");
+    });
 }
 
 void AdMobNativeAdvance::reflect(TypeBuilder<AdMobNativeAdvance>& t) {

@@ -40,6 +40,7 @@ public:
 private:
     std::unique_ptr<AdLoader> loader_;
     AdSubscription failed_;
+    bool waitingForGate_ = false; ///< the first-start questions come before any advert
 };
 
 } // namespace bw

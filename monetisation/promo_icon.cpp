@@ -4,6 +4,8 @@
 #include "app/log.h"
 #include "engine/engine.h"
 #include "monetisation/cross_promo.h"
+#include "monetisation/kolvi_sdk.h"
+#include "monetisation/parent_gate.h"
 #include "monetisation/promo_feed.h"
 #include "scene/object.h"
 #include "ui/ui.h"
@@ -38,12 +40,20 @@ void PromoIcon2::setVisible(bool on) {
 }
 
 void PromoIcon2::goPromoGame() {
-    Engine::current().app().openUrl(link);
-    startRoutine(fetch());
+    CompRef<PromoIcon2> self(this);
+    ParentGate::ask([self, url = link] {
+        Engine::current().app().openUrl(url);
+        if (PromoIcon2* icon = self.get()) icon->startRoutine(icon->fetch());
+    });
 }
 
 Routine PromoIcon2::fetch() {
     setVisible(false);
+    // A promotion is an advert too: none before the first-start questions are answered.
+    co_await WaitUntil{[] {
+        KolviSdk* sdk = KolviSdk::Instance();
+        return !sdk || !sdk->waitingForGate();
+    }};
     FeedDownload feed(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb);
     co_await feed.finished();
     std::optional<FeedOutcome> r = feed.read(kIconError, countAds, pickGame);

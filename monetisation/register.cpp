@@ -1,9 +1,11 @@
 #include "monetisation/register.h"
 
 #include "content/registry.h"
+#include "monetisation/banner_space.h"
 #include "monetisation/cross_promo.h"
 #include "monetisation/kolvi_sdk.h"
 #include "monetisation/native_advance.h"
+#include "monetisation/parent_gate.h"
 #include "monetisation/promo_icon.h"
 
 namespace bw {
@@ -35,6 +37,8 @@ void registerMonetisationTypes() {
     r.add<KolviServerAds>("KolviServerAds", -30);
     r.add<PromoIcon2>("PromoIcon2");
     r.add<AdMobNativeAdvance>("AdMobNativeAdvance");
+    r.add<ParentGate>("ParentGate");
+    r.add<BannerSpace>("BannerSpace");
 }
 
 } // namespace bw

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include "app/log.h"
+#include "monetisation/parent_gate.h"
 #include "ui/ui.h"
 
 #include <algorithm>
@@ -110,6 +111,17 @@ int logCountStartingWith(const std::string& prefix) {
     for (auto& l : bw::Log::trace())
         n += l.text.starts_with(prefix);
     return n;
+}
+
+bool answerParentGate(bool right) {
+    bw::ParentGate* gate = bw::ParentGate::live();
+    if (!gate || !gate->gameObject().activeInHierarchy()) return false;
+    gate->first = 9;
+    gate->second = 3;
+    gate->Digit(1);
+    gate->Digit(right ? 2 : 3);
+    gate->Confirm();
+    return true;
 }
 
 } // namespace bwtest

@@ -6,6 +6,8 @@
 #include "scene/world.h"
 #include "service/current.h"
 #include "time/clock.h"
+#include "ui/event_system.h"
+#include "ui/key_shortcut.h"
 #include "ui/ui.h"
 
 #include <algorithm>
@@ -192,6 +194,16 @@ MobileAds::Drawn* MobileAds::drawnFor(const AdView& view) {
     return nullptr;
 }
 
+float MobileAds::bottomBannerHeight() const {
+    for (const Drawn& d : drawn_) {
+        const GameObject* o = d.object.get();
+        if (d.view.expired() || !o || !o->activeInHierarchy() || o->name() != "Banner") continue;
+        const auto* rt = o->getComponent<RectTransform>();
+        if (rt && rt->anchorMin.y == 0 && rt->anchorMax.y == 0) return rt->size.y;
+    }
+    return 0;
+}
+
 int MobileAds::requests(AdFormat f) const {
     auto it = requests_.find(f);
     return it == requests_.end() ? 0 : it->second;
@@ -262,10 +274,16 @@ void MobileAds::viewChanged(AdView& view) {
         auto& ad = v.addComponent<SimulatedAd>();
         std::weak_ptr<int> alive = view.alive_;
         AdView* target = &view;
-        ad.onClick = [alive, target] {
-            if (alive.expired()) return;
-            target->onAdOpening.emit();
-            if (!alive.expired()) target->onAdLeavingApplication.emit();
+        ad.onClick = [this, alive, target] {
+            auto leave = [alive, target] {
+                if (alive.expired()) return;
+                target->onAdOpening.emit();
+                if (!alive.expired()) target->onAdLeavingApplication.emit();
+            };
+            if (leaveGuard)
+                leaveGuard(leave);
+            else
+                leave();
         };
         Color ink = native ? Color{0.2f, 0.2f, 0.2f, 1} : Color{1, 1, 1, 1};
         float h = size.y;
@@ -280,7 +298,7 @@ void MobileAds::viewChanged(AdView& view) {
         label(world_, mark, "Label", "Ad", mrt.size.y * 0.7f, mrt.size, {0.5f, 0.5f}, {0, 0},
               {0.15f, 0.15f, 0.2f, 1});
         label(world_, v, "Label", native ? "Test advert: native 280 x 250" : "Test advert: banner",
-              native ? 44 : h * 0.36f, {native ? size.x : 1000, h * 0.6f}, {0.5f, 0.5f}, {0, 0}, ink);
+              native ? 34 : h * 0.36f, {native ? size.x - 40 : 1000, h * 0.6f}, {0.5f, 0.5f}, {0, 0}, ink);
         rt.setAnchoredPosition({0, 0});
         mrt.setAnchoredPosition(native ? glm::vec2(16, -16) : glm::vec2(24, 0));
         world_.activate(v);
@@ -301,7 +319,9 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     rt.anchorMax = {1, 1};
     Image& back = o.addComponent<Image>();
     back.color = {0.08f, 0.1f, 0.16f, 0.96f}; // catches every tap meant for the game below
-    o.addComponent<SimulatedAd>();
+    // On a phone the advert's own screen covers the game, which stands still until it closes.
+    o.addComponent<SimulatedAd>().holdsTime = true;
+    Current<Clock>::get().hold();
     GameObject& card = uiObject(world_, "Card", o, {1200, 640});
     Image& cardImage = card.addComponent<Image>();
     cardImage.color = {0.98f, 0.82f, 0.25f, 1};
@@ -317,10 +337,12 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     ci.color = {1, 1, 1, 0.9f};
     ci.cornerRadius = 75;
     close.addComponent<Button>().onClick.push_back(bindingTo(o, "Close"));
+    close.addComponent<KeyShortcut>().key = "escape"; // the phone's back key closes it
     label(world_, close, "X", "X", 80, {150, 150}, {0.5f, 0.5f}, {0, 0}, {0.1f, 0.1f, 0.1f, 1});
     world_.activate(o);
     rt.setAnchoredPosition({0, 0});
     crt.setAnchoredPosition({-30, -30});
+    if (EventSystem* events = Current<EventSystem>::find()) events->addModal(o);
     return o;
 }
 
@@ -373,7 +395,15 @@ void SimulatedAd::Close() {
     auto done = onClose;
     onClose = {};
     gameObject().world().destroy(gameObject());
+    // Time runs again before the game hears of the close, so whatever it starts then moves.
+    onDestroy();
     if (done) done();
+}
+
+void SimulatedAd::onDestroy() {
+    if (!holdsTime) return;
+    holdsTime = false;
+    if (Clock* clock = Current<Clock>::find()) clock->release();
 }
 
 void SimulatedAd::Click() {

@@ -63,8 +63,13 @@ public:
     int requests(AdFormat f) const;
     /// True for the network's own canvas, which lies over the whole game.
     bool isOverlay(const GameObject& o) const { return overlay_.get() == &o; }
+    /// The height, in canvas units, of a banner shown along the bottom of the screen; 0 when none is.
+    float bottomBannerHeight() const;
     /// Loads still waiting for their answer.
     size_t pending() const { return pending_.size(); }
+    /// Stands before every click-through that would leave the game for the advertiser's page: it
+    /// gets the click's continuation and runs it only when the way out is allowed. None: clicks go.
+    std::function<void(std::function<void()>)> leaveGuard;
 
     // Used by the client objects.
     void request(AdFormat format, std::weak_ptr<int> alive, std::function<void(bool filled)> answer);
@@ -106,12 +111,14 @@ private:
 class SimulatedAd : public Component {
 public:
     std::function<void()> onClose, onClick, onFinished;
-    double videoLeft = 0; ///< seconds of video still to play (0: not a video, or it ended)
-    ObjRef countdown;     ///< the label that shows the seconds left
+    double videoLeft = 0;   ///< seconds of video still to play (0: not a video, or it ended)
+    ObjRef countdown;       ///< the label that shows the seconds left
+    bool holdsTime = false; ///< a full-screen advert stops game time until it goes
 
     void Close();
     void Click();
     void update() override;
+    void onDestroy() override;
     static void reflect(TypeBuilder<SimulatedAd>& t);
 };
 

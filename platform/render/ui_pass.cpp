@@ -22,13 +22,14 @@ glm::vec4 vec(const Color& c) {
     return {c.r, c.g, c.b, c.a};
 }
 
-/// Pressed controls darken a little; disabled ones lose most of their colour and fade.
+/// Pressed controls darken a little; disabled ones lose most of their colour and darken, but keep
+/// their opacity, so a locked tile still hides what lies behind it.
 glm::vec4 tinted(glm::vec4 c, const UiPass::Look& look) {
     c.w *= look.alpha;
     if (look.pressed) c = glm::vec4(glm::vec3(c) * 0.82f, c.w);
     if (look.dim) {
         float grey = glm::dot(glm::vec3(c), glm::vec3(0.3f, 0.59f, 0.11f));
-        c = glm::vec4(glm::mix(glm::vec3(c), glm::vec3(grey), 0.65f) * 0.9f, c.w * 0.6f);
+        c = glm::vec4(glm::mix(glm::vec3(c), glm::vec3(grey), 0.65f) * 0.8f, c.w);
     }
     return c;
 }

@@ -9,10 +9,10 @@ namespace bw {
 int Clock::advance(double realSeconds) {
     realDelta_ = std::clamp(realSeconds, 0.0, kMaxFrame);
     realTime_ += realDelta_;
-    gameDelta_ = realDelta_ * timeScale_;
+    gameDelta_ = held() ? 0 : realDelta_ * timeScale_;
     gameTime_ += gameDelta_;
     ++frames_;
-    if (timeScale_ <= 0) return 0;
+    if (gameDelta_ <= 0) return 0;
     fixedAccumulator_ += gameDelta_;
     int steps = 0;
     // A small tolerance keeps 1/60 s frames from losing a step to rounding.

@@ -30,10 +30,19 @@ public:
     void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
     uint64_t frameCount() const { return frames_; }
 
+    /// Stops game time, whatever the time scale, until every hold is released: what a phone does
+    /// to the game while a full-screen advert covers it. Real time runs on. The scale stays as set,
+    /// so a pause card's scale of 0 (or a slow-motion key) is still there afterwards.
+    void hold() { ++holds_; }
+    /// Gives back one hold; extra releases are ignored.
+    void release() { holds_ = holds_ > 0 ? holds_ - 1 : 0; }
+    bool held() const { return holds_ > 0; }
+
 private:
     double gameTime_ = 0, realTime_ = 0, gameDelta_ = 0, realDelta_ = 0, fixedAccumulator_ = 0;
     float timeScale_ = 1;
     uint64_t frames_ = 0;
+    int holds_ = 0;
 };
 
 /// The running engine's clock, for game code.

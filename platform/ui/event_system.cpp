@@ -128,7 +128,31 @@ ObjectId idOf(GameObject* o) {
 
 } // namespace
 
+void EventSystem::addModal(GameObject& layer) {
+    modals_.push_back(layer.id());
+}
+
+void EventSystem::removeModal(const GameObject& layer) {
+    std::erase(modals_, layer.id());
+}
+
+GameObject* EventSystem::modal() {
+    std::erase_if(modals_, [this](ObjectId id) {
+        GameObject* o = world_.get(id);
+        return !o || o->destroyed();
+    });
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it)
+        if (GameObject* o = world_.get(*it); o && o->activeInHierarchy()) return o;
+    return nullptr;
+}
+
 void EventSystem::send(GameObject& target, unsigned kind) {
+    if (GameObject* layer = modal()) {
+        const GameObject* o = &target;
+        while (o && o != layer)
+            o = o->parent();
+        if (!o) return;
+    }
     glm::vec2 centre{0.0f};
     if (auto* r = target.getComponent<RectTransform>()) centre = r->screenCentre();
     PointerEvent ev{centre, centre, {0, 0}, target.id(), {}, target.id()};

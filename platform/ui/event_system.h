@@ -5,6 +5,8 @@
 
 #include <glm/glm.hpp>
 
+#include <vector>
+
 namespace bw {
 
 class World;
@@ -27,8 +29,17 @@ public:
     GameObject* hitTest(const glm::vec2& screen) const;
 
     /// Delivers one event of `kind` to the components of `target` (keyboard shortcuts for buttons).
-    /// A switched-off object gets nothing.
+    /// A switched-off object gets nothing, and neither does one outside the modal layer on top.
     void send(GameObject& target, unsigned kind);
+
+    /// Makes `layer` (a full-screen advert, a parent's question) take the keys while it is shown:
+    /// shortcuts and keyboard presses reach only what is inside it. The pointer needs no such
+    /// rule, since the layer covers the screen. A layer that is switched off or gone stops counting.
+    void addModal(GameObject& layer);
+    /// Takes a layer off before it is hidden some other way (a canvas switched off).
+    void removeModal(const GameObject& layer);
+    /// The last added modal layer that is still shown, or nullptr.
+    GameObject* modal();
 
     /// The object currently pressed (between pointer down and up), if any.
     ObjectId pressed() const { return pressed_; }
@@ -42,6 +53,7 @@ private:
     void endPress();
 
     World& world_;
+    std::vector<ObjectId> modals_;
     ObjectId pressed_;  ///< receiver of the pointer down (and up, and click)
     ObjectId pressHit_; ///< the object hit at the press
     ObjectId dragging_; ///< receiver of the drag events, once a drag has begun

@@ -31,8 +31,13 @@ TEST(MainMenu, StoreButtonsOpenTheSdkLinksAndEveryButtonClicks) {
         ASSERT_NE(b, nullptr) << path;
         t.engine.events().send(*b, EvPointerClick);
     };
+    // Each link waits for a grown-up's answer; a wrong one opens nothing.
     click("/Canvas/MainMenu/btnMoreFun");
+    EXPECT_TRUE(bwtest::answerParentGate(false));
+    EXPECT_TRUE(t.engine.app().openedUrls().empty());
+    EXPECT_TRUE(bwtest::answerParentGate());
     click("/Canvas/MainMenu/btnRate");
+    EXPECT_TRUE(bwtest::answerParentGate());
     const std::vector<std::string> expected = {"https://example.org/more-games",
                                                "https://play.google.com/store/apps/details?id=" +
                                                    t.engine.app().bundleIdentifier()};

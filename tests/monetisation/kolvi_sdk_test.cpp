@@ -1,5 +1,6 @@
 #include "monetisation/kolvi_sdk.h"
 
+#include "ads/mobile_ads.h"
 #include "app/app.h"
 #include "support.h"
 
@@ -57,4 +58,38 @@ TEST(KolviSdk, FoundBeforeItsCreationCallItIsReadyAtOnce) {
     EXPECT_EQ(sdk.MoreFunURL(), "https://example.org/more");
     EXPECT_EQ(sdk.RateUsURL(), t.engine.app().storePage() + t.engine.app().bundleIdentifier());
     EXPECT_EQ(sdk.gameObject().sceneId(), World::kPersistentScene);
+}
+
+// On a device that has not been asked the first-start questions, no advert of any kind is asked
+// for (not even by the game's call points) until they are answered; then the configured units are.
+TEST(KolviSdk, NothingIsRequestedBeforeTheFirstStartQuestions) {
+    bwtest::TestEngine t;
+    GameObject& o = t.engine.world().create("KolviSdk", nullptr, t.scene);
+    auto& sdk = o.addComponent<KolviSdk>();
+    sdk.admobBanner = sdk.admobNative = true;
+    sdk.adSequences.push_back({0, {AdNetwork::ADMOBINTERSTITIAL, AdNetwork::ADMOBREWARDEDVIDEO}});
+    sdk.adSequences.back().skipFirst = false;
+    t.engine.world().activate(o);
+    MobileAds& ads = MobileAds::current();
+    auto requested = [&] {
+        int n = 0;
+        for (AdFormat f : {AdFormat::Banner, AdFormat::Native, AdFormat::Interstitial, AdFormat::Rewarded})
+            n += ads.requests(f);
+        return n;
+    };
+    EXPECT_TRUE(sdk.waitingForGate());
+    sdk.ShowBanner();
+    sdk.ShowNative();
+    sdk.ShowSequence(0);
+    EXPECT_FALSE(sdk.ShowAdmobRewardedVideo());
+    t.frames(90);
+    EXPECT_EQ(requested(), 0);
+    EXPECT_EQ(sdk.RateUsURL(), t.engine.app().storePage() + t.engine.app().bundleIdentifier());
+
+    sdk.GateAnswered();
+    EXPECT_FALSE(sdk.waitingForGate());
+    EXPECT_EQ(ads.requests(AdFormat::Banner), 1);
+    EXPECT_EQ(ads.requests(AdFormat::Native), 1);
+    EXPECT_EQ(ads.requests(AdFormat::Interstitial), 1);
+    EXPECT_EQ(ads.requests(AdFormat::Rewarded), 1);
 }

@@ -2,6 +2,7 @@
 // The whole game pointed at a test's promotion server, and a look at the lines it logged.
 #include "app/log.h"
 #include "engine/engine.h"
+#include "store/store.h"
 #include "support.h"
 
 #include <chrono>
@@ -36,6 +37,8 @@ struct GameWithServer {
         bw::EngineOptions o = testOptions();
         o.settingsFile = (dir.path() / "settings.json").string();
         engine = std::make_unique<bw::Engine>(o);
+        // A store whose first-start questions were answered: the adverts do not wait for them.
+        engine->store().setInt("Splash", 1);
     }
     /// Headless frames as a scripted run makes them: a download in flight gives each its 1/60 s.
     void frames(int n) {

@@ -6,8 +6,10 @@
 #include "monetisation/cross_promo.h"
 #include "monetisation/kolvi_sdk.h"
 #include "monetisation/native_advance.h"
+#include "monetisation/parent_gate.h"
 #include "monetisation/promo_icon.h"
 #include "net/net.h"
+#include "store/store.h"
 #include "support.h"
 #include "ui/ui.h"
 
@@ -81,6 +83,8 @@ struct AdsEngine {
         bw::EngineOptions o = bwtest::testOptions();
         o.settingsFile = (dir.path() / "settings.json").string();
         t = std::make_unique<bwtest::TestEngine>(o);
+        // A store whose first-start questions were answered: the adverts do not wait for them.
+        t->engine.store().setInt("Splash", 1);
     }
     bwtest::TempDir dir;
     std::unique_ptr<bwtest::TestEngine> t;
@@ -188,8 +192,15 @@ TEST(NativeTemplateAd, ShowsItsTemplatesOnceAndCountsClicks) {
     e.t->seconds(1.0); // the sample advert the component asked for at its start
     EXPECT_EQ(bwtest::logCount("template 2 displayed"), 1);
     EXPECT_GT(raw.textureWidth, 0);
+    // Each click waits for a grown-up: Back clicks nothing, a right answer clicks once.
     native.AdClicked();
+    bwtest::answerParentGate(false);
+    ParentGate::live()->Back();
+    EXPECT_EQ(native.customNativeTemplateAd->clicks(), 0);
     native.AdClicked();
+    EXPECT_TRUE(bwtest::answerParentGate());
+    native.AdClicked();
+    EXPECT_TRUE(bwtest::answerParentGate());
     EXPECT_EQ(native.customNativeTemplateAd->clicks(), 2);
     EXPECT_EQ(native.customNativeTemplateAd->impressions(), 2);
     EXPECT_EQ(bwtest::logCount("Clicking on native MainImage"), 2);
