@@ -1,4 +1,5 @@
 #include "core/progress_bar.h"
+#include "gameplay.h"
 #include "missions/battle.h"
 #include "missions/cannon.h"
 #include "scene/scene_manager.h"
@@ -120,6 +121,21 @@ TEST_F(CannonTest, BallsFromHeldDownFiringLeaveTheWorld) {
     test.seconds(9);
     EXPECT_EQ(count("CannonBall"), 0);
     EXPECT_LE(engine.world().objectCount(), before);
+}
+
+TEST_F(CannonTest, AHitCompletesTheTaskFromEightyPercentOn) {
+    bwtest::shareAfterNext(bar(), 79.9);
+    lineUp({1});
+    canon->Firing();
+    test.seconds(1);
+    EXPECT_EQ(bar().currCount, 799);
+    EXPECT_FALSE(bar().calonce);
+    bwtest::shareAfterNext(bar(), 80);
+    lineUp({2}, 18);
+    canon->Firing();
+    test.seconds(1);
+    EXPECT_EQ(bar().currCount, 800);
+    EXPECT_TRUE(bar().calonce);
 }
 
 TEST_F(CannonTest, EightyPercentOfTheTargetsRollTheCreditsInsteadOfTheLevelCompletePanel) {
