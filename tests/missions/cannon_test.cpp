@@ -2,6 +2,7 @@
 #include "gameplay.h"
 #include "missions/battle.h"
 #include "missions/cannon.h"
+#include "physics/physics.h"
 #include "scene/scene_manager.h"
 #include "store/store.h"
 #include "support.h"
@@ -100,6 +101,15 @@ TEST_F(CannonTest, ABallKillsAndCountsEveryTargetItPassesAndBlastsOnlyAtTheFirst
     // The blast goes 5 s after it came.
     test.seconds(3.5);
     EXPECT_EQ(count("CannonBlast"), 0);
+}
+
+TEST_F(CannonTest, ABallLeavesAlongTheMuzzleAtAHundredOverItsMass) {
+    canon->Firing();
+    GameObject* ball = engine.world().findByPath("/CannonBall");
+    ASSERT_NE(ball, nullptr);
+    test.frames(1);
+    auto& body = *ball->getComponent<Rigidbody>();
+    EXPECT_NEAR(glm::dot(body.velocity(), canon->bulletPos->transform().forward()), 100 / body.mass, 0.5f);
 }
 
 TEST_F(CannonTest, TwoBallsThroughOneTargetInOneStepCountItOnce) {

@@ -272,6 +272,8 @@ TEST(CartArrival, Level8sArrivalSendsTheGroupWalkingForSixSecondsAndThenItPlaces
     float x0 = group.transform().localPosition().x;
     g.t.seconds(3);
     EXPECT_LT(group.transform().localPosition().x, x0) << "walking along its local X";
+    EXPECT_NEAR((group.transform().localPosition().x - x0) / (-13718.15f - x0), 0.5f, 0.03f)
+        << "evenly: halfway after half of its 6 s";
     EXPECT_FALSE(first.getComponent<Animator>()->GetBool("idle"));
     g.t.seconds(3.1);
     EXPECT_NEAR(group.transform().localPosition().x, -13718.15f, 0.01f);
