@@ -42,12 +42,14 @@ TEST(Credits, TheRollRunsItsStepsInOrderAndOnTime) {
     GamePlayCredits g;
     ASSERT_NE(g.root, nullptr);
     ASSERT_FALSE(g.root->activeSelf());
+    ASSERT_TRUE(g.on("/Canvas/CannonControls"));
     g.root->setActive(true);
     g.t.frames(1);
 
     // At once: the mission's interface goes, the names are in, 3 s before the panel shows them.
     EXPECT_FALSE(g.on("/Canvas/pnGamePlay"));
     EXPECT_FALSE(g.on("/Canvas/ProgressBar"));
+    EXPECT_FALSE(g.on("/Canvas/CannonControls"));
     auto* dev = g.t.engine.world().findByPath("/Canvas/KolviCredits/CreditsPanel/AnimateText/DeveloperName");
     ASSERT_NE(dev, nullptr);
     EXPECT_EQ(dev->getComponent<Text>()->text, "The Bulwark team");

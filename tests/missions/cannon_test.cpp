@@ -112,6 +112,16 @@ TEST_F(CannonTest, ABallLeavesAlongTheMuzzleAtAHundredOverItsMass) {
     EXPECT_NEAR(glm::dot(body.velocity(), canon->bulletPos->transform().forward()), 100 / body.mass, 0.5f);
 }
 
+TEST_F(CannonTest, ABreakWallSlidesAlongItsOwnRightAxisAUnitASecond) {
+    GameObject& wall = engine.world().spawn("Wall");
+    wall.transform().setRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    wall.addComponent<BreakWall>();
+    test.seconds(2);
+    glm::vec3 moved = wall.transform().position();
+    EXPECT_NEAR(glm::dot(moved, wall.transform().rotation() * glm::vec3(1, 0, 0)), 2, 0.05f);
+    EXPECT_NEAR(glm::length(moved), 2, 0.05f);
+}
+
 TEST_F(CannonTest, TwoBallsThroughOneTargetInOneStepCountItOnce) {
     lineUp({4});
     canon->Firing();
