@@ -42,27 +42,33 @@ TEST(Credits, TheRollRunsItsStepsInOrderAndOnTime) {
     GamePlayCredits g;
     ASSERT_NE(g.root, nullptr);
     ASSERT_FALSE(g.root->activeSelf());
+    ASSERT_TRUE(g.on("/Canvas/CannonControls"));
     g.root->setActive(true);
     g.t.frames(1);
 
     // At once: the mission's interface goes, the names are in, 3 s before the panel shows them.
     EXPECT_FALSE(g.on("/Canvas/pnGamePlay"));
     EXPECT_FALSE(g.on("/Canvas/ProgressBar"));
+    EXPECT_FALSE(g.on("/Canvas/CannonControls"));
     auto* dev = g.t.engine.world().findByPath("/Canvas/KolviCredits/CreditsPanel/AnimateText/DeveloperName");
     ASSERT_NE(dev, nullptr);
     EXPECT_EQ(dev->getComponent<Text>()->text, "The Bulwark team");
 
+    // The fade screen grows from 1 to 2 over 5 s from 0.5 s, easing out (OutQuad); 0 = not looked at.
     struct Step {
         double at;
         bool fade, panel, final;
+        float scale;
     };
     const Step steps[] = {
-        {0.4, false, false, false}, {0.6, true, false, false}, {2.9, true, false, false},
-        {3.1, true, true, false},   {5.4, true, true, false},  {5.6, false, true, false},
-        {12.9, false, true, false}, {13.1, true, true, false}, {14.9, true, true, false},
-        {15.1, true, false, true},  {17.9, true, false, true}, {18.1, false, false, true},
-        {25.0, false, false, true},
+        {0.4, false, false, false, 1}, {0.6, true, false, false, 0}, {2.9, true, false, false, 1.7296f},
+        {3.1, true, true, false, 0},   {5.4, true, true, false, 2},  {5.6, false, true, false, 0},
+        {12.9, false, true, false, 0}, {13.1, true, true, false, 2}, {14.9, true, true, false, 2},
+        {15.1, true, false, true, 0},  {17.9, true, false, true, 0}, {18.1, false, false, true, 0},
+        {25.0, false, false, true, 0},
     };
+    GameObject* fade = g.t.engine.world().findByPath("/Canvas/KolviCredits/FadeScreen");
+    ASSERT_NE(fade, nullptr);
     double now = 1.0 / 60;
     for (const Step& s : steps) {
         g.t.frames(int((s.at - now) * 60 + 0.5));
@@ -71,6 +77,9 @@ TEST(Credits, TheRollRunsItsStepsInOrderAndOnTime) {
         EXPECT_EQ(g.on("/Canvas/KolviCredits/FadeScreen"), s.fade);
         EXPECT_EQ(g.on("/Canvas/KolviCredits/CreditsPanel"), s.panel);
         EXPECT_EQ(g.on("/Canvas/KolviCredits/FinalScreen"), s.final);
+        if (s.scale > 0) {
+            EXPECT_NEAR(fade->transform().localScale().x, s.scale, 0.02);
+        }
         if (s.at == 13.1) {
             auto* block = g.t.engine.world().findByPath("/Canvas/KolviCredits/CreditsPanel/AnimateText");
             EXPECT_FLOAT_EQ(block->transform().localPosition().y, 972);
@@ -150,9 +159,9 @@ TEST(KolviAutoType, TypesOneCharacterPerFrameAndPause) {
     ty.label.text = "old";
     ty.type.typeText(ty.label, "abc");
     EXPECT_EQ(ty.label.text, "a"); // the first letter at once
-    ty.t.seconds(0.15);
+    ty.t.seconds(0.2);             // one frame and 0.2 s per letter: the second is not there yet
     EXPECT_EQ(ty.label.text, "a");
-    ty.t.seconds(0.1);
+    ty.t.seconds(0.05);
     EXPECT_EQ(ty.label.text, "ab");
     ty.t.seconds(0.2);
     EXPECT_EQ(ty.label.text, "abc");

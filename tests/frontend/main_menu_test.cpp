@@ -23,8 +23,10 @@ TEST(MainMenu, StoreButtonsOpenTheSdkLinksAndEveryButtonClicks) {
     sdkObject.addComponent<KolviSdk>().gpMoreFunURL = "https://example.org/more-games";
     w.activate(sdkObject);
     t.engine.store().setInt("Splash", 1);
+    t.engine.audio().setPaused(true); // as a paused level leaves it
     t.engine.scenes().loadNow("MainMenu");
     t.frames(1);
+    EXPECT_FALSE(t.engine.audio().paused()) << "the menu lifts the audio pause";
 
     auto click = [&](const char* path) {
         GameObject* b = w.findByPath(path);

@@ -24,7 +24,9 @@ TEST(Persistent, OnlyTheFirstCarrierOfEachKindSurvives) {
 
     ObjectId keysAgain = w.spawn("Keys").addComponent<DontDestroyOnLoad>().gameObject().id();
     ObjectId other = w.spawn("Other").addComponent<DontDestroyOnLoad>().gameObject().id();
+    t.engine.app().setSleepTimeout(30); // say something dimmed the screen meanwhile
     ObjectId awakeAgain = w.spawn("Awake").addComponent<StayAwake>().gameObject().id();
+    EXPECT_EQ(t.engine.app().sleepTimeout(), App::kNeverSleep) << "a copy that goes keeps the screen on too";
     t.frames(1);
     EXPECT_EQ(w.get(keysAgain), nullptr);
     EXPECT_EQ(w.get(other), nullptr);

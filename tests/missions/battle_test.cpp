@@ -51,7 +51,9 @@ TEST(Battle, TheFourthDropStartsTheBattleAndTheFirstSoldierAtEaseWinsIt) {
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(g.enemy(i).move && g.enemy(i).anim->GetBool("walk")) << i;
 
-    g.t.seconds(8); // 9.6 s: the enemies' own call to fight
+    g.t.seconds(7.8); // 9.4 s: 8 s after they set off the enemies still walk
+    EXPECT_TRUE(g.enemy(0).move);
+    g.t.seconds(0.2); // 9.6 s: the enemies' own call to fight
     EXPECT_FALSE(g.enemy(0).move);
     EXPECT_TRUE(g.enemy(0).anim->GetBool("sward"));
     EXPECT_TRUE(g.soldier(0).move);

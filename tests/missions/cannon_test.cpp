@@ -1,6 +1,8 @@
 #include "core/progress_bar.h"
+#include "gameplay.h"
 #include "missions/battle.h"
 #include "missions/cannon.h"
+#include "physics/physics.h"
 #include "scene/scene_manager.h"
 #include "store/store.h"
 #include "support.h"
@@ -101,6 +103,25 @@ TEST_F(CannonTest, ABallKillsAndCountsEveryTargetItPassesAndBlastsOnlyAtTheFirst
     EXPECT_EQ(count("CannonBlast"), 0);
 }
 
+TEST_F(CannonTest, ABallLeavesAlongTheMuzzleAtAHundredOverItsMass) {
+    canon->Firing();
+    GameObject* ball = engine.world().findByPath("/CannonBall");
+    ASSERT_NE(ball, nullptr);
+    test.frames(1);
+    auto& body = *ball->getComponent<Rigidbody>();
+    EXPECT_NEAR(glm::dot(body.velocity(), canon->bulletPos->transform().forward()), 100 / body.mass, 0.5f);
+}
+
+TEST_F(CannonTest, ABreakWallSlidesAlongItsOwnRightAxisAUnitASecond) {
+    GameObject& wall = engine.world().spawn("Wall");
+    wall.transform().setRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    wall.addComponent<BreakWall>();
+    test.seconds(2);
+    glm::vec3 moved = wall.transform().position();
+    EXPECT_NEAR(glm::dot(moved, wall.transform().rotation() * glm::vec3(1, 0, 0)), 2, 0.05f);
+    EXPECT_NEAR(glm::length(moved), 2, 0.05f);
+}
+
 TEST_F(CannonTest, TwoBallsThroughOneTargetInOneStepCountItOnce) {
     lineUp({4});
     canon->Firing();
@@ -120,6 +141,21 @@ TEST_F(CannonTest, BallsFromHeldDownFiringLeaveTheWorld) {
     test.seconds(9);
     EXPECT_EQ(count("CannonBall"), 0);
     EXPECT_LE(engine.world().objectCount(), before);
+}
+
+TEST_F(CannonTest, AHitCompletesTheTaskFromEightyPercentOn) {
+    bwtest::shareAfterNext(bar(), 79.9);
+    lineUp({1});
+    canon->Firing();
+    test.seconds(1);
+    EXPECT_EQ(bar().currCount, 799);
+    EXPECT_FALSE(bar().calonce);
+    bwtest::shareAfterNext(bar(), 80);
+    lineUp({2}, 18);
+    canon->Firing();
+    test.seconds(1);
+    EXPECT_EQ(bar().currCount, 800);
+    EXPECT_TRUE(bar().calonce);
 }
 
 TEST_F(CannonTest, EightyPercentOfTheTargetsRollTheCreditsInsteadOfTheLevelCompletePanel) {

@@ -190,6 +190,29 @@ TEST(CartArrival, TheHorseCartArrivesOnceAndIsHeldThereAndTheLevelCompletes) {
     EXPECT_TRUE(g.at("/Canvas/pnLevelComplete").activeSelf());
 }
 
+// Each cart counts as a task that must be done in full: the last one completes, not the one before.
+TEST(CartArrival, AnArrivalCompletesTheTaskOnlyWhenEveryTaskIsDone) {
+    struct Case {
+        int level;
+        std::string cart;
+        double share;
+        bool completes;
+    } cases[] = {
+        {2, "HorseCart", 99.9, false}, {2, "HorseCart", 100, true},    {3, "BullCart", 99.9, false},
+        {3, "BullCart", 100, true},    {3, "AiBullCart", 99.9, false}, {3, "AiBullCart", 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cart + " at " + std::to_string(c.share) + " %");
+        GamePlay g(c.level);
+        std::string world = "/Levels/Level " + std::to_string(c.level) + "/World/";
+        bwtest::shareAfterNext(g.bar(), c.share);
+        g.bring(g.at(world + "Destination"), g.at(world + c.cart));
+        g.t.frames(3);
+        EXPECT_EQ(g.bar().currCount, int(c.share * 10 + 0.5));
+        EXPECT_EQ(g.bar().calonce, c.completes);
+    }
+}
+
 TEST(CartArrival, EveryNewTouchOfTheBullCartCountsAndAMissingTargetIsSkipped) {
     GamePlay g(3);
     GameObject& cart = g.at("/Levels/Level 3/World/BullCart");
@@ -249,6 +272,8 @@ TEST(CartArrival, Level8sArrivalSendsTheGroupWalkingForSixSecondsAndThenItPlaces
     float x0 = group.transform().localPosition().x;
     g.t.seconds(3);
     EXPECT_LT(group.transform().localPosition().x, x0) << "walking along its local X";
+    EXPECT_NEAR((group.transform().localPosition().x - x0) / (-13718.15f - x0), 0.5f, 0.03f)
+        << "evenly: halfway after half of its 6 s";
     EXPECT_FALSE(first.getComponent<Animator>()->GetBool("idle"));
     g.t.seconds(3.1);
     EXPECT_NEAR(group.transform().localPosition().x, -13718.15f, 0.01f);

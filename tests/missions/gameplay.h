@@ -1,6 +1,7 @@
 #pragma once
 // The gameplay scene of the game's own content at one level, with a throw-away progress store.
 #include "core/game_manager.h"
+#include "core/progress_bar.h"
 #include "scene/scene_manager.h"
 #include "store/store.h"
 #include "support.h"
@@ -29,5 +30,12 @@ struct GamePlayAt {
     /// Runs an operation the way a delayed call or a button does: content errors are logged.
     template <class F> void dispatch(bw::Component& c, F&& f) { world().dispatch(&c, std::forward<F>(f)); }
 };
+
+/// Sets the task bar up so that the next finished task brings its share to `share` percent (of a
+/// thousand tasks), to see where a caller's threshold lies.
+inline void shareAfterNext(bw::ProgressBar& bar, double share) {
+    bar.totalObjects = 1000;
+    bar.currCount = int(share * 10 + 0.5) - 1;
+}
 
 } // namespace bwtest

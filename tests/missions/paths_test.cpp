@@ -55,14 +55,15 @@ TEST_F(PathsTest, FollowsWaypointsInOrderAndStartsOverAfterTheLast) {
 }
 
 TEST_F(PathsTest, TheReachTestUsesTheDistanceBeforeTheMove) {
-    // One unit a frame towards a waypoint 2.5 away: the second frame ends 0.5 from it, inside the
-    // reach distance, but the distance measured before that move was 1.5, so the switch waits a frame.
-    FollowWayPoints& f = follower({{0, 0, 2.5f}, {0, 0, 20}}, {0, 0, 0}, 60);
+    // One unit a frame towards a waypoint 2.8 away: the second frame ends 0.8 from it, inside the
+    // reach distance of 1, but the distance measured before that move was 1.8, so the switch waits a
+    // frame.
+    FollowWayPoints& f = follower({{0, 0, 2.8f}, {0, 0, 20}}, {0, 0, 0}, 60);
     test.frames(2);
     EXPECT_NEAR(f.transform().position().z, 2.0f, 1e-4f);
     EXPECT_EQ(f.currentWayPointID, 0);
     test.frames(1);
-    EXPECT_NEAR(f.transform().position().z, 2.5f, 1e-4f) << "never past the waypoint";
+    EXPECT_NEAR(f.transform().position().z, 2.8f, 1e-4f) << "never past the waypoint";
     EXPECT_EQ(f.currentWayPointID, 1);
 }
 
@@ -120,6 +121,31 @@ TEST_F(PathsTest, ArrowPointsAtTheTargetAsItMovesAndWheelsSpinPerFrame) {
     test.frames(9); // 90 degrees backwards about X, paused or not
     Time::setTimeScale(1);
     EXPECT_NEAR(wheel.transform().up().z, -1.0f, 1e-3f);
+}
+
+// Within its range a follower turns towards its target by ten times the step: a fifth of the way
+// in one physics step of 0.02 s.
+TEST_F(PathsTest, AFollowerTurnsAFifthOfTheWayToItsTargetEachPhysicsStep) {
+    World& w = engine.world();
+    GameObject& target = w.spawn("Target");
+    target.transform().setLocalPosition({10, 0, 0});
+    GameObject& man = w.create("Helper", nullptr, test.scene);
+    man.addComponent<CharacterController>();
+    man.addComponent<ClipPlayer>().clips = {"Idle", "Walk"};
+    auto& f = man.addComponent<PlayerFollower>();
+    f.maxForwardSpeed = 0; // turns on the spot
+    f.gravity = 0;
+    f.Idle.name = "Idle";
+    f.Walk.name = "Walk";
+    f.targetPlayer = ObjRef(&target);
+    w.activate(man);
+    test.frames(1);
+    glm::vec3 before = man.transform().forward();
+    engine.frame(Time::fixedDeltaTime());
+    glm::vec3 after = man.transform().forward();
+    float turned = glm::degrees(std::acos(std::clamp(glm::dot(before, after), -1.0f, 1.0f)));
+    float left = glm::degrees(std::acos(std::clamp(after.x, -1.0f, 1.0f)));
+    EXPECT_NEAR(turned, (turned + left) / 5, 0.5f) << "turned " << turned << ", " << left << " to go";
 }
 
 // A follower walks to its target, stops once within 3 units and never follows again; beyond its

@@ -38,6 +38,25 @@ TEST(Placing, AnObjectWithoutAPlaceStaysWhereItIsAndTheRestStillLands) {
     EXPECT_TRUE(g.completed()) << "the mission can still be finished";
 }
 
+// The turn is even, like the move and the growth: halfway through its second, half of it is done.
+TEST(Placing, AnObjectTurnsEvenlyToItsPlacesRotation) {
+    bwtest::GamePlayAt g(5);
+    auto& placing = g.on<PlacingObjects>(kDestination);
+    GameObject& first = *placing.placingObjects[0];
+    placing.placingObjectsPositions[0]->transform().setRotation(
+        first.transform().rotation() * glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    glm::vec3 start = first.transform().forward();
+    g.dispatch(placing, [&] { placing.PlacingNow(); });
+    auto turned = [&] {
+        float c = std::clamp(glm::dot(start, first.transform().forward()), -1.0f, 1.0f);
+        return glm::degrees(std::acos(c));
+    };
+    g.t.seconds(0.7); // 0.2 s delay, then half of its 1 s
+    EXPECT_NEAR(turned(), 45, 2);
+    g.t.seconds(0.6);
+    EXPECT_NEAR(turned(), 90, 0.5);
+}
+
 TEST(Placing, ATargetThatMovesAfterTheStartIsNotFollowed) {
     bwtest::GamePlayAt g(5);
     auto& placing = g.on<PlacingObjects>(kDestination);

@@ -76,6 +76,30 @@ TEST(TriggerHandler, Level1CutsATreeOnceIntoFallingPartsAndTheComputerGroupStops
     EXPECT_EQ(g.bar().currCount, 8);
 }
 
+// A cut tree and a dug mound complete the task once 90 % of it is done, not before.
+TEST(TriggerHandler, ItsReportsCompleteTheTaskFromNinetyPercentOn) {
+    struct Case {
+        int level;
+        std::string under, at;
+    } cases[] = {
+        {1, "/Levels/Level 1/World/Trees/TreeP1", "/Levels/Level 1/World/Trees/TreeP2"},
+        {4, "/Levels/Level 4/World/DigArea/Mound1", "/Levels/Level 4/World/DigArea/Mound2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        Handler g(c.level);
+        g.body->dustParticles.name = "dust_puff";
+        bwtest::shareAfterNext(g.bar(), 89.9);
+        g.touch(g.object(c.under));
+        EXPECT_EQ(g.bar().currCount, 899);
+        EXPECT_FALSE(g.bar().calonce);
+        bwtest::shareAfterNext(g.bar(), 90);
+        g.touch(g.object(c.at));
+        EXPECT_EQ(g.bar().currCount, 900);
+        EXPECT_TRUE(g.bar().calonce);
+    }
+}
+
 TEST(TriggerHandler, Level1PlayersGroupCountsNoTreesOfItsOwn) {
     Handler g(1);
     g.touch(g.object("/Levels/Level 1/World/Trees/TreeP1"));

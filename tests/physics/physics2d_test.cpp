@@ -70,17 +70,22 @@ TEST_F(Physics2DTest, ABodyMovedByItsObjectGoesWhereItWentAndAGoneOneLeavesTheWo
 TEST_F(Physics2DTest, TheCatcherTakesEnemiesOnlyAndShowsOneMarkerEach) {
     GameObject& camp = box("Camp", {0, 0}, {2, 2});
     auto& catcher = camp.addComponent<CollisonTwoD>();
-    GameObject& marker = engine.world().create("Marker", &camp, test.scene);
-    marker.setActive(false);
-    engine.world().activate(marker);
-    catcher.positions = {ObjRef(&marker)};
-    // Side by side onto the camp: a friend, and two enemies where there is one marker.
+    std::vector<GameObject*> markers;
+    for (int i = 0; i < 3; ++i) {
+        GameObject& m = engine.world().create("Marker" + std::to_string(i), &camp, test.scene);
+        m.setActive(false);
+        engine.world().activate(m);
+        catcher.positions.push_back(ObjRef(&m));
+        markers.push_back(&m);
+    }
+    // Side by side onto the camp: a friend, and two enemies where there are three markers.
     GameObject& friendly = body("Friend", {-0.7f, 3}, BodyType2D::Dynamic, 0.3f);
     body("Enemy", {0, 3}, BodyType2D::Dynamic, 0.3f);
     body("Enemy", {0.7f, 3}, BodyType2D::Dynamic, 0.3f);
     test.seconds(3);
     EXPECT_EQ(catcher.count, 2);
-    EXPECT_TRUE(marker.activeSelf());
+    EXPECT_TRUE(markers[0]->activeSelf() && markers[1]->activeSelf()) << "the markers in their order";
+    EXPECT_FALSE(markers[2]->activeSelf());
     EXPECT_FALSE(friendly.destroyed());
     int enemies = 0;
     engine.world().forEachObject([&](GameObject& o) {
