@@ -25,6 +25,12 @@ namespace {
 constexpr double kScriptFrame = 1.0 / 60.0;
 constexpr int kOffscreenWidth = 1280, kOffscreenHeight = 720;
 
+Renderer::Options presenting(bool present) {
+    Renderer::Options o;
+    o.present = present;
+    return o;
+}
+
 void setScreen(glm::ivec2 size) {
     Screen::setSize(size.x, size.y);
 }
@@ -165,7 +171,7 @@ int runWindowed(const Options& o) {
         std::fflush(stdout); // a headless run may be stopped by a signal; the reason must be out by then
         return kNoWindow;
     }
-    std::unique_ptr<Renderer> renderer = Renderer::create({4, true}, why);
+    std::unique_ptr<Renderer> renderer = Renderer::create(presenting(true), why);
     if (!renderer) {
         std::printf("bulwark: the renderer cannot start (%s); running headless\n", why.c_str());
         std::fflush(stdout);
@@ -190,7 +196,7 @@ int runScreenshot(const Options& o) {
         }
         setScreen({kOffscreenWidth, kOffscreenHeight});
     }
-    std::unique_ptr<Renderer> renderer = Renderer::create({4, window != nullptr}, why);
+    std::unique_ptr<Renderer> renderer = Renderer::create(presenting(window != nullptr), why);
     if (!renderer) {
         std::fprintf(stderr, "bulwark: the renderer cannot start (%s)\n", why.c_str());
         return 1;
@@ -210,7 +216,7 @@ std::function<bool(const std::string&)> offscreenScreenshots() {
             state->tried = true;
             std::string why;
             state->context = OffscreenContext::create(why);
-            if (state->context) state->renderer = Renderer::create({4, false}, why);
+            if (state->context) state->renderer = Renderer::create({}, why);
             if (!state->renderer) Log::write("Screenshots cannot be drawn here: " + why);
         }
         if (!state->renderer) return false;

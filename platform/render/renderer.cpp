@@ -7,6 +7,7 @@
 #include "render/debug_lines.h"
 #include "render/gl.h"
 #include "render/scene_pass.h"
+#include "render/shaders.h"
 #include "render/text_cache.h"
 #include "render/ui_pass.h"
 #include "scene/world.h"
@@ -17,7 +18,56 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace bw {
+
+namespace {
+
+int samplesOf(AntiAliasing a) {
+    return a == AntiAliasing::Msaa4 ? 4 : a == AntiAliasing::Msaa2 ? 2 : 0;
+}
+
+/// True when colour and depth buffers can both be multisampled `samples` times.
+bool canMultisample(int samples) {
+    GLint max = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max);
+    if (max < samples) return false;
+    for (GLenum format : {GLenum(GL_RGBA8), GLenum(GL_DEPTH_COMPONENT24)}) {
+        GLint count = 0;
+        glGetInternalformativ(GL_RENDERBUFFER, format, GL_NUM_SAMPLE_COUNTS, 1, &count);
+        std::vector<GLint> counts(size_t(std::max(count, 0)));
+        if (count > 0) glGetInternalformativ(GL_RENDERBUFFER, format, GL_SAMPLES, count, counts.data());
+        if (std::find(counts.begin(), counts.end(), samples) == counts.end()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char* antiAliasingName(AntiAliasing a) {
+    switch (a) {
+    case AntiAliasing::Off:
+        return "off";
+    case AntiAliasing::Fxaa:
+        return "fxaa";
+    case AntiAliasing::Msaa2:
+        return "msaa2";
+    case AntiAliasing::Msaa4:
+        return "msaa4";
+    }
+    return "off";
+}
+
+bool parseAntiAliasing(const std::string& name, AntiAliasing& out) {
+    for (AntiAliasing a : {AntiAliasing::Off, AntiAliasing::Fxaa, AntiAliasing::Msaa2, AntiAliasing::Msaa4})
+        if (name == antiAliasingName(a)) {
+            out = a;
+            return true;
+        }
+    return false;
+}
 
 std::unique_ptr<Renderer> Renderer::create(const Options& options, std::string& error) {
     std::unique_ptr<Renderer> r(new Renderer());
@@ -25,8 +75,17 @@ std::unique_ptr<Renderer> Renderer::create(const Options& options, std::string& 
     r->scene_ = std::make_unique<ScenePass>();
     r->ui_ = std::make_unique<UiPass>();
     r->lines_ = std::make_unique<DebugLinePass>();
-    if (!r->scene_->init(error) || !r->ui_->init(error) || !r->lines_->init(error)) return nullptr;
+    if (!r->scene_->init(options.shadows, error) || !r->ui_->init(error) || !r->lines_->init(error))
+        return nullptr;
+    r->fxaaProgram_ = gl::buildProgram(shaders::kFxaaVertex, shaders::kFxaaFragment, error);
+    if (!r->fxaaProgram_) return nullptr;
+    glUseProgram(r->fxaaProgram_);
+    glUniform1i(glGetUniformLocation(r->fxaaProgram_, "uFrame"), 0);
+    r->fxaaTexel_ = glGetUniformLocation(r->fxaaProgram_, "uTexel");
+    glUseProgram(0);
+    glGenVertexArrays(1, &r->fxaaVao_);
     r->text_ = std::make_unique<TextCache>();
+    if (!options.antiAliasing.empty()) r->chooseAntiAliasing();
     return r;
 }
 
@@ -36,24 +95,56 @@ Renderer::~Renderer() {
     ui_.reset();
     lines_.reset();
     text_.reset();
+    if (fence_) glDeleteSync(GLsync(fence_));
+    glDeleteProgram(fxaaProgram_);
+    glDeleteVertexArrays(1, &fxaaVao_);
     releaseTargets();
+}
+
+bool Renderer::shadows() const {
+    return scene_->shadows();
+}
+
+void Renderer::chooseAntiAliasing() {
+    aaChosen_ = true;
+    std::string name = options_.antiAliasing;
+    if (name.empty() && sources_.app) {
+        const auto& settings = sources_.app->settings();
+        if (auto it = settings.find("antiAliasing"); it != settings.end()) {
+            if (it->is_string())
+                name = it->get<std::string>();
+            else
+                name = it->dump();
+        }
+    }
+    aa_ = kDefaultAntiAliasing;
+    if (name.empty()) return;
+    AntiAliasing asked{};
+    if (!parseAntiAliasing(name, asked)) {
+        Log::write("The antiAliasing setting \"" + name + "\" is not off, fxaa, msaa2 or msaa4; " +
+                   antiAliasingName(aa_) + " is used");
+    } else if (samplesOf(asked) && !canMultisample(samplesOf(asked))) {
+        Log::write("The antiAliasing setting \"" + name + "\" is more than this GPU can multisample; " +
+                   antiAliasingName(aa_) + " is used");
+    } else {
+        aa_ = asked;
+    }
 }
 
 void Renderer::releaseTargets() {
     glDeleteFramebuffers(1, &drawFbo_);
     glDeleteFramebuffers(1, &readFbo_);
     glDeleteRenderbuffers(1, &colorRb_);
+    glDeleteTextures(1, &colorTexture_);
     glDeleteRenderbuffers(1, &depthRb_);
     glDeleteRenderbuffers(1, &resolveRb_);
-    drawFbo_ = readFbo_ = colorRb_ = depthRb_ = resolveRb_ = 0;
+    drawFbo_ = readFbo_ = colorRb_ = colorTexture_ = depthRb_ = resolveRb_ = 0;
     width_ = height_ = 0;
 }
 
 bool Renderer::resize(int w, int h) {
     releaseTargets();
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    int samples = std::min(options_.samples > 1 ? options_.samples : 0, int(maxSamples));
+    const int samples = samplesOf(aa_);
     auto storage = [&](GLuint rb, GLenum format, int s) {
         glBindRenderbuffer(GL_RENDERBUFFER, rb);
         if (s > 1)
@@ -62,16 +153,26 @@ bool Renderer::resize(int w, int h) {
             glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
     };
     glGenFramebuffers(1, &drawFbo_);
-    glGenRenderbuffers(1, &colorRb_);
     glGenRenderbuffers(1, &depthRb_);
-    storage(colorRb_, GL_RGBA8, samples);
     storage(depthRb_, GL_DEPTH_COMPONENT24, samples);
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    if (aa_ == AntiAliasing::Fxaa) {
+        // The 3D frame is a texture that the smoothing pass reads.
+        glGenTextures(1, &colorTexture_);
+        glBindTexture(GL_TEXTURE_2D, colorTexture_);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+        gl::linearClamp();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
+    } else {
+        glGenRenderbuffers(1, &colorRb_);
+        storage(colorRb_, GL_RGBA8, samples);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (samples > 1) {
-        // Multisampled pixels cannot be read back: they are resolved into a plain buffer first.
+    if (aa_ != AntiAliasing::Off) {
+        // The smoothed (or resolved) frame, which the UI is drawn over and frames are read from.
         glGenFramebuffers(1, &readFbo_);
         glGenRenderbuffers(1, &resolveRb_);
         storage(resolveRb_, GL_RGBA8, 0);
@@ -91,10 +192,28 @@ bool Renderer::resize(int w, int h) {
     return true;
 }
 
+void Renderer::drawFxaa(int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, readFbo_);
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(fxaaProgram_);
+    glUniform2f(fxaaTexel_, 1.0f / float(w), 1.0f / float(h));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, colorTexture_);
+    glBindVertexArray(fxaaVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void Renderer::render() {
+    const auto began = std::chrono::steady_clock::now();
     stats_ = {};
     const FrameSources& e = sources_;
     if (!e.world || !e.content || !e.app || !e.clock) return;
+    if (!aaChosen_) chooseAntiAliasing();
     const int w = Screen::width(), h = Screen::height();
     // Once the targets are made the frame is drawn through: a size means there is a frame to read.
     if ((w != width_ || h != height_) && !resize(w, h)) return;
@@ -107,19 +226,37 @@ void Renderer::render() {
         View v = makeView(activeCamera(*e.world), float(w) / float(std::max(h, 1)));
         lines_->draw(lineBuffer_, v.projection * v.view);
     }
-    ui_->draw(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
-              e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
-    if (readFbo_) {
+    // The 3D frame is smoothed (or resolved) before the UI goes over it: the UI's edges are smooth
+    // already, and its text stays sharp.
+    if (aa_ == AntiAliasing::Fxaa) {
+        drawFxaa(w, h);
+    } else if (readFbo_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, readFbo_);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
+    ui_->draw(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
+              e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
     if (options_.present) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (timing_) {
+        if (fence_) glDeleteSync(GLsync(fence_));
+        fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+    submitSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+bool Renderer::waitForFrame() {
+    if (!fence_) return false;
+    glClientWaitSync(GLsync(fence_), GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(5'000'000'000));
+    glDeleteSync(GLsync(fence_));
+    fence_ = nullptr;
+    return true;
 }
 
 void Renderer::finish() {

@@ -21,16 +21,29 @@ struct RenderStats {
     int meshCulled = 0;
     int uiQuads = 0;
     int particles = 0; ///< particles drawn
+    int shadowCasters = 0; ///< mesh renderers drawn into the shadow map
 };
 
-/// Draws the running engine's world: sky, instanced primitives, then every canvas, then the busy
-/// indicator. It renders into its own framebuffer at Screen size, so a frame can be read back
-/// (screenshots, tests) after it was shown. Needs a current OpenGL ES 3.0 context for its whole life.
+/// How the edges of the 3D frame are smoothed (the UI smooths its own).
+enum class AntiAliasing { Off, Fxaa, Msaa2, Msaa4 };
+/// The "antiAliasing" setting's names: "off", "fxaa", "msaa2", "msaa4".
+const char* antiAliasingName(AntiAliasing a);
+/// Reads a name; false for one it does not know.
+bool parseAntiAliasing(const std::string& name, AntiAliasing& out);
+/// What a run without the setting gets: the one that keeps a software rasteriser in its frame time.
+constexpr AntiAliasing kDefaultAntiAliasing = AntiAliasing::Fxaa;
+
+/// Draws the running engine's world: the shadow map, instanced primitives, the sky, the
+/// anti-aliasing pass, then every canvas, then the busy indicator. It renders into its own
+/// framebuffer at Screen size, so a frame can be read back (screenshots, tests) after it was shown.
+/// Needs a current OpenGL ES 3.0 context for its whole life.
 class Renderer : public FrameRenderer {
 public:
     struct Options {
-        int samples = 0;      ///< multisampling (0 or 1: none)
         bool present = false; ///< copy each frame to the context's own framebuffer (a window)
+        /// The anti-aliasing by name; empty: the "antiAliasing" setting of the first game bound.
+        std::string antiAliasing;
+        bool shadows = true; ///< sun shadows, where the GPU can draw them
     };
 
     /// Builds shaders and meshes; nullptr with `error` set when the context cannot do it.
@@ -51,12 +64,24 @@ public:
 
     /// Waits until the GPU has finished every frame submitted so far (benchmarks).
     void finish();
+    /// The anti-aliasing frames are drawn with (known once the first frame is drawn).
+    AntiAliasing antiAliasing() const { return aa_; }
+    bool shadows() const;
+    /// Frame timing: each frame ends with a fence that waitForFrame() waits on.
+    void setFrameTiming(bool on) { timing_ = on; }
+    /// Waits until the GPU has finished the last frame drawn; false when it was not fenced.
+    bool waitForFrame();
+    /// Real seconds the last render() took on the calling thread (gathering and GL calls).
+    double submitSeconds() const { return submitSeconds_; }
 
 private:
     Renderer() = default;
+    /// Settles the anti-aliasing from the options or the bound game's setting (once).
+    void chooseAntiAliasing();
     bool resize(int width, int height);
     void releaseTargets();
-    /// The framebuffer a finished frame is read from: the resolved copy when drawing is multisampled.
+    void drawFxaa(int width, int height);
+    /// The framebuffer a finished frame is read from: the resolved or smoothed copy, if there is one.
     unsigned frameFbo() const { return readFbo_ ? readFbo_ : drawFbo_; }
 
     Options options_;
@@ -69,7 +94,13 @@ private:
     RenderStats stats_;
     int width_ = 0, height_ = 0;
     unsigned drawFbo_ = 0, readFbo_ = 0;
-    unsigned colorRb_ = 0, depthRb_ = 0, resolveRb_ = 0;
+    unsigned colorRb_ = 0, colorTexture_ = 0, depthRb_ = 0, resolveRb_ = 0;
+    unsigned fxaaProgram_ = 0, fxaaVao_ = 0;
+    int fxaaTexel_ = -1;
+    AntiAliasing aa_ = kDefaultAntiAliasing;
+    bool aaChosen_ = false, timing_ = false;
+    void* fence_ = nullptr;
+    double submitSeconds_ = 0;
 };
 
 /// Writes RGBA pixels (top row first) as a PNG; false when the file cannot be written.
