@@ -20,6 +20,8 @@ const char* usageText() {
            "  --content DIR         read content from DIR instead of the installed content folder\n"
            "  --autoplay [LEVEL|all] the bot plays through the real inputs until the level is complete\n"
            "  --screenshot FILE     write a PNG of the frame after --after SECONDS (default 1), then exit\n"
+           "  --frame-stats FILE    write a line per frame: its number, logic, physics and submit CPU\n"
+           "                        time, and when the GPU had finished it and it was shown (ms)\n"
            "  --check-content       validate all content (or that of --content DIR) and exit\n"
            "  --help | --version\n";
 }
@@ -55,6 +57,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             if (!value(o.settings)) return false;
         } else if (a == "--content") {
             if (!value(o.content)) return false;
+        } else if (a == "--frame-stats") {
+            if (!value(o.frameStats)) return false;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return false;
         } else if (a == "--after") {

@@ -7,6 +7,7 @@
 namespace bw {
 
 class Engine;
+class FrameStats;
 class Renderer;
 class Window;
 

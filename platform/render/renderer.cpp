@@ -19,6 +19,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 namespace bw {
@@ -34,7 +35,7 @@ bool canMultisample(int samples) {
     GLint max = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max);
     if (max < samples) return false;
-    for (GLenum format : {GLenum(GL_RGBA8), GLenum(GL_DEPTH_COMPONENT24)}) {
+    for (GLenum format : {GLenum(GL_RGBA8), GLenum(GL_DEPTH24_STENCIL8)}) {
         GLint count = 0;
         glGetInternalformativ(GL_RENDERBUFFER, format, GL_NUM_SAMPLE_COUNTS, 1, &count);
         std::vector<GLint> counts(size_t(std::max(count, 0)));
@@ -75,17 +76,16 @@ std::unique_ptr<Renderer> Renderer::create(const Options& options, std::string& 
     r->scene_ = std::make_unique<ScenePass>();
     r->ui_ = std::make_unique<UiPass>();
     r->lines_ = std::make_unique<DebugLinePass>();
-    if (!r->scene_->init(options.shadows, error) || !r->ui_->init(error) || !r->lines_->init(error))
+    if (!r->scene_->init(error) || !r->ui_->init(error) || !r->lines_->init(error))
         return nullptr;
     r->fxaaProgram_ = gl::buildProgram(shaders::kFxaaVertex, shaders::kFxaaFragment, error);
     if (!r->fxaaProgram_) return nullptr;
     glUseProgram(r->fxaaProgram_);
     glUniform1i(glGetUniformLocation(r->fxaaProgram_, "uFrame"), 0);
-    r->fxaaTexel_ = glGetUniformLocation(r->fxaaProgram_, "uTexel");
     glUseProgram(0);
     glGenVertexArrays(1, &r->fxaaVao_);
     r->text_ = std::make_unique<TextCache>();
-    if (!options.antiAliasing.empty()) r->chooseAntiAliasing();
+    if (!options.antiAliasing.empty() && !options.shadows.empty()) r->chooseLook();
     return r;
 }
 
@@ -101,23 +101,43 @@ Renderer::~Renderer() {
     releaseTargets();
 }
 
-bool Renderer::shadows() const {
+Shadows Renderer::shadows() const {
     return scene_->shadows();
 }
 
-void Renderer::chooseAntiAliasing() {
+std::string Renderer::lookSetting(const std::string& option, const char* key) const {
+    if (!option.empty() || !sources_.app) return option;
+    const auto& settings = sources_.app->settings();
+    auto it = settings.find(key);
+    if (it == settings.end()) return "";
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+void Renderer::chooseLook() {
     aaChosen_ = true;
-    std::string name = options_.antiAliasing;
-    if (name.empty() && sources_.app) {
-        const auto& settings = sources_.app->settings();
-        if (auto it = settings.find("antiAliasing"); it != settings.end()) {
-            if (it->is_string())
-                name = it->get<std::string>();
-            else
-                name = it->dump();
-        }
+    // A software rasteriser pays for every pixel's shadow lookup: it lays shadows on the ground.
+    const char* gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string renderer = gpu ? gpu : "";
+    std::transform(renderer.begin(), renderer.end(), renderer.begin(), [](unsigned char c) { return std::tolower(c); });
+    bool software = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+                    renderer.find("swiftshader") != std::string::npos || renderer.find("software") != std::string::npos;
+    Shadows shadows = software ? Shadows::Ground : Shadows::Map;
+    if (std::string name = lookSetting(options_.shadows, "shadows"); !name.empty()) {
+        Shadows asked{};
+        if (parseShadows(name, asked))
+            shadows = asked;
+        else
+            Log::write("The shadows setting \"" + name + "\" is not off, ground or map; " + shadowsName(shadows) +
+                       " is used");
     }
-    aa_ = kDefaultAntiAliasing;
+    std::string error;
+    if (!scene_->useShadows(shadows, error)) {
+        Log::write("Sun shadows are off: " + error);
+        scene_->useShadows(Shadows::Off, error);
+    }
+
+    std::string name = lookSetting(options_.antiAliasing, "antiAliasing");
+    aa_ = software ? kSoftwareAntiAliasing : kDefaultAntiAliasing;
     if (name.empty()) return;
     AntiAliasing asked{};
     if (!parseAntiAliasing(name, asked)) {
@@ -154,7 +174,7 @@ bool Renderer::resize(int w, int h) {
     };
     glGenFramebuffers(1, &drawFbo_);
     glGenRenderbuffers(1, &depthRb_);
-    storage(depthRb_, GL_DEPTH_COMPONENT24, samples);
+    storage(depthRb_, GL_DEPTH24_STENCIL8, samples);
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     if (aa_ == AntiAliasing::Fxaa) {
         // The 3D frame is a texture that the smoothing pass reads.
@@ -169,7 +189,7 @@ bool Renderer::resize(int w, int h) {
         storage(colorRb_, GL_RGBA8, samples);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
     }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (aa_ != AntiAliasing::Off) {
         // The smoothed (or resolved) frame, which the UI is drawn over and frames are read from.
@@ -198,7 +218,6 @@ void Renderer::drawFxaa(int w, int h) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glUseProgram(fxaaProgram_);
-    glUniform2f(fxaaTexel_, 1.0f / float(w), 1.0f / float(h));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, colorTexture_);
     glBindVertexArray(fxaaVao_);
@@ -213,7 +232,7 @@ void Renderer::render() {
     stats_ = {};
     const FrameSources& e = sources_;
     if (!e.world || !e.content || !e.app || !e.clock) return;
-    if (!aaChosen_) chooseAntiAliasing();
+    if (!aaChosen_) chooseLook();
     const int w = Screen::width(), h = Screen::height();
     // Once the targets are made the frame is drawn through: a size means there is a frame to read.
     if ((w != width_ || h != height_) && !resize(w, h)) return;

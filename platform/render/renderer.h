@@ -1,5 +1,6 @@
 #pragma once
 #include "render/frame_renderer.h"
+#include "render/scene_pass.h"
 
 #include <cstdint>
 #include <memory>
@@ -8,7 +9,6 @@
 
 namespace bw {
 
-class ScenePass;
 class DebugLinePass;
 struct DebugLine;
 class UiPass;
@@ -30,8 +30,11 @@ enum class AntiAliasing { Off, Fxaa, Msaa2, Msaa4 };
 const char* antiAliasingName(AntiAliasing a);
 /// Reads a name; false for one it does not know.
 bool parseAntiAliasing(const std::string& name, AntiAliasing& out);
-/// What a run without the setting gets: the one that keeps a software rasteriser in its frame time.
+/// What a run without the setting gets on a GPU: smoothing costs one full-screen pass. A software
+/// rasteriser pays several milliseconds for every texture read of that pass, more than its frame
+/// has to spare, so it gets none.
 constexpr AntiAliasing kDefaultAntiAliasing = AntiAliasing::Fxaa;
+constexpr AntiAliasing kSoftwareAntiAliasing = AntiAliasing::Off;
 
 /// Draws the running engine's world: the shadow map, instanced primitives, the sky, the
 /// anti-aliasing pass, then every canvas, then the busy indicator. It renders into its own
@@ -43,7 +46,9 @@ public:
         bool present = false; ///< copy each frame to the context's own framebuffer (a window)
         /// The anti-aliasing by name; empty: the "antiAliasing" setting of the first game bound.
         std::string antiAliasing;
-        bool shadows = true; ///< sun shadows, where the GPU can draw them
+        /// The sun's shadows by name ("off", "ground", "map"); empty: the "shadows" setting of the
+        /// first game bound, else a shadow map, or ground shadows on a software rasteriser.
+        std::string shadows;
     };
 
     /// Builds shaders and meshes; nullptr with `error` set when the context cannot do it.
@@ -66,7 +71,8 @@ public:
     void finish();
     /// The anti-aliasing frames are drawn with (known once the first frame is drawn).
     AntiAliasing antiAliasing() const { return aa_; }
-    bool shadows() const;
+    /// The shadows frames are drawn with (known once the first frame is drawn).
+    Shadows shadows() const;
     /// Frame timing: each frame ends with a fence that waitForFrame() waits on.
     void setFrameTiming(bool on) { timing_ = on; }
     /// Waits until the GPU has finished the last frame drawn; false when it was not fenced.
@@ -76,8 +82,10 @@ public:
 
 private:
     Renderer() = default;
-    /// Settles the anti-aliasing from the options or the bound game's setting (once).
-    void chooseAntiAliasing();
+    /// Settles anti-aliasing and shadows from the options or the bound game's settings (once).
+    void chooseLook();
+    /// The option, else the bound game's setting of that name, as text ("" when neither is set).
+    std::string lookSetting(const std::string& option, const char* key) const;
     bool resize(int width, int height);
     void releaseTargets();
     void drawFxaa(int width, int height);
@@ -96,7 +104,6 @@ private:
     unsigned drawFbo_ = 0, readFbo_ = 0;
     unsigned colorRb_ = 0, colorTexture_ = 0, depthRb_ = 0, resolveRb_ = 0;
     unsigned fxaaProgram_ = 0, fxaaVao_ = 0;
-    int fxaaTexel_ = -1;
     AntiAliasing aa_ = kDefaultAntiAliasing;
     bool aaChosen_ = false, timing_ = false;
     void* fence_ = nullptr;

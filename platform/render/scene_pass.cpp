@@ -23,6 +23,7 @@ constexpr float kShadowSoftness = 0.75f;  ///< texels between the filtered taps
 constexpr float kLargeRadius = 60;        ///< pieces this big are ground, drawn after the rest
 constexpr float kFarGroundHeight = -0.03f; ///< just under the level's ground, which hides it there
 constexpr int kFarGroundMaterial = 1;
+constexpr float kGroundShadowHeight = 0.04f; ///< above the ground and the patches laid on it
 const glm::vec4 kMissing(1, 0, 1, 1); // magenta: impossible to miss, never used on purpose
 
 glm::vec3 rgb(const Color& c) {
@@ -88,6 +89,7 @@ ScenePass::~ScenePass() {
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteProgram(skyProgram_);
     glDeleteProgram(casterProgram_);
+    glDeleteProgram(groundShadowProgram_);
     for (auto& p : meshPrograms_)
         glDeleteProgram(p.id);
     glDeleteFramebuffers(1, &shadow_.fbo);
@@ -99,7 +101,20 @@ ScenePass::MeshProgram* ScenePass::meshProgram(int pattern) {
     return p.id ? &p : nullptr;
 }
 
-bool ScenePass::init(bool shadows, std::string& error) {
+const char* shadowsName(Shadows s) {
+    return s == Shadows::Map ? "map" : s == Shadows::Ground ? "ground" : "off";
+}
+
+bool parseShadows(const std::string& name, Shadows& out) {
+    for (Shadows s : {Shadows::Off, Shadows::Ground, Shadows::Map})
+        if (name == shadowsName(s)) {
+            out = s;
+            return true;
+        }
+    return false;
+}
+
+bool ScenePass::init(std::string& error) {
     skyProgram_ = gl::buildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (!skyProgram_) return false;
     casterProgram_ = gl::buildProgram(shaders::kCasterVertex, shaders::kCasterFragment, error);
@@ -111,39 +126,15 @@ bool ScenePass::init(bool shadows, std::string& error) {
     skyHorizon_ = skyLoc("uSkyHorizon");
     skyFog_ = skyLoc("uFogColor");
     casterViewProj_ = glGetUniformLocation(casterProgram_, "uViewProj");
-    if (shadows) {
-        std::string why;
-        if (!initShadows(why)) Log::write("Sun shadows are off: " + why);
-    }
-    // One program per texture pattern: a software rasteriser would run every pattern's code for
-    // every pixel if they shared one.
-    for (int pattern = 0; pattern < 3; ++pattern) {
-        std::string header = "#version 300 es\n#define PATTERN " + std::to_string(pattern) + "\n#define SHADOWS " +
-                             (shadow_.size ? "1" : "0") + "\n";
-        std::string vs = header + shaders::kMeshVertex, fs = header + shaders::kMeshFragment;
-        MeshProgram& p = meshPrograms_[pattern];
-        p.id = gl::buildProgram(vs.c_str(), fs.c_str(), error);
-        if (!p.id) return false;
-        auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
-        p.viewProj = loc("uViewProj");
-        p.sunDir = loc("uSunDir");
-        p.sunColor = loc("uSunColor");
-        p.ambient = loc("uAmbient");
-        p.skyTop = loc("uSkyTop");
-        p.ground = loc("uGround");
-        p.cameraPos = loc("uCameraPos");
-        p.fogColor = loc("uFogColor");
-        p.fog = loc("uFog");
-        p.color = loc("uColor");
-        p.color2 = loc("uColor2");
-        p.texRepeat = loc("uTexRepeat");
-        p.shadowMatrix = loc("uShadowMatrix");
-        p.shadowOffset = loc("uShadowOffset");
-        p.shadowMap = loc("uShadowMap");
-        p.shadowTexel = loc("uShadowTexel");
-        glUseProgram(p.id);
-        glUniform1i(p.shadowMap, 1); // the shadow map stays on texture unit 1
-    }
+    groundShadowProgram_ = gl::buildProgram(shaders::kGroundShadowVertex, shaders::kGroundShadowFragment, error);
+    if (!groundShadowProgram_) return false;
+    auto gsLoc = [&](const char* n) { return glGetUniformLocation(groundShadowProgram_, n); };
+    gsViewProj_ = gsLoc("uViewProj");
+    gsSunDir_ = gsLoc("uSunDir");
+    gsHeight_ = gsLoc("uHeight");
+    gsCameraPos_ = gsLoc("uCameraPos");
+    gsFog_ = gsLoc("uFog");
+    gsShadow_ = gsLoc("uShadow");
     glUseProgram(0);
     glGenBuffers(1, &instanceVbo_);
     for (int k = 0; k < kMeshKinds; ++k) {
@@ -180,7 +171,50 @@ bool ScenePass::init(bool shadows, std::string& error) {
     // Index 0 is what broken renderers draw with, index 1 the far ground (its colour is the scene's).
     materials_ = {Material{kMissing, kMissing}, Material{}};
     error = gl::takeError();
-    return error.empty() && particles_.init(error);
+    return error.empty() && particles_.init(error) && useShadows(Shadows::Off, error);
+}
+
+bool ScenePass::useShadows(Shadows shadows, std::string& error) {
+    shadows_ = shadows;
+    if (shadows == Shadows::Map && !shadow_.size) {
+        std::string why;
+        if (!initShadows(why)) {
+            Log::write("Sun shadows are drawn on the ground only: " + why);
+            shadows_ = Shadows::Ground;
+        }
+    }
+    // One program per texture pattern: a software rasteriser would run every pattern's code for
+    // every pixel if they shared one.
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        std::string header = "#version 300 es\n#define PATTERN " + std::to_string(pattern) + "\n#define SHADOWS " +
+                             (shadows_ == Shadows::Map ? "1" : "0") + "\n";
+        std::string vs = header + shaders::kMeshVertex, fs = header + shaders::kMeshFragment;
+        MeshProgram& p = meshPrograms_[pattern];
+        glDeleteProgram(p.id);
+        p.id = gl::buildProgram(vs.c_str(), fs.c_str(), error);
+        if (!p.id) return false;
+        auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.viewProj = loc("uViewProj");
+        p.sunDir = loc("uSunDir");
+        p.sunColor = loc("uSunColor");
+        p.ambient = loc("uAmbient");
+        p.skyTop = loc("uSkyTop");
+        p.ground = loc("uGround");
+        p.cameraPos = loc("uCameraPos");
+        p.fogColor = loc("uFogColor");
+        p.fog = loc("uFog");
+        p.color = loc("uColor");
+        p.color2 = loc("uColor2");
+        p.texRepeat = loc("uTexRepeat");
+        p.shadowMatrix = loc("uShadowMatrix");
+        p.shadowOffset = loc("uShadowOffset");
+        p.shadowMap = loc("uShadowMap");
+        p.shadowTexel = loc("uShadowTexel");
+        glUseProgram(p.id);
+        glUniform1i(p.shadowMap, 1); // the shadow map stays on texture unit 1
+    }
+    glUseProgram(0);
+    return true;
 }
 
 bool ScenePass::initShadows(std::string& why) {
@@ -293,7 +327,7 @@ void ScenePass::gather(World& world, Content& content, const View& v, const glm:
         glm::vec3 centre(m[3]);
         float radius = scale * 0.87f;
         bool inView = !sphereOutside(planes, centre, radius);
-        bool casts = r->castShadows && shadow_.size && materials_[size_t(material)].color.w >= 1.0f;
+        bool casts = r->castShadows && shadows_ != Shadows::Off && materials_[size_t(material)].color.w >= 1.0f;
         if (!inView) ++stats.meshCulled;
         if (!inView && !casts) continue;
         items_.push_back({{m, glm::vec4(r->textureOffset(), 0, 0)}, centre, radius,
@@ -376,6 +410,57 @@ void ScenePass::drawCasters(size_t first, RenderStats& stats) {
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+}
+
+void ScenePass::collectGroundCasters(const glm::mat4& viewProj, const glm::vec3& sunDir) {
+    // A caster's shadow lies where its centre meets the ground along the sun's rays.
+    auto planes = frustumPlanes(viewProj);
+    for (auto& list : casters_)
+        list.clear();
+    const float down = 1.0f / std::max(sunDir.y, 0.1f);
+    for (const Item& it : items_) {
+        if (!it.casts) continue;
+        glm::vec3 onGround = it.centre - sunDir * (it.centre.y * down);
+        if (!it.inView && sphereOutside(planes, onGround, it.radius * (1 + down))) continue;
+        casters_[it.mesh].push_back(&it);
+    }
+    groundCasterFirst_ = upload_.size();
+    for (auto& list : casters_)
+        for (const Item* it : list)
+            upload_.push_back(it->instance);
+}
+
+void ScenePass::drawGroundShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats) {
+    // Blended over the ground once per pixel: the stencil keeps overlapping casters from darkening
+    // it twice; the ground's depth hides what falls behind hills and walls.
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(groundShadowProgram_);
+    glUniformMatrix4fv(gsViewProj_, 1, GL_FALSE, glm::value_ptr(light.viewProj));
+    glUniform3fv(gsSunDir_, 1, glm::value_ptr(light.sunDir));
+    glUniform1f(gsHeight_, kGroundShadowHeight);
+    glUniform3fv(gsCameraPos_, 1, glm::value_ptr(light.cameraPos));
+    glUniform2fv(gsFog_, 1, glm::value_ptr(fog));
+    glUniform4f(gsShadow_, 0.05f, 0.08f, 0.2f, 0.33f); // a cool, see-through shade
+    size_t first = groundCasterFirst_;
+    for (int mesh = 0; mesh < kMeshKinds; ++mesh) {
+        if (casters_[mesh].empty()) continue;
+        const MeshBuffers& mb = meshes_[size_t(mesh)];
+        bindInstances(mb, first);
+        glDrawElementsInstanced(GL_TRIANGLES, mb.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                GLsizei(casters_[mesh].size()));
+        first += casters_[mesh].size();
+        ++stats.drawCalls;
+        stats.shadowCasters += int(casters_[mesh].size());
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glDepthMask(GL_TRUE);
 }
 
 void ScenePass::drawSky(const View& v, const glm::mat4& viewProj, const Environment& env, RenderStats& stats) {
@@ -512,24 +597,26 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
                 upload_.push_back(it->instance);
         }
     const size_t casterFirst = upload_.size();
-    if (shadow_.size)
-        fitShadows(v, aspect, camera ? camera->fieldOfView : 60.0f, farPlane, sunDir);
+    if (shadows_ == Shadows::Map) fitShadows(v, aspect, camera ? camera->fieldOfView : 60.0f, farPlane, sunDir);
+    if (shadows_ == Shadows::Ground) collectGroundCasters(viewProj, sunDir);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload_.size() * sizeof(Instance)), upload_.data(), GL_STREAM_DRAW);
-    if (shadow_.size) drawCasters(casterFirst, stats);
+    if (shadows_ == Shadows::Map) drawCasters(casterFirst, stats);
 
     glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    glStencilMask(0xff);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glFrontFace(GL_CW); // outward faces wind clockwise on a left-handed screen
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow_.texture);
     glActiveTexture(GL_TEXTURE0);
     Lighting light{viewProj, sunDir, sunColor, v.position, env};
     drawGroups(opaque, light, stats);
+    if (shadows_ == Shadows::Ground) drawGroundShadows(light, {env->fogStart, env->fogEnd}, stats);
     drawSky(v, viewProj, *env, stats);
     if (!blended.empty()) {
         glEnable(GL_BLEND);

@@ -27,6 +27,13 @@ const Camera* activeCamera(const World& world);
 /// Left-handed: +Z is forward, +Y up, +X right.
 View makeView(const Camera* camera, float aspect);
 
+/// How the sun's shadows are drawn: not at all; laid flat on the ground (cheap: a software
+/// rasteriser's pick); or from a shadow map, on the ground and on each other.
+enum class Shadows { Off, Ground, Map };
+/// The "shadows" setting's names: "off", "ground", "map".
+const char* shadowsName(Shadows s);
+bool parseShadows(const std::string& name, Shadows& out);
+
 /// The sun's shadow map: depth from the sun over the part of the world in view, fitted to the view
 /// each frame and moved in whole texels so that edges hold still while the camera moves.
 struct ShadowMap {
@@ -47,12 +54,15 @@ public:
     ScenePass(const ScenePass&) = delete;
     ScenePass& operator=(const ScenePass&) = delete;
 
-    /// Builds programs and meshes in the current context. Without what the shadow map needs the pass
-    /// goes on without shadows (one line in the log says why).
-    bool init(bool shadows, std::string& error);
-    /// Draws into the bound framebuffer, `width` x `height` pixels.
+    /// Builds programs and meshes in the current context; frames have no shadows until useShadows.
+    bool init(std::string& error);
+    /// Builds what frames with `shadows` need. A GPU without what the shadow map needs gets ground
+    /// shadows instead (one line in the log says why).
+    bool useShadows(Shadows shadows, std::string& error);
+    /// Draws into the bound framebuffer, `width` x `height` pixels. The framebuffer needs a stencil
+    /// buffer for ground shadows.
     void draw(World& world, Content& content, int width, int height, RenderStats& stats);
-    bool shadows() const { return shadow_.size > 0; }
+    Shadows shadows() const { return shadows_; }
 
 private:
     struct MeshBuffers {
@@ -109,6 +119,9 @@ private:
     void fitShadows(const View& v, float aspect, float fov, float farPlane, const glm::vec3& sunDir);
     /// Draws the casters (uploaded from `first` on) into the shadow map.
     void drawCasters(size_t first, RenderStats& stats);
+    /// Adds what casts a shadow into the view to the upload, for ground shadows.
+    void collectGroundCasters(const glm::mat4& viewProj, const glm::vec3& sunDir);
+    void drawGroundShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats);
     void drawSky(const View& v, const glm::mat4& viewProj, const Environment& env, RenderStats& stats);
     void drawGroups(const std::vector<Group*>& groups, const Lighting& light, RenderStats& stats);
     void bindInstances(const MeshBuffers& mb, size_t first);
@@ -117,6 +130,10 @@ private:
     unsigned skyProgram_ = 0, casterProgram_ = 0, instanceVbo_ = 0;
     int skyInvViewProj_ = -1, skyCameraPos_ = -1, skyTop_ = -1, skyHorizon_ = -1, skyFog_ = -1;
     int casterViewProj_ = -1;
+    unsigned groundShadowProgram_ = 0;
+    int gsViewProj_ = -1, gsSunDir_ = -1, gsHeight_ = -1, gsCameraPos_ = -1, gsFog_ = -1, gsShadow_ = -1;
+    Shadows shadows_ = Shadows::Off;
+    size_t groundCasterFirst_ = 0;
     MeshProgram meshPrograms_[3];
     ShadowMap shadow_;
     std::vector<MeshBuffers> meshes_;

@@ -145,42 +145,66 @@ void main() {
 }
 )";
 
+const char* const kGroundShadowVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in mat4 aModel;
+uniform mat4 uViewProj;
+uniform vec3 uSunDir;     // towards the sun
+uniform float uHeight;    // the ground's height, and a little
+uniform vec3 uCameraPos;
+uniform vec2 uFog;        // start, end
+out float vFade;
+void main() {
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    // Along the sun's rays down onto the ground.
+    world.xyz -= uSunDir * ((world.y - uHeight) / max(uSunDir.y, 0.1));
+    world.y = uHeight;
+    vFade = 1.0 - clamp((distance(world.xyz, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kGroundShadowFragment = R"(#version 300 es
+precision mediump float;
+in float vFade;
+uniform vec4 uShadow; // colour and strength
+out vec4 outColor;
+void main() {
+    outColor = vec4(uShadow.rgb, uShadow.a * vFade);
+}
+)";
+
 const char* const kFxaaVertex = R"(#version 300 es
-out vec2 vUv;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vUv = p * 0.5 + 0.5;
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
 
-// Fast approximate anti-aliasing: the luma of four diagonal neighbours (each tap a bilinear mean)
-// gives the edge's direction; the pixel is blended along it, unless that reaches past the local
-// range of brightness (a detail, not an edge).
+// Fast approximate anti-aliasing, kept to five whole-texel reads (a software rasteriser pays for
+// every filtered one): where the luma of the four neighbours says there is an edge, the pixel is
+// blended with the two neighbours across it, as much as the contrast calls for.
 const char* const kFxaaFragment = R"(#version 300 es
 precision mediump float;
-in highp vec2 vUv;
 uniform sampler2D uFrame;
-uniform highp vec2 uTexel;
 out vec4 outColor;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    vec3 m = texture(uFrame, vUv).rgb;
-    float nw = luma(texture(uFrame, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
-    float ne = luma(texture(uFrame, vUv + vec2(0.5, 0.5) * uTexel).rgb);
-    float sw = luma(texture(uFrame, vUv + vec2(-0.5, -0.5) * uTexel).rgb);
-    float se = luma(texture(uFrame, vUv + vec2(0.5, -0.5) * uTexel).rgb);
-    float lm = luma(m);
-    float lo = min(lm, min(min(nw, ne), min(sw, se)));
-    float hi = max(lm, max(max(nw, ne), max(sw, se)));
-    vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
-    float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
-    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
-    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
-    vec3 a = 0.5 * (texture(uFrame, vUv - dir * (1.0 / 6.0)).rgb + texture(uFrame, vUv + dir * (1.0 / 6.0)).rgb);
-    vec3 b = a * 0.5 + 0.25 * (texture(uFrame, vUv - dir * 0.5).rgb + texture(uFrame, vUv + dir * 0.5).rgb);
-    float lb = luma(b);
-    outColor = vec4(lb < lo || lb > hi ? a : b, 1.0);
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(uFrame, 0) - 1;
+    vec3 m = texelFetch(uFrame, p, 0).rgb;
+    vec3 n = texelFetch(uFrame, min(p + ivec2(0, 1), last), 0).rgb;
+    vec3 s = texelFetch(uFrame, max(p - ivec2(0, 1), ivec2(0)), 0).rgb;
+    vec3 e = texelFetch(uFrame, min(p + ivec2(1, 0), last), 0).rgb;
+    vec3 w = texelFetch(uFrame, max(p - ivec2(1, 0), ivec2(0)), 0).rgb;
+    float lm = luma(m), ln = luma(n), ls = luma(s), le = luma(e), lw = luma(w);
+    float lo = min(lm, min(min(ln, ls), min(le, lw)));
+    float hi = max(lm, max(max(ln, ls), max(le, lw)));
+    // Across the edge: the pair whose sum strays most from twice the middle.
+    float vertical = abs(ln + ls - 2.0 * lm), horizontal = abs(le + lw - 2.0 * lm);
+    vec3 across = vertical >= horizontal ? n + s : e + w;
+    float k = smoothstep(0.04, 0.2, hi - lo) * 0.5;
+    outColor = vec4(mix(m, (m + across) / 3.0, k * 1.5), 1.0);
 }
 )";
 

@@ -13,6 +13,9 @@ extern const char* const kMeshFragment;
 /// What casts a shadow: depth only, drawn from the sun.
 extern const char* const kCasterVertex;
 extern const char* const kCasterFragment;
+/// Sun shadows laid flat on the ground: what casts them, pressed along the sun's rays onto it.
+extern const char* const kGroundShadowVertex;
+extern const char* const kGroundShadowFragment;
 /// The anti-aliasing pass over the finished 3D frame.
 extern const char* const kFxaaVertex;
 extern const char* const kFxaaFragment;
