@@ -15,7 +15,7 @@
 namespace bw {
 namespace {
 
-constexpr int kMeshKinds = 6;
+constexpr int kMeshKinds = 7;
 constexpr int kShadowMapSize = 2048;
 constexpr float kShadowDistance = 50;     ///< metres from the camera that get shadows
 constexpr float kShadowCasterReach = 60;  ///< how far towards the sun casters are looked for
