@@ -212,8 +212,19 @@ bool Renderer::resize(int w, int h) {
     return true;
 }
 
-void Renderer::drawFxaa(int w, int h) {
-    glBindFramebuffer(GL_FRAMEBUFFER, readFbo_);
+bool Renderer::windowHasDepthAndStencil() {
+    GLint bound = 0, depth = 0, stencil = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    gl::takeError(); // a context without a window buffer answers with an error: no depth, then
+    return depth >= 16 && stencil >= 8;
+}
+
+void Renderer::drawFxaa(unsigned target, int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -236,7 +247,13 @@ void Renderer::render() {
     const int w = Screen::width(), h = Screen::height();
     // Once the targets are made the frame is drawn through: a size means there is a frame to read.
     if ((w != width_ || h != height_) && !resize(w, h)) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    // A window's frame is drawn straight into the window's own buffer where it has depth and
+    // stencil: copying a finished frame costs a software rasteriser a full-screen pass. Reading a
+    // frame back then draws it again into the renderer's own buffers (see readPixels).
+    if (options_.present && windowDepth_ < 0) windowDepth_ = windowHasDepthAndStencil() ? 1 : 0;
+    direct_ = options_.present && windowDepth_ == 1 && !capturing_;
+    const GLuint out = direct_ ? 0 : frameFbo();
+    glBindFramebuffer(GL_FRAMEBUFFER, aa_ == AntiAliasing::Off ? out : drawFbo_);
     scene_->draw(*e.world, *e.content, w, h, stats_);
     if (PhysicsWorld* physics = PhysicsWorld::current(); physics && physics->debugDraw) {
         // The collider drawing goes over the scene and under the UI.
@@ -248,16 +265,16 @@ void Renderer::render() {
     // The 3D frame is smoothed (or resolved) before the UI goes over it: the UI's edges are smooth
     // already, and its text stays sharp.
     if (aa_ == AntiAliasing::Fxaa) {
-        drawFxaa(w, h);
-    } else if (readFbo_) {
+        drawFxaa(out, w, h);
+    } else if (aa_ != AntiAliasing::Off) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, readFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
+    glBindFramebuffer(GL_FRAMEBUFFER, out);
     ui_->draw(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
               e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
-    if (options_.present) {
+    if (options_.present && !direct_ && !capturing_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -282,7 +299,16 @@ void Renderer::finish() {
     glFinish();
 }
 
+void Renderer::captureIfDirect() {
+    if (!direct_) return;
+    // The window's buffer cannot be read once shown: the frame is drawn again into the own one.
+    capturing_ = true;
+    render();
+    capturing_ = false;
+}
+
 bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
+    captureIfDirect();
     if (!width_) return false; // no frame yet, or its buffers could not be made
     w = width_;
     h = height_;
@@ -300,6 +326,7 @@ bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
 }
 
 uint32_t Renderer::pixel(int x, int y) {
+    captureIfDirect();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     uint8_t p[4] = {0, 0, 0, 0};
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo());

@@ -88,7 +88,10 @@ private:
     std::string lookSetting(const std::string& option, const char* key) const;
     bool resize(int width, int height);
     void releaseTargets();
-    void drawFxaa(int width, int height);
+    void drawFxaa(unsigned target, int width, int height);
+    static bool windowHasDepthAndStencil();
+    /// When the last frame went straight to the window, draws it again into the own buffers.
+    void captureIfDirect();
     /// The framebuffer a finished frame is read from: the resolved or smoothed copy, if there is one.
     unsigned frameFbo() const { return readFbo_ ? readFbo_ : drawFbo_; }
 
@@ -106,6 +109,8 @@ private:
     unsigned fxaaProgram_ = 0, fxaaVao_ = 0;
     AntiAliasing aa_ = kDefaultAntiAliasing;
     bool aaChosen_ = false, timing_ = false;
+    bool direct_ = false, capturing_ = false; ///< the last frame went to the window; drawing it again
+    int windowDepth_ = -1;                    ///< whether the window's buffer has depth and stencil
     void* fence_ = nullptr;
     double submitSeconds_ = 0;
 };
