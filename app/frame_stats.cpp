@@ -50,6 +50,7 @@ void FrameStats::shown(Engine& engine) {
     else
         std::fputs("-", file_);
     std::fprintf(file_, " %.3f\n", ms(now - began_));
+    std::fflush(file_); // the lines are there however the run ends
 }
 
 } // namespace bw
