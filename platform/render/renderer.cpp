@@ -245,13 +245,15 @@ void Renderer::render() {
     if (!e.world || !e.content || !e.app || !e.clock) return;
     if (!aaChosen_) chooseLook();
     const int w = Screen::width(), h = Screen::height();
-    // Once the targets are made the frame is drawn through: a size means there is a frame to read.
-    if ((w != width_ || h != height_) && !resize(w, h)) return;
     // A window's frame is drawn straight into the window's own buffer where it has depth and
     // stencil: copying a finished frame costs a software rasteriser a full-screen pass. Reading a
-    // frame back then draws it again into the renderer's own buffers (see readPixels).
+    // frame back then draws it again into the renderer's own buffers (see readPixels), which are
+    // only made when something needs them.
     if (options_.present && windowDepth_ < 0) windowDepth_ = windowHasDepthAndStencil() ? 1 : 0;
     direct_ = options_.present && windowDepth_ == 1 && !capturing_;
+    const bool ownBuffers = !direct_ || aa_ != AntiAliasing::Off;
+    // Once the targets are made the frame is drawn through: a size means there is a frame to read.
+    if (ownBuffers && (w != width_ || h != height_) && !resize(w, h)) return;
     const GLuint out = direct_ ? 0 : frameFbo();
     glBindFramebuffer(GL_FRAMEBUFFER, aa_ == AntiAliasing::Off ? out : drawFbo_);
     scene_->draw(*e.world, *e.content, w, h, stats_);
