@@ -16,20 +16,19 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 cc -O2 -shared -fPIC -o "$scratch/swap_clock.so" bench/swap_clock.c -ldl
 
-summary() { # label file column (frame-stats) or "clock"
-  python3 - "$@" << 'PY'
-import statistics, sys
-label, path, column = sys.argv[1], sys.argv[2], sys.argv[3]
-if column == "clock":
-    t = [float(x) for x in open(path)]
-    v = [(b - a) * 1000 for a, b in zip(t, t[1:])]
-else:
-    v = [float(l.split()[int(column)]) for l in open(path) if not l.startswith('#') and l.split()[int(column)] != '-']
-v = sorted(v[1:])  # the first frame holds the start-up
-if not v:
-    sys.exit(f"{label}: no frames")
-print(f"{label:<34} frames {len(v) + 1:5d}  median {statistics.median(v):6.1f} ms  p95 {v[int(0.95 * (len(v) - 1))]:6.1f} ms")
-PY
+summary() { # label file column: a frame-stats column, or "clock" for the outside clock's times
+  local label="$1" file="$2" column="$3"
+  if [ "$column" = clock ]; then
+    awk 'NR > 1 { print ($1 - prev) * 1000 } { prev = $1 }' "$file"
+  else
+    awk -v c="$column" '!/^#/ && $(c + 1) != "-" { print $(c + 1) }' "$file"
+  fi | tail -n +2 | sort -g | awk -v label="$label" '
+    { v[NR] = $1 }  # the first frame, which holds the start-up, is left out above
+    END {
+      if (NR == 0) { print label ": no frames"; exit 1 }
+      median = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      printf "%-34s frames %5d  median %6.1f ms  p95 %6.1f ms\n", label, NR + 1, median, v[int(0.95 * (NR - 1)) + 1]
+    }'
 }
 
 for level in "${levels[@]}"; do
