@@ -21,6 +21,8 @@ const char* usageText() {
            "  --autoplay [LEVEL|all] the bot plays through the real inputs until the level is complete\n"
            "  --screenshot FILE     write a PNG of the frame after --after SECONDS (default 1), then exit\n"
            "  --window WxH          the window's size in pixels (default 1280x720), e.g. 1024x768 for 4:3\n"
+           "  --frame-stats FILE    write a line per frame: its number, logic, physics and submit CPU\n"
+           "                        time, and when the GPU had finished it and it was shown (ms)\n"
            "  --check-content       validate all content (or that of --content DIR) and exit\n"
            "  --help | --version\n";
 }
@@ -56,6 +58,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             if (!value(o.settings)) return false;
         } else if (a == "--content") {
             if (!value(o.content)) return false;
+        } else if (a == "--frame-stats") {
+            if (!value(o.frameStats)) return false;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return false;
         } else if (a == "--after") {
@@ -73,8 +77,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             if (!value(v)) return false;
             int w = 0, h = 0;
             char x = 0, rest = 0;
-            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 320 || h < 180 ||
-                w > 8192 || h > 8192) {
+            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 320 ||
+                h < 180 || w > 8192 || h > 8192) {
                 error = "--window needs a size like 1024x768 (from 320x180 to 8192x8192)";
                 return false;
             }

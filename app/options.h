@@ -8,7 +8,7 @@ namespace bw {
 /// The command line of `bulwark`.
 struct Options {
     bool help = false, version = false, checkContent = false, headless = false;
-    std::string store, scene, scenario, trace, settings, content, autoplay, screenshot;
+    std::string store, scene, scenario, trace, settings, content, autoplay, screenshot, frameStats;
     bool autoplaySet = false, afterSet = false;
     double after = 1.0;
     int windowWidth = 1280, windowHeight = 720; ///< --window WIDTHxHEIGHT

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/autoplay.h"
+#include "app/frame_stats.h"
 #include "app/log.h"
 #include "app/scenario.h"
 #include "audio/audio.h"
@@ -28,6 +29,12 @@ constexpr int kOffscreenWidth = 1280, kOffscreenHeight = 720;
 
 void setScreen(glm::ivec2 size) {
     Screen::setSize(size.x, size.y);
+}
+
+Renderer::Options presenting(bool present) {
+    Renderer::Options o;
+    o.present = present;
+    return o;
 }
 
 /// The services a windowed run adds to the engine. Scripted runs and screenshots stay silent.
@@ -75,12 +82,59 @@ public:
     }
 
 private:
-    struct sigaction oldTerm_ {}, oldInt_ {};
+    struct sigaction oldTerm_ {
+    }, oldInt_{};
 };
+
+/// Keeps real-time frames to the display: where swaps wait for its refresh (vsync) they set the
+/// pace; else, or while the window cannot be seen, frames are slept to 60 a second. Swaps that claim
+/// to wait but come back at once (a virtual display) are found out in the first second.
+class FramePacer {
+public:
+    explicit FramePacer(bool vsync) : vsync_(vsync) {}
+    /// After each shown frame: sleeps until the next one is due, unless the display paces them.
+    void shown(bool visible) {
+        const auto now = Steady::now();
+        if (vsync_ && visible) {
+            if (probed_ < kProbeFrames) {
+                fast_ += now - last_ < std::chrono::milliseconds(11);
+                if (++probed_ == kProbeFrames && fast_ * 3 > kProbeFrames * 2) {
+                    vsync_ = false;
+                    Log::write("The display does not pace the frames; they are paced to 60 a second");
+                }
+            }
+            last_ = next_ = now;
+            return;
+        }
+        next_ += kFrame;
+        // A frame that ran long starts the count again rather than rushing the next ones.
+        if (next_ < now - kFrame) next_ = now;
+        std::this_thread::sleep_until(next_);
+        last_ = Steady::now();
+    }
+
+private:
+    using Steady = std::chrono::steady_clock;
+    static constexpr auto kFrame = std::chrono::microseconds(16667);
+    static constexpr int kProbeFrames = 60;
+    bool vsync_;
+    int probed_ = 0, fast_ = 0;
+    Steady::time_point last_ = Steady::now(), next_ = last_;
+};
+
+/// Runs one frame of `seconds` and shows it in `window` if there is one, noting what it cost in
+/// `stats` if they are kept.
+void shownFrame(Engine& engine, Window* window, FrameStats* stats, double seconds) {
+    if (stats) stats->begin(engine);
+    engine.frame(seconds);
+    if (stats) stats->drawn(engine);
+    if (window) window->swap();
+    if (stats) stats->shown(engine);
+}
 
 /// One fixed frame of a scripted run, drawn and shown when there is a window. A closed window or a
 /// stop signal ends the run here.
-void scriptedFrame(Engine& engine, Window* window) {
+void scriptedFrame(Engine& engine, Window* window, FrameStats* stats) {
     if (std::string sig = StopSignals::received(); !sig.empty()) throw RunStopped{sig};
     // Scripted runs take no input from the desk, so they repeat exactly.
     if (window) {
@@ -88,8 +142,7 @@ void scriptedFrame(Engine& engine, Window* window) {
         setScreen(window->drawableSize());
     }
     const auto began = std::chrono::steady_clock::now();
-    engine.frame(kScriptFrame);
-    if (window) window->swap();
+    shownFrame(engine, window, stats, kScriptFrame);
     // While a download is in flight the frame lasts its 1/60 s of real time, so that game time
     // does not run ahead of the network.
     engine.waitOnServices(kScriptFrame -
@@ -97,7 +150,7 @@ void scriptedFrame(Engine& engine, Window* window) {
 }
 
 /// The game in real time until it quits, its window closes or a stop signal comes.
-int playRealTime(Engine& engine, const Options& o, const RunDevices& d) {
+int playRealTime(Engine& engine, const Options& o, const RunDevices& d, FrameStats* stats) {
     // Nothing reads the kept lines in real-time play; the --trace file still gets every one.
     Log::setKeepTrace(false);
     struct KeepTraceAgain {
@@ -105,7 +158,9 @@ int playRealTime(Engine& engine, const Options& o, const RunDevices& d) {
     } keepTraceAgain;
     if (!openStartScene(engine, o)) return 2;
     using Steady = std::chrono::steady_clock;
-    auto last = Steady::now(), next = last;
+    auto last = Steady::now();
+    // Headless frames are 1/60 s of game time each, kept in step with real time.
+    FramePacer pacer(d.window && d.window->vsync());
     while (!engine.app().quitRequested() && StopSignals::received().empty()) {
         const auto began = Steady::now();
         double dt = kScriptFrame;
@@ -116,16 +171,8 @@ int playRealTime(Engine& engine, const Options& o, const RunDevices& d) {
             dt = std::chrono::duration<double>(began - last).count();
             last = began;
         }
-        engine.frame(dt);
-        if (d.window) d.window->swap();
-        // Headless frames are 1/60 s of game time each, kept in step with real time; a window
-        // without vsync (or that nobody can see) is paced instead of spinning.
-        if (!d.window) {
-            next += std::chrono::microseconds(16667);
-            std::this_thread::sleep_until(next);
-        } else if (!d.window->vsync() || !d.window->visible()) {
-            std::this_thread::sleep_until(began + std::chrono::microseconds(16667));
-        }
+        shownFrame(engine, d.window, stats, dt);
+        pacer.shown(!d.window || d.window->visible());
     }
     if (std::string sig = StopSignals::received(); !sig.empty())
         std::fprintf(stderr, "bulwark: %s: the game ends\n", sig.c_str());
@@ -134,6 +181,12 @@ int playRealTime(Engine& engine, const Options& o, const RunDevices& d) {
 
 /// The run itself, with the engine: scripted, the bot, a screenshot, or real time.
 int runWithEngine(const Options& o, RunDevices d) {
+    FrameStats frameStats;
+    if (!o.frameStats.empty() && !frameStats.open(o.frameStats, d.renderer)) {
+        std::fprintf(stderr, "bulwark: cannot write the frame statistics file %s\n", o.frameStats.c_str());
+        return 2;
+    }
+    FrameStats* stats = frameStats.isOpen() ? &frameStats : nullptr;
     // Made after the devices it is given, so it goes before them.
     Engine engine(engineOptions(o, d.window == nullptr && d.renderer == nullptr));
     if (d.renderer) engine.setRenderer(d.renderer);
@@ -145,17 +198,18 @@ int runWithEngine(const Options& o, RunDevices d) {
             if (!d.screenshot && d.renderer)
                 d.screenshot = [r = d.renderer](const std::string& file) { return r->writePng(file); };
             if (!d.screenshot) d.screenshot = offscreenScreenshots();
-            rc = runScript(engine, o, d.window, std::move(d.screenshot));
+            rc = runScript(engine, o, d.window, std::move(d.screenshot), stats);
         } else if (o.autoplaySet) {
             // The bot plays in fixed frames like a script, through the same inputs a child has.
-            rc = runAutoplay(engine, o.autoplay, [&engine, &d] { scriptedFrame(engine, d.window); });
+            rc = runAutoplay(engine, o.autoplay,
+                             [&engine, &d, stats] { scriptedFrame(engine, d.window, stats); });
         } else if (!o.screenshot.empty()) {
             if (!openStartScene(engine, o)) return 2;
             const long frames = std::max(1L, std::lround(o.after / kScriptFrame));
             for (long i = 0; i < frames; ++i)
-                scriptedFrame(engine, d.window);
+                scriptedFrame(engine, d.window, stats);
         } else {
-            rc = playRealTime(engine, o, d);
+            rc = playRealTime(engine, o, d, stats);
             if (rc != 0) return rc;
         }
         if (!o.screenshot.empty() && d.renderer && !d.renderer->writePng(o.screenshot)) {
@@ -202,10 +256,10 @@ bool openStartScene(Engine& engine, const Options& o) {
 }
 
 int runScript(Engine& engine, const Options& o, Window* window,
-              std::function<bool(const std::string& file)> screenshot) {
+              std::function<bool(const std::string& file)> screenshot, FrameStats* stats) {
     if (!openStartScene(engine, o)) return 2;
     ScenarioRunner runner(engine, o.scenario);
-    runner.runFrame = [&engine, window] { scriptedFrame(engine, window); };
+    runner.runFrame = [&engine, window, stats] { scriptedFrame(engine, window, stats); };
     runner.screenshot = std::move(screenshot);
     return runner.run();
 }
@@ -219,7 +273,8 @@ int runGame(const Options& o, RunDevices d) {
     int rc = runWithEngine(o, std::move(d));
     // A trace that did not reach the disk whole (a full disk) fails the run like any other write.
     if (std::string why; !Log::closeTraceFile(&why)) {
-        std::fprintf(stderr, "bulwark: the trace file %s could not be written (%s)\n", o.trace.c_str(), why.c_str());
+        std::fprintf(stderr, "bulwark: the trace file %s could not be written (%s)\n", o.trace.c_str(),
+                     why.c_str());
         if (rc == 0) rc = 1;
     }
     return rc;
@@ -236,7 +291,7 @@ int runWindowed(const Options& o) {
         std::fflush(stdout); // a headless run may be stopped by a signal; the reason must be out by then
         return kNoWindow;
     }
-    std::unique_ptr<Renderer> renderer = Renderer::create({4, true}, why);
+    std::unique_ptr<Renderer> renderer = Renderer::create(presenting(true), why);
     if (!renderer) {
         std::printf("bulwark: the renderer cannot start (%s); running headless\n", why.c_str());
         std::fflush(stdout);
@@ -261,7 +316,7 @@ int runScreenshot(const Options& o) {
         }
         setScreen({kOffscreenWidth, kOffscreenHeight});
     }
-    std::unique_ptr<Renderer> renderer = Renderer::create({4, window != nullptr}, why);
+    std::unique_ptr<Renderer> renderer = Renderer::create(presenting(window != nullptr), why);
     if (!renderer) {
         std::fprintf(stderr, "bulwark: the renderer cannot start (%s)\n", why.c_str());
         return 1;
@@ -281,7 +336,7 @@ std::function<bool(const std::string&)> offscreenScreenshots() {
             state->tried = true;
             std::string why;
             state->context = OffscreenContext::create(why);
-            if (state->context) state->renderer = Renderer::create({4, false}, why);
+            if (state->context) state->renderer = Renderer::create({}, why);
             if (!state->renderer) Log::write("Screenshots cannot be drawn here: " + why);
         }
         if (!state->renderer) return false;

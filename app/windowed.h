@@ -7,6 +7,7 @@
 namespace bw {
 
 class Engine;
+class FrameStats;
 class Renderer;
 class Window;
 
@@ -47,9 +48,10 @@ std::string startScene(const Options& options);
 /// starts with none). False, said on stderr, for a scene the content does not have.
 bool openStartScene(Engine& engine, const Options& options);
 
-/// Runs --scenario (after --scene, if named) in 1/60 s frames, shown in `window` if there is one.
+/// Runs --scenario (after --scene, if named) in 1/60 s frames, shown in `window` if there is one,
+/// each frame's costs noted in `stats` if they are kept.
 int runScript(Engine& engine, const Options& options, Window* window,
-              std::function<bool(const std::string& file)> screenshot);
+              std::function<bool(const std::string& file)> screenshot, FrameStats* stats = nullptr);
 
 /// For scripted headless runs: a screenshot hook that draws the current frame offscreen on demand
 /// (no window is opened). The context is made on first use; the hook fails if it cannot be.

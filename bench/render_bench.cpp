@@ -128,8 +128,10 @@ BENCHMARK(BM_RenderFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
 namespace {
 
 // Every mission's world as the game shows it (the gameplay scene with its panels, 1 s in), so the
-// busiest one can be found: CPU time to submit a frame, and its draw calls.
-void BM_RenderMission(benchmark::State& state) {
+// busiest one can be found: the CPU time to submit a frame, and its draw calls. This is not what a
+// frame costs (the GPU's part is left out, and the frame stands still): bench/render.sh times the
+// game's real frames to the GPU's finish.
+void BM_RenderMissionSubmitOnly(benchmark::State& state) {
     std::string why;
     auto context = OffscreenContext::create(why);
     if (!context) return state.SkipWithError(("no OpenGL ES 3.0 context: " + why).c_str());
@@ -153,10 +155,11 @@ void BM_RenderMission(benchmark::State& state) {
         }
         report(state, *renderer);
         state.counters["objects"] = double(engine.world().objectCount());
+        state.SetLabel("CPU submit only, not the frame's cost");
     }
     renderer.reset();
     Screen::setSize(1920, 1080);
 }
-BENCHMARK(BM_RenderMission)->ArgName("level")->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderMissionSubmitOnly)->ArgName("level")->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -49,7 +49,8 @@ void registerPlatformTypes() {
     r.add<SceneLoader>("SceneLoader");
     r.add<SimulatedAd>("SimulatedAd");
     r.addEnum<Mesh>("Mesh",
-                    {{"Box", 0}, {"Cylinder", 1}, {"Cone", 2}, {"Sphere", 3}, {"Capsule", 4}, {"Plane", 5}});
+                    {{"Box", 0}, {"Cylinder", 1}, {"Cone", 2}, {"Sphere", 3}, {"Capsule", 4}, {"Plane", 5},
+                     {"Dome", 6}});
     r.addEnum<LightKind>("LightKind", {{"Directional", 0}, {"Point", 1}});
     r.addEnum<Rig>("Rig", {{"Humanoid", 0}, {"Quadruped", 1}, {"None", 2}});
     r.add<MeshRenderer>("MeshRenderer");

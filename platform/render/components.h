@@ -5,8 +5,9 @@
 
 namespace bw {
 
-/// Primitive meshes that models are built from (unit size, centred on the origin; Plane lies in XZ).
-enum class Mesh { Box, Cylinder, Cone, Sphere, Capsule, Plane };
+/// Primitive meshes that models are built from (unit size, centred on the origin; Plane lies in XZ;
+/// Dome is a mound whose foot meets its base level without a crease, and has no underside).
+enum class Mesh { Box, Cylinder, Cone, Sphere, Capsule, Plane, Dome };
 
 /// Draws a primitive mesh with a flat-coloured material from assets.json.
 class MeshRenderer : public Component {

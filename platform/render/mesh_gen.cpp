@@ -112,6 +112,19 @@ MeshData makeMesh(Mesh kind) {
         addCap(m, 0.5f, 0.5f, true);
         addCap(m, 0.5f, -0.5f, false);
         break;
+    case Mesh::Dome: {
+        // Height 0.5 cos(2 pi r) from the rim (r = 0.5) to the top: flat where it meets the ground and
+        // at its top. Open below: it stands on the ground, which hides its inside.
+        std::vector<Ring> rings;
+        constexpr int kSteps = 10;
+        for (int i = 0; i <= kSteps; ++i) {
+            float r = 0.5f * (1.0f - float(i) / kSteps);
+            float a = glm::two_pi<float>() * r;
+            rings.push_back({r, 0.5f * std::cos(a), glm::pi<float>() * std::sin(a), 1.0f});
+        }
+        addLathe(m, rings);
+        break;
+    }
     case Mesh::Cone:
         // The side's normal leans up by radius / height; the tip ring keeps it so shading stays smooth.
         addLathe(m, {{0.5f, -0.5f, 1, 0.5f}, {0.0f, 0.5f, 1, 0.5f}});

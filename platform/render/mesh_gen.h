@@ -24,7 +24,8 @@ struct MeshData {
 
 /// Builds a primitive. Every one fits the unit cube centred on the origin: the box is 1 x 1 x 1,
 /// the sphere has diameter 1, cylinder and cone are 1 high with a base of diameter 1 (the cone's
-/// tip at +Y), the capsule is 1 high and 0.5 across, the plane is 1 x 1 in XZ facing +Y.
+/// tip at +Y), the capsule is 1 high and 0.5 across, the plane is 1 x 1 in XZ facing +Y, the dome
+/// is a mound 1 across at its foot (y = -0.5) and 1 high.
 /// Flat faces get flat normals; round surfaces get smooth ones.
 MeshData makeMesh(Mesh kind);
 

@@ -17,9 +17,11 @@ layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform vec3 uRight;
 uniform vec3 uUp;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
 out vec2 vCorner;
 out vec4 vColor;
-out vec3 vWorld;
 void main() {
     // Two triangles from the vertex number: corners (-1, -1) to (1, 1).
     const vec2 corners[6] = vec2[6](vec2(-1, -1), vec2(1, -1), vec2(1, 1), vec2(-1, -1), vec2(1, 1),
@@ -27,26 +29,21 @@ void main() {
     vec2 c = corners[gl_VertexID];
     vec3 world = aPositionSize.xyz + (uRight * c.x + uUp * c.y) * (aPositionSize.w * 0.5);
     vCorner = c;
-    vColor = aColor;
-    vWorld = world;
+    // A particle is small: its fog is the same all over it.
+    float fog = clamp((distance(world, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    vColor = vec4(mix(aColor.rgb, uFogColor, fog), aColor.a);
     gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
 
 const char* const kFragment = R"(#version 300 es
-precision highp float;
+precision mediump float;
 in vec2 vCorner;
 in vec4 vColor;
-in vec3 vWorld;
-uniform vec3 uCameraPos;
-uniform vec3 uFogColor;
-uniform vec2 uFog;
 out vec4 outColor;
 void main() {
-    float r = length(vCorner);
-    if (r > 1.0) discard;
-    float fog = clamp((distance(vWorld, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    outColor = vec4(mix(vColor.rgb, uFogColor, fog), vColor.a * smoothstep(1.0, 0.6, r));
+    // Round and soft: nothing outside the circle, so no pixel needs throwing away.
+    outColor = vec4(vColor.rgb, vColor.a * smoothstep(1.0, 0.6, length(vCorner)));
 }
 )";
 

@@ -7,6 +7,7 @@
 #include "render/debug_lines.h"
 #include "render/gl.h"
 #include "render/scene_pass.h"
+#include "render/shaders.h"
 #include "render/text_cache.h"
 #include "render/ui_pass.h"
 #include "scene/world.h"
@@ -20,7 +21,57 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
 namespace bw {
+
+namespace {
+
+int samplesOf(AntiAliasing a) {
+    return a == AntiAliasing::Msaa4 ? 4 : a == AntiAliasing::Msaa2 ? 2 : 0;
+}
+
+/// True when colour and depth buffers can both be multisampled `samples` times.
+bool canMultisample(int samples) {
+    GLint max = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max);
+    if (max < samples) return false;
+    for (GLenum format : {GLenum(GL_RGBA8), GLenum(GL_DEPTH24_STENCIL8)}) {
+        GLint count = 0;
+        glGetInternalformativ(GL_RENDERBUFFER, format, GL_NUM_SAMPLE_COUNTS, 1, &count);
+        std::vector<GLint> counts(size_t(std::max(count, 0)));
+        if (count > 0) glGetInternalformativ(GL_RENDERBUFFER, format, GL_SAMPLES, count, counts.data());
+        if (std::find(counts.begin(), counts.end(), samples) == counts.end()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char* antiAliasingName(AntiAliasing a) {
+    switch (a) {
+    case AntiAliasing::Off:
+        return "off";
+    case AntiAliasing::Fxaa:
+        return "fxaa";
+    case AntiAliasing::Msaa2:
+        return "msaa2";
+    case AntiAliasing::Msaa4:
+        return "msaa4";
+    }
+    return "off";
+}
+
+bool parseAntiAliasing(const std::string& name, AntiAliasing& out) {
+    for (AntiAliasing a : {AntiAliasing::Off, AntiAliasing::Fxaa, AntiAliasing::Msaa2, AntiAliasing::Msaa4})
+        if (name == antiAliasingName(a)) {
+            out = a;
+            return true;
+        }
+    return false;
+}
 
 std::unique_ptr<Renderer> Renderer::create(const Options& options, std::string& error) {
     std::unique_ptr<Renderer> r(new Renderer());
@@ -28,8 +79,16 @@ std::unique_ptr<Renderer> Renderer::create(const Options& options, std::string& 
     r->scene_ = std::make_unique<ScenePass>();
     r->ui_ = std::make_unique<UiPass>();
     r->lines_ = std::make_unique<DebugLinePass>();
-    if (!r->scene_->init(error) || !r->ui_->init(error) || !r->lines_->init(error)) return nullptr;
+    if (!r->scene_->init(error) || !r->ui_->init(error) || !r->lines_->init(error))
+        return nullptr;
+    r->fxaaProgram_ = gl::buildProgram(shaders::kFxaaVertex, shaders::kFxaaFragment, error);
+    if (!r->fxaaProgram_) return nullptr;
+    glUseProgram(r->fxaaProgram_);
+    glUniform1i(glGetUniformLocation(r->fxaaProgram_, "uFrame"), 0);
+    glUseProgram(0);
+    glGenVertexArrays(1, &r->fxaaVao_);
     r->text_ = std::make_unique<TextCache>();
+    if (!options.antiAliasing.empty() && !options.shadows.empty()) r->chooseLook();
     return r;
 }
 
@@ -39,24 +98,76 @@ Renderer::~Renderer() {
     ui_.reset();
     lines_.reset();
     text_.reset();
+    if (fence_) glDeleteSync(GLsync(fence_));
+    glDeleteProgram(fxaaProgram_);
+    glDeleteVertexArrays(1, &fxaaVao_);
     releaseTargets();
+}
+
+Shadows Renderer::shadows() const {
+    return scene_->shadows();
+}
+
+std::string Renderer::lookSetting(const std::string& option, const char* key) const {
+    if (!option.empty() || !sources_.app) return option;
+    const auto& settings = sources_.app->settings();
+    auto it = settings.find(key);
+    if (it == settings.end()) return "";
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+void Renderer::chooseLook() {
+    aaChosen_ = true;
+    // A software rasteriser pays for every pixel's shadow lookup: it lays shadows on the ground.
+    const char* gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string renderer = gpu ? gpu : "";
+    std::transform(renderer.begin(), renderer.end(), renderer.begin(), [](unsigned char c) { return std::tolower(c); });
+    bool software = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+                    renderer.find("swiftshader") != std::string::npos || renderer.find("software") != std::string::npos;
+    Shadows shadows = software ? Shadows::Ground : Shadows::Map;
+    if (std::string name = lookSetting(options_.shadows, "shadows"); !name.empty()) {
+        Shadows asked{};
+        if (parseShadows(name, asked))
+            shadows = asked;
+        else
+            Log::write("The shadows setting \"" + name + "\" is not off, ground or map; " + shadowsName(shadows) +
+                       " is used");
+    }
+    std::string error;
+    if (!scene_->useShadows(shadows, error)) {
+        Log::write("Sun shadows are off: " + error);
+        scene_->useShadows(Shadows::Off, error);
+    }
+
+    std::string name = lookSetting(options_.antiAliasing, "antiAliasing");
+    aa_ = software ? kSoftwareAntiAliasing : kDefaultAntiAliasing;
+    if (name.empty()) return;
+    AntiAliasing asked{};
+    if (!parseAntiAliasing(name, asked)) {
+        Log::write("The antiAliasing setting \"" + name + "\" is not off, fxaa, msaa2 or msaa4; " +
+                   antiAliasingName(aa_) + " is used");
+    } else if (samplesOf(asked) && !canMultisample(samplesOf(asked))) {
+        Log::write("The antiAliasing setting \"" + name + "\" is more than this GPU can multisample; " +
+                   antiAliasingName(aa_) + " is used");
+    } else {
+        aa_ = asked;
+    }
 }
 
 void Renderer::releaseTargets() {
     glDeleteFramebuffers(1, &drawFbo_);
     glDeleteFramebuffers(1, &readFbo_);
     glDeleteRenderbuffers(1, &colorRb_);
+    glDeleteTextures(1, &colorTexture_);
     glDeleteRenderbuffers(1, &depthRb_);
     glDeleteRenderbuffers(1, &resolveRb_);
-    drawFbo_ = readFbo_ = colorRb_ = depthRb_ = resolveRb_ = 0;
+    drawFbo_ = readFbo_ = colorRb_ = colorTexture_ = depthRb_ = resolveRb_ = 0;
     width_ = height_ = 0;
 }
 
 bool Renderer::resize(int w, int h) {
     releaseTargets();
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    int samples = std::min(options_.samples > 1 ? options_.samples : 0, int(maxSamples));
+    const int samples = samplesOf(aa_);
     auto storage = [&](GLuint rb, GLenum format, int s) {
         glBindRenderbuffer(GL_RENDERBUFFER, rb);
         if (s > 1)
@@ -65,16 +176,26 @@ bool Renderer::resize(int w, int h) {
             glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
     };
     glGenFramebuffers(1, &drawFbo_);
-    glGenRenderbuffers(1, &colorRb_);
     glGenRenderbuffers(1, &depthRb_);
-    storage(colorRb_, GL_RGBA8, samples);
-    storage(depthRb_, GL_DEPTH_COMPONENT24, samples);
+    storage(depthRb_, GL_DEPTH24_STENCIL8, samples);
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    if (aa_ == AntiAliasing::Fxaa) {
+        // The 3D frame is a texture that the smoothing pass reads.
+        glGenTextures(1, &colorTexture_);
+        glBindTexture(GL_TEXTURE_2D, colorTexture_);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+        gl::linearClamp();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
+    } else {
+        glGenRenderbuffers(1, &colorRb_);
+        storage(colorRb_, GL_RGBA8, samples);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (samples > 1) {
-        // Multisampled pixels cannot be read back: they are resolved into a plain buffer first.
+    if (aa_ != AntiAliasing::Off) {
+        // The smoothed (or resolved) frame, which the UI is drawn over and frames are read from.
         glGenFramebuffers(1, &readFbo_);
         glGenRenderbuffers(1, &resolveRb_);
         storage(resolveRb_, GL_RGBA8, 0);
@@ -94,14 +215,50 @@ bool Renderer::resize(int w, int h) {
     return true;
 }
 
+bool Renderer::windowHasDepthAndStencil() {
+    GLint bound = 0, depth = 0, stencil = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    gl::takeError(); // a context without a window buffer answers with an error: no depth, then
+    return depth >= 16 && stencil >= 8;
+}
+
+void Renderer::drawFxaa(unsigned target, int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(fxaaProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, colorTexture_);
+    glBindVertexArray(fxaaVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void Renderer::render() {
+    const auto began = std::chrono::steady_clock::now();
     stats_ = {};
     const FrameSources& e = sources_;
     if (!e.world || !e.content || !e.app || !e.clock) return;
+    if (!aaChosen_) chooseLook();
     const int w = Screen::width(), h = Screen::height();
+    // A window's frame is drawn straight into the window's own buffer where it has depth and
+    // stencil: copying a finished frame costs a software rasteriser a full-screen pass. Reading a
+    // frame back then draws it again into the renderer's own buffers (see readPixels), which are
+    // only made when something needs them.
+    if (options_.present && windowDepth_ < 0) windowDepth_ = windowHasDepthAndStencil() ? 1 : 0;
+    direct_ = options_.present && windowDepth_ == 1 && !capturing_;
+    const bool ownBuffers = !direct_ || aa_ != AntiAliasing::Off;
     // Once the targets are made the frame is drawn through: a size means there is a frame to read.
-    if ((w != width_ || h != height_) && !resize(w, h)) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    if (ownBuffers && (w != width_ || h != height_) && !resize(w, h)) return;
+    const GLuint out = direct_ ? 0 : frameFbo();
+    glBindFramebuffer(GL_FRAMEBUFFER, aa_ == AntiAliasing::Off ? out : drawFbo_);
     scene_->draw(*e.world, *e.content, w, h, stats_);
     if (PhysicsWorld* physics = PhysicsWorld::current(); physics && physics->debugDraw) {
         // The collider drawing goes over the scene and under the UI.
@@ -110,26 +267,53 @@ void Renderer::render() {
         View v = makeView(activeCamera(*e.world), float(w) / float(std::max(h, 1)));
         lines_->draw(lineBuffer_, v.projection * v.view);
     }
-    ui_->draw(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
-              e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
-    if (readFbo_) {
+    // The 3D frame is smoothed (or resolved) before the UI goes over it: the UI's edges are smooth
+    // already, and its text stays sharp.
+    if (aa_ == AntiAliasing::Fxaa) {
+        drawFxaa(out, w, h);
+    } else if (aa_ != AntiAliasing::Off) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, readFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    if (options_.present) {
+    glBindFramebuffer(GL_FRAMEBUFFER, out);
+    ui_->draw(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
+              e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
+    if (options_.present && !direct_ && !capturing_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (timing_) {
+        if (fence_) glDeleteSync(GLsync(fence_));
+        fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+    submitSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+bool Renderer::waitForFrame() {
+    if (!fence_) return false;
+    glClientWaitSync(GLsync(fence_), GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(5'000'000'000));
+    glDeleteSync(GLsync(fence_));
+    fence_ = nullptr;
+    return true;
 }
 
 void Renderer::finish() {
     glFinish();
 }
 
+void Renderer::captureIfDirect() {
+    if (!direct_) return;
+    // The window's buffer cannot be read once shown: the frame is drawn again into the own one.
+    capturing_ = true;
+    render();
+    capturing_ = false;
+}
+
 bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
+    captureIfDirect();
     if (!width_) return false; // no frame yet, or its buffers could not be made
     w = width_;
     h = height_;
@@ -147,6 +331,7 @@ bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
 }
 
 uint32_t Renderer::pixel(int x, int y) {
+    captureIfDirect();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     uint8_t p[4] = {0, 0, 0, 0};
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo());

@@ -1,5 +1,6 @@
 #pragma once
 #include "render/frame_renderer.h"
+#include "render/scene_pass.h"
 
 #include <cstdint>
 #include <memory>
@@ -8,7 +9,6 @@
 
 namespace bw {
 
-class ScenePass;
 class DebugLinePass;
 struct DebugLine;
 class UiPass;
@@ -21,16 +21,34 @@ struct RenderStats {
     int meshCulled = 0;
     int uiQuads = 0;
     int particles = 0; ///< particles drawn
+    int shadowCasters = 0; ///< mesh renderers drawn into the shadow map
 };
 
-/// Draws the running engine's world: sky, instanced primitives, then every canvas, then the busy
-/// indicator. It renders into its own framebuffer at Screen size, so a frame can be read back
-/// (screenshots, tests) after it was shown. Needs a current OpenGL ES 3.0 context for its whole life.
+/// How the edges of the 3D frame are smoothed (the UI smooths its own).
+enum class AntiAliasing { Off, Fxaa, Msaa2, Msaa4 };
+/// The "antiAliasing" setting's names: "off", "fxaa", "msaa2", "msaa4".
+const char* antiAliasingName(AntiAliasing a);
+/// Reads a name; false for one it does not know.
+bool parseAntiAliasing(const std::string& name, AntiAliasing& out);
+/// What a run without the setting gets on a GPU: smoothing costs one full-screen pass. A software
+/// rasteriser pays several milliseconds for every texture read of that pass, more than its frame
+/// has to spare, so it gets none.
+constexpr AntiAliasing kDefaultAntiAliasing = AntiAliasing::Fxaa;
+constexpr AntiAliasing kSoftwareAntiAliasing = AntiAliasing::Off;
+
+/// Draws the running engine's world: the shadow map, instanced primitives, the sky, the
+/// anti-aliasing pass, then every canvas, then the busy indicator. It renders into its own
+/// framebuffer at Screen size, so a frame can be read back (screenshots, tests) after it was shown.
+/// Needs a current OpenGL ES 3.0 context for its whole life.
 class Renderer : public FrameRenderer {
 public:
     struct Options {
-        int samples = 0;      ///< multisampling (0 or 1: none)
         bool present = false; ///< copy each frame to the context's own framebuffer (a window)
+        /// The anti-aliasing by name; empty: the "antiAliasing" setting of the first game bound.
+        std::string antiAliasing;
+        /// The sun's shadows by name ("off", "ground", "map"); empty: the "shadows" setting of the
+        /// first game bound, else a shadow map, or ground shadows on a software rasteriser.
+        std::string shadows;
     };
 
     /// Builds shaders and meshes; nullptr with `error` set when the context cannot do it.
@@ -51,12 +69,30 @@ public:
 
     /// Waits until the GPU has finished every frame submitted so far (benchmarks).
     void finish();
+    /// The anti-aliasing frames are drawn with (known once the first frame is drawn).
+    AntiAliasing antiAliasing() const { return aa_; }
+    /// The shadows frames are drawn with (known once the first frame is drawn).
+    Shadows shadows() const;
+    /// Frame timing: each frame ends with a fence that waitForFrame() waits on.
+    void setFrameTiming(bool on) { timing_ = on; }
+    /// Waits until the GPU has finished the last frame drawn; false when it was not fenced.
+    bool waitForFrame();
+    /// Real seconds the last render() took on the calling thread (gathering and GL calls).
+    double submitSeconds() const { return submitSeconds_; }
 
 private:
     Renderer() = default;
+    /// Settles anti-aliasing and shadows from the options or the bound game's settings (once).
+    void chooseLook();
+    /// The option, else the bound game's setting of that name, as text ("" when neither is set).
+    std::string lookSetting(const std::string& option, const char* key) const;
     bool resize(int width, int height);
     void releaseTargets();
-    /// The framebuffer a finished frame is read from: the resolved copy when drawing is multisampled.
+    void drawFxaa(unsigned target, int width, int height);
+    static bool windowHasDepthAndStencil();
+    /// When the last frame went straight to the window, draws it again into the own buffers.
+    void captureIfDirect();
+    /// The framebuffer a finished frame is read from: the resolved or smoothed copy, if there is one.
     unsigned frameFbo() const { return readFbo_ ? readFbo_ : drawFbo_; }
 
     Options options_;
@@ -69,7 +105,14 @@ private:
     RenderStats stats_;
     int width_ = 0, height_ = 0;
     unsigned drawFbo_ = 0, readFbo_ = 0;
-    unsigned colorRb_ = 0, depthRb_ = 0, resolveRb_ = 0;
+    unsigned colorRb_ = 0, colorTexture_ = 0, depthRb_ = 0, resolveRb_ = 0;
+    unsigned fxaaProgram_ = 0, fxaaVao_ = 0;
+    AntiAliasing aa_ = kDefaultAntiAliasing;
+    bool aaChosen_ = false, timing_ = false;
+    bool direct_ = false, capturing_ = false; ///< the last frame went to the window; drawing it again
+    int windowDepth_ = -1;                    ///< whether the window's buffer has depth and stencil
+    void* fence_ = nullptr;
+    double submitSeconds_ = 0;
 };
 
 /// Writes RGBA pixels (top row first) as a PNG; false when the file cannot be written.

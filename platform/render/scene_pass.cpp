@@ -15,7 +15,15 @@
 namespace bw {
 namespace {
 
-constexpr int kMeshKinds = 6;
+constexpr int kMeshKinds = 7;
+constexpr int kShadowMapSize = 2048;
+constexpr float kShadowDistance = 50;     ///< metres from the camera that get shadows
+constexpr float kShadowCasterReach = 60;  ///< how far towards the sun casters are looked for
+constexpr float kShadowSoftness = 0.75f;  ///< texels between the filtered taps
+constexpr float kLargeRadius = 60;        ///< pieces this big are ground, drawn after the rest
+constexpr float kFarGroundHeight = -0.03f; ///< just under the level's ground, which hides it there
+constexpr int kFarGroundMaterial = 1;
+constexpr float kGroundShadowHeight = 0.04f; ///< above the ground and the patches laid on it
 const glm::vec4 kMissing(1, 0, 1, 1); // magenta: impossible to miss, never used on purpose
 
 glm::vec3 rgb(const Color& c) {
@@ -80,35 +88,54 @@ ScenePass::~ScenePass() {
     }
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteProgram(skyProgram_);
-    glDeleteProgram(meshProgram_);
+    glDeleteProgram(casterProgram_);
+    glDeleteProgram(groundShadowProgram_);
+    for (auto& p : meshPrograms_)
+        glDeleteProgram(p.id);
+    glDeleteFramebuffers(1, &shadow_.fbo);
+    glDeleteTextures(1, &shadow_.texture);
+}
+
+ScenePass::MeshProgram* ScenePass::meshProgram(int pattern) {
+    MeshProgram& p = meshPrograms_[pattern];
+    return p.id ? &p : nullptr;
+}
+
+const char* shadowsName(Shadows s) {
+    return s == Shadows::Map ? "map" : s == Shadows::Ground ? "ground" : "off";
+}
+
+bool parseShadows(const std::string& name, Shadows& out) {
+    for (Shadows s : {Shadows::Off, Shadows::Ground, Shadows::Map})
+        if (name == shadowsName(s)) {
+            out = s;
+            return true;
+        }
+    return false;
 }
 
 bool ScenePass::init(std::string& error) {
     skyProgram_ = gl::buildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (!skyProgram_) return false;
-    meshProgram_ = gl::buildProgram(shaders::kMeshVertex, shaders::kMeshFragment, error);
-    if (!meshProgram_) return false;
+    casterProgram_ = gl::buildProgram(shaders::kCasterVertex, shaders::kCasterFragment, error);
+    if (!casterProgram_) return false;
     auto skyLoc = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
-    sky_ = {.invViewProj = skyLoc("uInvViewProj"),
-            .cameraPos = skyLoc("uCameraPos"),
-            .skyTop = skyLoc("uSkyTop"),
-            .skyHorizon = skyLoc("uSkyHorizon"),
-            .ground = skyLoc("uGround"),
-            .fogColor = skyLoc("uFogColor")};
-    auto meshLoc = [&](const char* n) { return glGetUniformLocation(meshProgram_, n); };
-    mesh_ = {.viewProj = meshLoc("uViewProj"),
-             .sunDir = meshLoc("uSunDir"),
-             .sunColor = meshLoc("uSunColor"),
-             .ambient = meshLoc("uAmbient"),
-             .skyTop = meshLoc("uSkyTop"),
-             .ground = meshLoc("uGround"),
-             .cameraPos = meshLoc("uCameraPos"),
-             .fogColor = meshLoc("uFogColor"),
-             .fog = meshLoc("uFog"),
-             .color = meshLoc("uColor"),
-             .pattern = meshLoc("uPattern"),
-             .color2 = meshLoc("uColor2"),
-             .texRepeat = meshLoc("uTexRepeat")};
+    skyInvViewProj_ = skyLoc("uInvViewProj");
+    skyCameraPos_ = skyLoc("uCameraPos");
+    skyTop_ = skyLoc("uSkyTop");
+    skyHorizon_ = skyLoc("uSkyHorizon");
+    skyFog_ = skyLoc("uFogColor");
+    casterViewProj_ = glGetUniformLocation(casterProgram_, "uViewProj");
+    groundShadowProgram_ = gl::buildProgram(shaders::kGroundShadowVertex, shaders::kGroundShadowFragment, error);
+    if (!groundShadowProgram_) return false;
+    auto gsLoc = [&](const char* n) { return glGetUniformLocation(groundShadowProgram_, n); };
+    gsViewProj_ = gsLoc("uViewProj");
+    gsSunDir_ = gsLoc("uSunDir");
+    gsHeight_ = gsLoc("uHeight");
+    gsCameraPos_ = gsLoc("uCameraPos");
+    gsFog_ = gsLoc("uFog");
+    gsShadow_ = gsLoc("uShadow");
+    glUseProgram(0);
     glGenBuffers(1, &instanceVbo_);
     for (int k = 0; k < kMeshKinds; ++k) {
         MeshData data = makeMesh(Mesh(k));
@@ -141,8 +168,91 @@ bool ScenePass::init(std::string& error) {
         glBindVertexArray(0);
         meshes_.push_back(b);
     }
+    // Index 0 is what broken renderers draw with, index 1 the far ground (its colour is the scene's).
+    materials_ = {Material{kMissing, kMissing}, Material{}};
     error = gl::takeError();
-    return error.empty() && particles_.init(error);
+    return error.empty() && particles_.init(error) && useShadows(Shadows::Off, error);
+}
+
+bool ScenePass::useShadows(Shadows shadows, std::string& error) {
+    shadows_ = shadows;
+    if (shadows == Shadows::Map && !shadow_.size) {
+        std::string why;
+        if (!initShadows(why)) {
+            Log::write("Sun shadows are drawn on the ground only: " + why);
+            shadows_ = Shadows::Ground;
+        }
+    }
+    // One program per texture pattern: a software rasteriser would run every pattern's code for
+    // every pixel if they shared one.
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        std::string header = "#version 300 es\n#define PATTERN " + std::to_string(pattern) + "\n#define SHADOWS " +
+                             (shadows_ == Shadows::Map ? "1" : "0") + "\n";
+        std::string vs = header + shaders::kMeshVertex, fs = header + shaders::kMeshFragment;
+        MeshProgram& p = meshPrograms_[pattern];
+        glDeleteProgram(p.id);
+        p.id = gl::buildProgram(vs.c_str(), fs.c_str(), error);
+        if (!p.id) return false;
+        auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.viewProj = loc("uViewProj");
+        p.sunDir = loc("uSunDir");
+        p.sunColor = loc("uSunColor");
+        p.ambient = loc("uAmbient");
+        p.skyTop = loc("uSkyTop");
+        p.ground = loc("uGround");
+        p.cameraPos = loc("uCameraPos");
+        p.fogColor = loc("uFogColor");
+        p.fog = loc("uFog");
+        p.color = loc("uColor");
+        p.color2 = loc("uColor2");
+        p.texRepeat = loc("uTexRepeat");
+        p.shadowMatrix = loc("uShadowMatrix");
+        p.shadowOffset = loc("uShadowOffset");
+        p.shadowMap = loc("uShadowMap");
+        p.shadowTexel = loc("uShadowTexel");
+        glUseProgram(p.id);
+        glUniform1i(p.shadowMap, 1); // the shadow map stays on texture unit 1
+    }
+    glUseProgram(0);
+    return true;
+}
+
+bool ScenePass::initShadows(std::string& why) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize < kShadowMapSize) {
+        why = "the GPU's largest texture (" + std::to_string(maxSize) + ") is smaller than the shadow map's " +
+              std::to_string(kShadowMapSize);
+        return false;
+    }
+    gl::takeError();
+    glGenTextures(1, &shadow_.texture);
+    glBindTexture(GL_TEXTURE_2D, shadow_.texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT16, kShadowMapSize, kShadowMapSize);
+    gl::linearClamp();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &shadow_.fbo);
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_.texture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    std::string error = gl::takeError();
+    if (!complete || !error.empty()) {
+        why = "the GPU cannot draw into a depth texture" + (error.empty() ? "" : " (" + error + ")");
+        glDeleteFramebuffers(1, &shadow_.fbo);
+        glDeleteTextures(1, &shadow_.texture);
+        shadow_ = {};
+        return false;
+    }
+    shadow_.size = kShadowMapSize;
+    return true;
 }
 
 std::string ScenePass::readTexture(const Json& tex, Material& m) {
@@ -167,7 +277,6 @@ std::string ScenePass::readTexture(const Json& tex, Material& m) {
 }
 
 int ScenePass::materialIndex(Content& content, const MeshRenderer& r) {
-    if (materials_.empty()) materials_.push_back({kMissing}); // index 0: what broken renderers draw with
     const std::string& name = r.material.name;
     if (auto it = materialByName_.find(name); it != materialByName_.end()) return it->second;
     Material m;
@@ -196,50 +305,10 @@ int ScenePass::materialIndex(Content& content, const MeshRenderer& r) {
     return index;
 }
 
-void ScenePass::draw(World& world, Content& content, int width, int height, RenderStats& stats) {
-    const Environment* env = nullptr;
-    for (Component* c : world.componentsOfType(Registry::global().of<Environment>()))
-        if (c->isActiveAndEnabled()) {
-            env = static_cast<const Environment*>(c);
-            break;
-        }
-    static const Environment kDefaultEnvironment;
-    if (!env) env = &kDefaultEnvironment;
-
-    glm::vec3 sunDir = glm::normalize(glm::vec3(0.35f, 0.77f, -0.53f)); // late morning, from behind the left
-    glm::vec3 sunColor(1.0f, 0.97f, 0.9f);
-    for (Component* c : world.componentsOfType(Registry::global().of<Light>())) {
-        auto* l = static_cast<const Light*>(c);
-        if (!l->isActiveAndEnabled() || l->kind != LightKind::Directional) continue;
-        sunDir = -l->transform().forward();
-        sunColor = rgb(l->color) * l->intensity;
-        break;
-    }
-
-    View v = makeView(activeCamera(world), float(width) / float(std::max(height, 1)));
-    glm::mat4 viewProj = v.projection * v.view;
+void ScenePass::gather(World& world, Content& content, const View& v, const glm::mat4& viewProj,
+                       RenderStats& stats) {
     auto planes = frustumPlanes(viewProj);
-
-    glViewport(0, 0, width, height);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-
-    glUseProgram(skyProgram_);
-    glUniformMatrix4fv(sky_.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
-    glUniform3fv(sky_.cameraPos, 1, glm::value_ptr(v.position));
-    glUniform3fv(sky_.skyTop, 1, glm::value_ptr(rgb(env->skyTop)));
-    glUniform3fv(sky_.skyHorizon, 1, glm::value_ptr(rgb(env->skyHorizon)));
-    glUniform3fv(sky_.ground, 1, glm::value_ptr(rgb(env->ground)));
-    glUniform3fv(sky_.fogColor, 1, glm::value_ptr(rgb(env->fogColor)));
-    glBindVertexArray(meshes_[0].vao); // any VAO: the triangle comes from gl_VertexID
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
-
-    // Gather instances per (mesh, material).
-    for (auto& g : groups_)
-        g.instances.clear();
+    items_.clear();
     for (Component* c : world.componentsOfType(Registry::global().of<MeshRenderer>())) {
         auto* r = static_cast<const MeshRenderer*>(c);
         if (!r->isActiveAndEnabled()) continue;
@@ -255,88 +324,318 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
         glm::mat4 m = r->transform().localToWorld();
         float scale = std::max(
             {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
-        if (sphereOutside(planes, glm::vec3(m[3]), scale * 0.87f)) {
-            ++stats.meshCulled;
-            continue;
-        }
-        uint64_t key = uint64_t(material) * kMeshKinds + uint64_t(mesh);
-        auto [it, added] = groupByKey_.try_emplace(key, groups_.size());
-        if (added) groups_.push_back({mesh, material, {}});
-        glm::vec2 offset = r->textureOffset();
-        groups_[it->second].instances.push_back({m, glm::vec4(offset, 0, 0)});
-        ++stats.meshInstances;
+        glm::vec3 centre(m[3]);
+        float radius = scale * 0.87f;
+        bool inView = !sphereOutside(planes, centre, radius);
+        bool casts = r->castShadows && shadows_ != Shadows::Off && materials_[size_t(material)].color.w >= 1.0f;
+        if (!inView) ++stats.meshCulled;
+        if (!inView && !casts) continue;
+        items_.push_back({{m, glm::vec4(r->textureOffset(), 0, 0)}, centre, radius,
+                          glm::distance(centre, v.position), mesh, material, casts, inView});
     }
+}
 
-    upload_.clear();
-    for (auto& g : groups_)
-        upload_.insert(upload_.end(), g.instances.begin(), g.instances.end());
-    // Particles go over everything solid, without hiding each other.
-    auto drawParticles = [&] {
-        glm::mat4 inv = glm::inverse(v.view);
-        particles_.draw(world, viewProj, glm::vec3(inv[0]), glm::vec3(inv[1]), v.position, rgb(env->fogColor),
-                        {env->fogStart, env->fogEnd}, stats);
-    };
-    if (upload_.empty()) return drawParticles();
+void ScenePass::bindInstances(const MeshBuffers& mb, size_t first) {
+    glBindVertexArray(mb.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload_.size() * sizeof(Instance)), upload_.data(),
-                 GL_STREAM_DRAW);
+    for (int col = 0; col < 5; ++col)
+        glVertexAttribPointer(col < 4 ? GLuint(2 + col) : 7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(first * sizeof(Instance) + size_t(col) * sizeof(glm::vec4)));
+}
 
-    glUseProgram(meshProgram_);
-    glUniformMatrix4fv(mesh_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(mesh_.sunDir, 1, glm::value_ptr(glm::normalize(sunDir)));
-    glUniform3fv(mesh_.sunColor, 1, glm::value_ptr(sunColor));
-    glUniform3fv(mesh_.ambient, 1, glm::value_ptr(rgb(env->ambient)));
-    glUniform3fv(mesh_.skyTop, 1, glm::value_ptr(rgb(env->skyTop)));
-    glUniform3fv(mesh_.ground, 1, glm::value_ptr(rgb(env->ground)));
-    glUniform3fv(mesh_.cameraPos, 1, glm::value_ptr(v.position));
-    glUniform3fv(mesh_.fogColor, 1, glm::value_ptr(rgb(env->fogColor)));
-    glUniform2f(mesh_.fog, env->fogStart, env->fogEnd);
+void ScenePass::fitShadows(const View& v, float aspect, float fov, float farPlane, const glm::vec3& sunDir) {
+    // The sphere around the part of the view that gets shadows: its size does not change as the
+    // camera turns, so neither does a texel's, and edges stay put.
+    const float reach = std::min(farPlane, kShadowDistance);
+    const float tanY = std::tan(glm::radians(fov) * 0.5f), tanX = tanY * aspect;
+    const float k2 = tanX * tanX + tanY * tanY;
+    const float along = std::min(reach, reach * 0.5f * (1 + k2));
+    const float radius = std::sqrt((reach - along) * (reach - along) + reach * reach * k2);
+    glm::mat4 inv = glm::inverse(v.view);
+    glm::vec3 centre = v.position + glm::vec3(inv[2]) * along;
+    glm::vec3 up = std::abs(sunDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 look = glm::lookAtLH(glm::vec3(0), -sunDir, up);
+    // Whole texels only: the map slides under the world in steps of one texel.
+    const float texel = 2 * radius / float(shadow_.size);
+    glm::vec3 c = glm::vec3(look * glm::vec4(centre, 1));
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    const float depth = radius + kShadowCasterReach;
+    glm::mat4 proj = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - depth,
+                                     c.z + radius);
+    shadow_.viewProj = proj * look;
+    glm::mat4 toTexture = glm::translate(glm::mat4(1), glm::vec3(0.5f)) * glm::scale(glm::mat4(1), glm::vec3(0.5f));
+    shadow_.toTexture = toTexture * shadow_.viewProj;
+    shadow_.texelWorld = texel;
 
+    for (auto& list : casters_)
+        list.clear();
+    glm::vec3 box(c.x, c.y, c.z - depth * 0.5f + radius * 0.5f);
+    for (const Item& it : items_) {
+        if (!it.casts) continue;
+        glm::vec3 p = glm::vec3(look * glm::vec4(it.centre, 1)) - box;
+        if (std::abs(p.x) > radius + it.radius || std::abs(p.y) > radius + it.radius ||
+            std::abs(p.z) > (depth + radius) * 0.5f + it.radius)
+            continue;
+        casters_[it.mesh].push_back(&it);
+    }
+    for (auto& list : casters_)
+        for (const Item* it : list)
+            upload_.push_back(it->instance);
+}
+
+void ScenePass::drawCasters(size_t first, RenderStats& stats) {
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);
+    glViewport(0, 0, shadow_.size, shadow_.size);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glFrontFace(GL_CW); // outward faces wind clockwise on a left-handed screen
-    // Opaque groups first, then see-through ones over them without hiding each other.
-    for (int pass = 0; pass < 2; ++pass) {
-        bool blended = pass == 1;
-        if (blended) {
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-        }
-        size_t offset = 0;
-        for (auto& g : groups_) {
-            size_t first = offset;
-            offset += g.instances.size();
-            const Material& material = materials_[size_t(g.material)];
-            const glm::vec4& color = material.color;
-            if (g.instances.empty() || (color.w < 1.0f) != blended) continue;
-            const MeshBuffers& mb = meshes_[size_t(g.mesh)];
-            // A plane is one-sided geometry that content also uses for signs and flags.
-            if (g.mesh == int(Mesh::Plane))
-                glDisable(GL_CULL_FACE);
-            else
-                glEnable(GL_CULL_FACE);
-            glBindVertexArray(mb.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-            for (int col = 0; col < 5; ++col)
-                glVertexAttribPointer(
-                    col < 4 ? GLuint(2 + col) : 7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                    reinterpret_cast<void*>(first * sizeof(Instance) + size_t(col) * sizeof(glm::vec4)));
-            glUniform4fv(mesh_.color, 1, glm::value_ptr(color));
-            glUniform4fv(mesh_.color2, 1, glm::value_ptr(material.color2));
-            glUniform1i(mesh_.pattern, material.pattern);
-            glUniform2fv(mesh_.texRepeat, 1, glm::value_ptr(material.repeat));
-            glDrawElementsInstanced(GL_TRIANGLES, mb.indexCount, GL_UNSIGNED_SHORT, nullptr,
-                                    GLsizei(g.instances.size()));
-            ++stats.drawCalls;
-        }
-    }
     glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE); // thin walls and planes cast from both sides
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(casterProgram_);
+    glUniformMatrix4fv(casterViewProj_, 1, GL_FALSE, glm::value_ptr(shadow_.viewProj));
+    for (int mesh = 0; mesh < kMeshKinds; ++mesh) {
+        if (casters_[mesh].empty()) continue;
+        const MeshBuffers& mb = meshes_[size_t(mesh)];
+        bindInstances(mb, first);
+        glDrawElementsInstanced(GL_TRIANGLES, mb.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                GLsizei(casters_[mesh].size()));
+        first += casters_[mesh].size();
+        ++stats.drawCalls;
+        stats.shadowCasters += int(casters_[mesh].size());
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+}
+
+void ScenePass::collectGroundCasters(const glm::mat4& viewProj, const glm::vec3& sunDir) {
+    // A caster's shadow lies where its centre meets the ground along the sun's rays.
+    auto planes = frustumPlanes(viewProj);
+    for (auto& list : casters_)
+        list.clear();
+    const float down = 1.0f / std::max(sunDir.y, 0.1f);
+    for (const Item& it : items_) {
+        if (!it.casts) continue;
+        glm::vec3 onGround = it.centre - sunDir * (it.centre.y * down);
+        if (!it.inView && sphereOutside(planes, onGround, it.radius * (1 + down))) continue;
+        casters_[it.mesh].push_back(&it);
+    }
+    groundCasterFirst_ = upload_.size();
+    for (auto& list : casters_)
+        for (const Item* it : list)
+            upload_.push_back(it->instance);
+}
+
+void ScenePass::drawGroundShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats) {
+    // Blended over the ground once per pixel: the stencil keeps overlapping casters from darkening
+    // it twice; the ground's depth hides what falls behind hills and walls.
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(groundShadowProgram_);
+    glUniformMatrix4fv(gsViewProj_, 1, GL_FALSE, glm::value_ptr(light.viewProj));
+    glUniform3fv(gsSunDir_, 1, glm::value_ptr(light.sunDir));
+    glUniform1f(gsHeight_, kGroundShadowHeight);
+    glUniform3fv(gsCameraPos_, 1, glm::value_ptr(light.cameraPos));
+    glUniform2fv(gsFog_, 1, glm::value_ptr(fog));
+    glUniform4f(gsShadow_, 0.05f, 0.08f, 0.2f, 0.33f); // a cool, see-through shade
+    size_t first = groundCasterFirst_;
+    for (int mesh = 0; mesh < kMeshKinds; ++mesh) {
+        if (casters_[mesh].empty()) continue;
+        const MeshBuffers& mb = meshes_[size_t(mesh)];
+        bindInstances(mb, first);
+        glDrawElementsInstanced(GL_TRIANGLES, mb.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                GLsizei(casters_[mesh].size()));
+        first += casters_[mesh].size();
+        ++stats.drawCalls;
+        stats.shadowCasters += int(casters_[mesh].size());
+    }
     glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+void ScenePass::drawSky(const View& v, const glm::mat4& viewProj, const Environment& env, RenderStats& stats) {
+    // Drawn after the opaque world at the far plane, so only the pixels nothing covers pay for it.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(skyProgram_);
+    glUniformMatrix4fv(skyInvViewProj_, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+    glUniform3fv(skyCameraPos_, 1, glm::value_ptr(v.position));
+    glUniform3fv(skyTop_, 1, glm::value_ptr(rgb(env.skyTop)));
+    glUniform3fv(skyHorizon_, 1, glm::value_ptr(rgb(env.skyHorizon)));
+    glUniform3fv(skyFog_, 1, glm::value_ptr(rgb(env.fogColor)));
+    glBindVertexArray(meshes_[0].vao); // any VAO: the triangle comes from gl_VertexID
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glDepthMask(GL_TRUE);
+}
+
+void ScenePass::drawGroups(const std::vector<Group*>& groups, const Lighting& light, RenderStats& stats) {
+    int current = -1;
+    for (const Group* g : groups) {
+        const Material& material = materials_[size_t(g->material)];
+        MeshProgram* p = meshProgram(material.pattern);
+        if (material.pattern != current) {
+            current = material.pattern;
+            const Environment& env = *light.env;
+            glUseProgram(p->id);
+            glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(light.viewProj));
+            glUniform3fv(p->sunDir, 1, glm::value_ptr(light.sunDir));
+            glUniform3fv(p->sunColor, 1, glm::value_ptr(light.sunColor));
+            glUniform3fv(p->ambient, 1, glm::value_ptr(rgb(env.ambient)));
+            glUniform3fv(p->skyTop, 1, glm::value_ptr(rgb(env.skyTop)));
+            glUniform3fv(p->ground, 1, glm::value_ptr(rgb(env.ground)));
+            glUniform3fv(p->cameraPos, 1, glm::value_ptr(light.cameraPos));
+            glUniform3fv(p->fogColor, 1, glm::value_ptr(rgb(env.fogColor)));
+            glUniform2f(p->fog, env.fogStart, env.fogEnd);
+            glUniformMatrix4fv(p->shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadow_.toTexture));
+            glUniform1f(p->shadowOffset, shadow_.texelWorld * 1.5f);
+            glUniform2f(p->shadowTexel, shadow_.size ? 1.0f / float(shadow_.size) : 0.0f, kShadowSoftness);
+        }
+        const MeshBuffers& mb = meshes_[size_t(g->mesh)];
+        // A plane is one-sided geometry that content also uses for signs and flags.
+        if (g->mesh == int(Mesh::Plane))
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+        bindInstances(mb, g->first);
+        glUniform4fv(p->color, 1, glm::value_ptr(material.color));
+        glUniform4fv(p->color2, 1, glm::value_ptr(material.color2));
+        glUniform2fv(p->texRepeat, 1, glm::value_ptr(material.repeat));
+        glDrawElementsInstanced(GL_TRIANGLES, mb.indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(g->items.size()));
+        ++stats.drawCalls;
+    }
+}
+
+void ScenePass::draw(World& world, Content& content, int width, int height, RenderStats& stats) {
+    const Environment* env = nullptr;
+    for (Component* c : world.componentsOfType(Registry::global().of<Environment>()))
+        if (c->isActiveAndEnabled()) {
+            env = static_cast<const Environment*>(c);
+            break;
+        }
+    static const Environment kDefaultEnvironment;
+    if (!env) env = &kDefaultEnvironment;
+
+    glm::vec3 sunDir = glm::normalize(glm::vec3(0.35f, 0.77f, -0.53f)); // late morning, from behind the left
+    glm::vec3 sunColor(1.0f, 0.97f, 0.9f);
+    for (Component* c : world.componentsOfType(Registry::global().of<Light>())) {
+        auto* l = static_cast<const Light*>(c);
+        if (!l->isActiveAndEnabled() || l->kind != LightKind::Directional) continue;
+        sunDir = glm::normalize(-l->transform().forward());
+        sunColor = rgb(l->color) * l->intensity;
+        break;
+    }
+
+    const Camera* camera = activeCamera(world);
+    const float aspect = float(width) / float(std::max(height, 1));
+    View v = makeView(camera, aspect);
+    glm::mat4 viewProj = v.projection * v.view;
+    const float farPlane = camera ? std::max(camera->farPlane, 1.0f) : 1000.0f;
+    gather(world, content, v, viewProj, stats);
+
+    // The ground beyond the level's own: a plane under it out to where the fog hides everything,
+    // centred under the camera, in the colour of the level's ground (the largest plane), else the
+    // scene's far ground colour.
+    const Item* levelGround = nullptr;
+    for (const Item& it : items_)
+        if (it.mesh == int(Mesh::Plane) && it.radius > kLargeRadius && (!levelGround || it.radius > levelGround->radius))
+            levelGround = &it;
+    materials_[kFarGroundMaterial].color =
+        levelGround ? glm::vec4(glm::vec3(materials_[size_t(levelGround->material)].color), 1)
+                    : glm::vec4(rgb(env->ground), 1);
+    materials_[kFarGroundMaterial].color2 = materials_[kFarGroundMaterial].color;
+    const float farGround = std::min(farPlane, std::max(env->fogEnd, 1.0f) * 1.5f);
+    glm::mat4 ground = glm::translate(glm::mat4(1), glm::vec3(v.position.x, kFarGroundHeight, v.position.z)) *
+                       glm::scale(glm::mat4(1), glm::vec3(farGround * 2, 1, farGround * 2));
+    items_.push_back({{ground, glm::vec4(0)}, glm::vec3(ground[3]), farGround * 1.42f, 1e9f, int(Mesh::Plane),
+                      kFarGroundMaterial, false, true});
+
+    // Group what is in view per (mesh, material); ground-sized pieces apart from the rest.
+    for (auto& g : groups_)
+        g.items.clear();
+    for (const Item& it : items_) {
+        if (!it.inView) continue;
+        bool large = it.radius > kLargeRadius;
+        uint64_t key = (uint64_t(it.material) * kMeshKinds + uint64_t(it.mesh)) * 2 + (large ? 1 : 0);
+        auto [found, added] = groupByKey_.try_emplace(key, groups_.size());
+        if (added) groups_.push_back({it.mesh, it.material, large, 0, {}, 0});
+        groups_[found->second].items.push_back(&it);
+        ++stats.meshInstances;
+    }
+    --stats.meshInstances; // the far ground is the renderer's own
+    std::vector<Group*> opaque, blended;
+    for (auto& g : groups_) {
+        if (g.items.empty()) continue;
+        bool seeThrough = materials_[size_t(g.material)].color.w < 1.0f;
+        // Nearest first hides more of what comes after; see-through pieces blend farthest first.
+        std::sort(g.items.begin(), g.items.end(), [seeThrough](const Item* a, const Item* b) {
+            return seeThrough ? a->distance > b->distance : a->distance < b->distance;
+        });
+        g.order = g.items.front()->distance + (g.large ? 1e6f + g.items.front()->radius : 0.0f);
+        (seeThrough ? blended : opaque).push_back(&g);
+    }
+    std::sort(opaque.begin(), opaque.end(), [](const Group* a, const Group* b) { return a->order < b->order; });
+    std::sort(blended.begin(), blended.end(), [](const Group* a, const Group* b) { return a->order > b->order; });
+
+    upload_.clear();
+    for (auto* list : {&opaque, &blended})
+        for (Group* g : *list) {
+            g->first = upload_.size();
+            for (const Item* it : g->items)
+                upload_.push_back(it->instance);
+        }
+    const size_t casterFirst = upload_.size();
+    if (shadows_ == Shadows::Map) fitShadows(v, aspect, camera ? camera->fieldOfView : 60.0f, farPlane, sunDir);
+    if (shadows_ == Shadows::Ground) collectGroundCasters(viewProj, sunDir);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload_.size() * sizeof(Instance)), upload_.data(), GL_STREAM_DRAW);
+    if (shadows_ == Shadows::Map) drawCasters(casterFirst, stats);
+
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xff);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glFrontFace(GL_CW); // outward faces wind clockwise on a left-handed screen
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow_.texture);
+    glActiveTexture(GL_TEXTURE0);
+    Lighting light{viewProj, sunDir, sunColor, v.position, env};
+    drawGroups(opaque, light, stats);
+    if (shadows_ == Shadows::Ground) drawGroundShadows(light, {env->fogStart, env->fogEnd}, stats);
+    drawSky(v, viewProj, *env, stats);
+    if (!blended.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        drawGroups(blended, light, stats);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glBindVertexArray(0);
-    drawParticles();
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    // Particles go over everything solid, without hiding each other.
+    glm::mat4 inv = glm::inverse(v.view);
+    particles_.draw(world, viewProj, glm::vec3(inv[0]), glm::vec3(inv[1]), v.position, rgb(env->fogColor),
+                    {env->fogStart, env->fogEnd}, stats);
 }
 
 } // namespace bw

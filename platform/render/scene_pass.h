@@ -27,7 +27,26 @@ const Camera* activeCamera(const World& world);
 /// Left-handed: +Z is forward, +Y up, +X right.
 View makeView(const Camera* camera, float aspect);
 
-/// The 3D part of the frame: the sky, then every active MeshRenderer, instanced per mesh and material.
+/// How the sun's shadows are drawn: not at all; laid flat on the ground (cheap: a software
+/// rasteriser's pick); or from a shadow map, on the ground and on each other.
+enum class Shadows { Off, Ground, Map };
+/// The "shadows" setting's names: "off", "ground", "map".
+const char* shadowsName(Shadows s);
+bool parseShadows(const std::string& name, Shadows& out);
+
+/// The sun's shadow map: depth from the sun over the part of the world in view, fitted to the view
+/// each frame and moved in whole texels so that edges hold still while the camera moves.
+struct ShadowMap {
+    unsigned fbo = 0, texture = 0;
+    int size = 0;           ///< texels a side; 0: no shadows
+    glm::mat4 viewProj{1};  ///< world to the sun's clip space
+    glm::mat4 toTexture{1}; ///< world to the map's texture space (xy) and depth (z)
+    float texelWorld = 0;   ///< one texel's size in world units
+};
+
+/// The 3D part of the frame: every active MeshRenderer, instanced per mesh and material, opaque ones
+/// front to back, the far ground out to the fog, the sky where nothing covers it, then the
+/// see-through ones back to front and the particles. The sun casts shadows when `shadows` is on.
 class ScenePass {
 public:
     ScenePass() = default;
@@ -35,10 +54,15 @@ public:
     ScenePass(const ScenePass&) = delete;
     ScenePass& operator=(const ScenePass&) = delete;
 
-    /// Builds programs and meshes in the current context.
+    /// Builds programs and meshes in the current context; frames have no shadows until useShadows.
     bool init(std::string& error);
-    /// Draws into the bound framebuffer, `width` x `height` pixels.
+    /// Builds what frames with `shadows` need. A GPU without what the shadow map needs gets ground
+    /// shadows instead (one line in the log says why).
+    bool useShadows(Shadows shadows, std::string& error);
+    /// Draws into the bound framebuffer, `width` x `height` pixels. The framebuffer needs a stencil
+    /// buffer for ground shadows.
     void draw(World& world, Content& content, int width, int height, RenderStats& stats);
+    Shadows shadows() const { return shadows_; }
 
 private:
     struct MeshBuffers {
@@ -56,33 +80,70 @@ private:
         glm::mat4 model;
         glm::vec4 uvOffset; ///< xy used; a vec4 keeps the record aligned
     };
+    /// A renderer of this frame, with what ordering and culling need.
+    struct Item {
+        Instance instance;
+        glm::vec3 centre;
+        float radius;
+        float distance; ///< from the camera to the centre
+        int mesh, material;
+        bool casts, inView;
+    };
     struct Group {
         int mesh = 0;
         int material = 0;
-        std::vector<Instance> instances;
+        bool large = false; ///< ground-sized pieces: drawn after the rest, which mostly covers them
+        float order = 0;    ///< opaque groups draw nearest first, see-through ones farthest first
+        std::vector<const Item*> items;
+        size_t first = 0;   ///< where its instances start in the upload
     };
-    /// Uniform locations, looked up once the programs are linked.
-    struct SkyUniforms {
-        int invViewProj, cameraPos, skyTop, skyHorizon, ground, fogColor;
-    };
-    struct MeshUniforms {
+    /// A mesh program variant and its uniform locations.
+    struct MeshProgram {
+        unsigned id = 0;
         int viewProj, sunDir, sunColor, ambient, skyTop, ground, cameraPos, fogColor, fog, color;
-        int pattern, color2, texRepeat;
+        int color2, texRepeat, shadowMatrix, shadowOffset, shadowMap, shadowTexel;
+    };
+    /// What the whole frame's mesh programs share.
+    struct Lighting {
+        glm::mat4 viewProj;
+        glm::vec3 sunDir, sunColor, cameraPos;
+        const Environment* env;
     };
     int materialIndex(Content& content, const MeshRenderer& renderer);
     /// Reads a material's "texture" ({"pattern": "stripes" or "checker", "color": the second colour,
     /// "repeat": [u, v]}) into `m`; returns what is wrong with it, or "".
     static std::string readTexture(const Json& texture, Material& m);
+    bool initShadows(std::string& why);
+    void gather(World& world, Content& content, const View& v, const glm::mat4& viewProj, RenderStats& stats);
+    /// Fits the shadow map to the view and adds what casts a shadow into it to the upload.
+    void fitShadows(const View& v, float aspect, float fov, float farPlane, const glm::vec3& sunDir);
+    /// Draws the casters (uploaded from `first` on) into the shadow map.
+    void drawCasters(size_t first, RenderStats& stats);
+    /// Adds what casts a shadow into the view to the upload, for ground shadows.
+    void collectGroundCasters(const glm::mat4& viewProj, const glm::vec3& sunDir);
+    void drawGroundShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats);
+    void drawSky(const View& v, const glm::mat4& viewProj, const Environment& env, RenderStats& stats);
+    void drawGroups(const std::vector<Group*>& groups, const Lighting& light, RenderStats& stats);
+    void bindInstances(const MeshBuffers& mb, size_t first);
+    MeshProgram* meshProgram(int pattern);
 
-    unsigned skyProgram_ = 0, meshProgram_ = 0, instanceVbo_ = 0;
-    SkyUniforms sky_{};
-    MeshUniforms mesh_{};
+    unsigned skyProgram_ = 0, casterProgram_ = 0, instanceVbo_ = 0;
+    int skyInvViewProj_ = -1, skyCameraPos_ = -1, skyTop_ = -1, skyHorizon_ = -1, skyFog_ = -1;
+    int casterViewProj_ = -1;
+    unsigned groundShadowProgram_ = 0;
+    int gsViewProj_ = -1, gsSunDir_ = -1, gsHeight_ = -1, gsCameraPos_ = -1, gsFog_ = -1, gsShadow_ = -1;
+    Shadows shadows_ = Shadows::Off;
+    size_t groundCasterFirst_ = 0;
+    MeshProgram meshPrograms_[3];
+    ShadowMap shadow_;
     std::vector<MeshBuffers> meshes_;
     std::vector<Material> materials_;
     std::unordered_map<std::string, int> materialByName_;
     std::unordered_set<std::string> reported_;
+    std::vector<Item> items_;
     std::vector<Group> groups_;
     std::unordered_map<uint64_t, size_t> groupByKey_;
+    std::vector<const Item*> casters_[8];
     std::vector<Instance> upload_;
     ParticlePass particles_;
 };

@@ -3,37 +3,38 @@
 namespace bw::shaders {
 
 const char* const kSkyVertex = R"(#version 300 es
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+out vec3 vRay;
 void main() {
-    // One triangle that covers the screen.
+    // One triangle that covers the screen, behind everything.
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    // The view ray scaled by the far point's w: linear across the screen, so it can be interpolated.
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = far.xyz - uCameraPos * far.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(#version 300 es
-precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCameraPos;
+precision mediump float;
+in highp vec3 vRay;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
-uniform vec3 uGround;
 uniform vec3 uFogColor;
 out vec4 outColor;
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCameraPos);
-    float e = dir.y;
-    vec3 sky = mix(uSkyHorizon, uSkyTop, pow(clamp(e, 0.0, 1.0), 0.6));
-    // Far ground fades into the fog at the horizon, as near geometry does.
-    vec3 ground = mix(uFogColor, uGround, smoothstep(0.0, 0.12, -e));
-    outColor = vec4(e >= 0.0 ? sky : ground, 1.0);
+    float e = vRay.y * inversesqrt(dot(vRay, vRay));
+    // Below the horizon only the far fog shows past the ground.
+    vec3 sky = mix(uSkyHorizon, uSkyTop, sqrt(clamp(e, 0.0, 1.0)));
+    outColor = vec4(e >= 0.0 ? sky : uFogColor, 1.0);
 }
 )";
 
-const char* const kMeshVertex = R"(#version 300 es
+// Mesh programs are built in variants (a #define header before these): PATTERN 0 flat, 1 bands
+// across u, 2 checker; SHADOWS 0 or 1. The lighting of a face is worked out per vertex (the faces are
+// flat or gently curved, so it looks the same), which leaves the pixel little to do.
+const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
@@ -41,9 +42,24 @@ layout(location = 6) in vec2 aUv;
 layout(location = 7) in vec2 aUvOffset; // per instance: its own material copy's scroll
 uniform mat4 uViewProj;
 uniform vec2 uTexRepeat;
-out vec3 vNormal;
+uniform vec3 uSunDir;     // towards the sun
+uniform vec3 uAmbient;
+uniform vec3 uSkyTop;
+uniform vec3 uGround;
+uniform mat4 uShadowMatrix;   // world to shadow map texture space
+uniform float uShadowOffset;  // world units along the normal that keep a face off its own shadow
 out vec3 vWorld;
 out vec2 vUv;
+out vec3 vAmbientFront;
+out vec3 vAmbientBack;
+out vec2 vSun;            // the sun's light on the front and on the back of the face
+out vec3 vShadow;
+vec3 hemisphere(vec3 n) {
+    // Faces towards the sky take a little of its colour, faces towards the ground a little of the
+    // ground's, so shadowed sides stay bright and readable.
+    vec3 hemi = mix(uGround, uSkyTop, n.y * 0.5 + 0.5);
+    return uAmbient * mix(vec3(1.0), hemi * 1.6, 0.35);
+}
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
@@ -53,45 +69,142 @@ void main() {
     // without a matrix inverse per vertex.
     mat3 m = mat3(aModel);
     vec3 axes = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    vNormal = m * (aNormal / max(axes, vec3(1e-12)));
+    vec3 n = normalize(m * (aNormal / max(axes, vec3(1e-12))));
+    vAmbientFront = hemisphere(n);
+    vAmbientBack = hemisphere(-n);
+    float d = dot(n, uSunDir);
+    vSun = vec2(max(d, 0.0), max(-d, 0.0)) * 0.8;
+    // Faces turned from the sun are offset the other way, so two-sided planes work from both sides.
+    vShadow = (uShadowMatrix * vec4(world.xyz + n * (d >= 0.0 ? uShadowOffset : -uShadowOffset), 1.0)).xyz;
     gl_Position = uViewProj * world;
 }
 )";
 
-const char* const kMeshFragment = R"(#version 300 es
+const char* const kMeshFragment = R"(
 precision highp float;
-in vec3 vNormal;
+precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec2 vUv;
+in vec3 vAmbientFront;
+in vec3 vAmbientBack;
+in vec2 vSun;
+in vec3 vShadow;
 uniform vec4 uColor;
-uniform int uPattern;     // 0 flat, 1 bands across u, 2 checker
 uniform vec4 uColor2;     // the pattern's second colour
-uniform vec3 uSunDir;     // towards the sun
 uniform vec3 uSunColor;   // colour times intensity
-uniform vec3 uAmbient;
-uniform vec3 uSkyTop;
-uniform vec3 uGround;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;        // start, end
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel; // one texel of the shadow map, and the softness of its edges in texels
+out vec4 outColor;
+float sunVisible() {
+#if SHADOWS
+    // Four filtered taps, each already a 2 x 2 comparison: a soft edge about three texels wide.
+    float t = uShadowTexel.x * uShadowTexel.y;
+    float lit = texture(uShadowMap, vShadow + vec3(-t, -t, 0.0)) + texture(uShadowMap, vShadow + vec3(t, -t, 0.0)) +
+                texture(uShadowMap, vShadow + vec3(-t, t, 0.0)) + texture(uShadowMap, vShadow + vec3(t, t, 0.0));
+    // Outside the map (far from the view) nothing is shadowed.
+    vec2 edge = abs(vShadow.xy - 0.5);
+    return max(lit * 0.25, step(0.49, max(edge.x, edge.y)));
+#else
+    return 1.0;
+#endif
+}
+void main() {
+    vec4 base = uColor;
+#if PATTERN == 1
+    base = fract(vUv.x) < 0.5 ? uColor : uColor2;
+#elif PATTERN == 2
+    vec2 cell = floor(vUv);
+    base = mod(cell.x + cell.y, 2.0) < 0.5 ? uColor : uColor2;
+#endif
+    vec3 ambient = gl_FrontFacing ? vAmbientFront : vAmbientBack;
+    float sun = gl_FrontFacing ? vSun.x : vSun.y;
+    vec3 lit = base.rgb * (ambient + uSunColor * (sun * sunVisible()));
+    vec3 toEye = vWorld - uCameraPos;
+    float fog = clamp((sqrt(dot(toEye, toEye)) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    outColor = vec4(mix(lit, uFogColor, fog), base.a);
+}
+)";
+
+const char* const kCasterVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in mat4 aModel;
+uniform mat4 uViewProj;
+void main() {
+    gl_Position = uViewProj * (aModel * vec4(aPosition, 1.0));
+}
+)";
+
+const char* const kCasterFragment = R"(#version 300 es
+precision mediump float;
 out vec4 outColor;
 void main() {
-    vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
-    // Soft hemisphere ambient: faces towards the sky take a little of its colour, faces towards the
-    // ground a little of the ground's, so shadowed sides stay bright and readable.
-    vec3 hemi = mix(uGround, uSkyTop, n.y * 0.5 + 0.5);
-    vec3 ambient = uAmbient * mix(vec3(1.0), hemi * 1.6, 0.35);
-    float sun = max(dot(n, uSunDir), 0.0);
-    vec4 base = uColor;
-    if (uPattern == 1) {
-        base = fract(vUv.x) < 0.5 ? uColor : uColor2;
-    } else if (uPattern == 2) {
-        vec2 cell = floor(vUv);
-        base = mod(cell.x + cell.y, 2.0) < 0.5 ? uColor : uColor2;
-    }
-    vec3 lit = base.rgb * (ambient + uSunColor * sun * 0.8);
-    float fog = clamp((distance(vWorld, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    outColor = vec4(mix(lit, uFogColor, fog), base.a);
+    outColor = vec4(1.0);
+}
+)";
+
+const char* const kGroundShadowVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in mat4 aModel;
+uniform mat4 uViewProj;
+uniform vec3 uSunDir;     // towards the sun
+uniform float uHeight;    // the ground's height, and a little
+uniform vec3 uCameraPos;
+uniform vec2 uFog;        // start, end
+out float vFade;
+void main() {
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    // Along the sun's rays down onto the ground.
+    world.xyz -= uSunDir * ((world.y - uHeight) / max(uSunDir.y, 0.1));
+    world.y = uHeight;
+    vFade = 1.0 - clamp((distance(world.xyz, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kGroundShadowFragment = R"(#version 300 es
+precision mediump float;
+in float vFade;
+uniform vec4 uShadow; // colour and strength
+out vec4 outColor;
+void main() {
+    outColor = vec4(uShadow.rgb, uShadow.a * vFade);
+}
+)";
+
+const char* const kFxaaVertex = R"(#version 300 es
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// Fast approximate anti-aliasing, kept to five whole-texel reads (a software rasteriser pays for
+// every filtered one): where the luma of the four neighbours says there is an edge, the pixel is
+// blended with the two neighbours across it, as much as the contrast calls for.
+const char* const kFxaaFragment = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uFrame;
+out vec4 outColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(uFrame, 0) - 1;
+    vec3 m = texelFetch(uFrame, p, 0).rgb;
+    vec3 n = texelFetch(uFrame, min(p + ivec2(0, 1), last), 0).rgb;
+    vec3 s = texelFetch(uFrame, max(p - ivec2(0, 1), ivec2(0)), 0).rgb;
+    vec3 e = texelFetch(uFrame, min(p + ivec2(1, 0), last), 0).rgb;
+    vec3 w = texelFetch(uFrame, max(p - ivec2(1, 0), ivec2(0)), 0).rgb;
+    float lm = luma(m), ln = luma(n), ls = luma(s), le = luma(e), lw = luma(w);
+    float lo = min(lm, min(min(ln, ls), min(le, lw)));
+    float hi = max(lm, max(max(ln, ls), max(le, lw)));
+    // Across the edge: the pair whose sum strays most from twice the middle.
+    float vertical = abs(ln + ls - 2.0 * lm), horizontal = abs(le + lw - 2.0 * lm);
+    vec3 across = vertical >= horizontal ? n + s : e + w;
+    float k = smoothstep(0.04, 0.2, hi - lo) * 0.5;
+    outColor = vec4(mix(m, (m + across) / 3.0, k * 1.5), 1.0);
 }
 )";
 
@@ -118,8 +231,7 @@ void main() {
 }
 )";
 
-const char* const kUiFragment = R"(#version 300 es
-precision highp float;
+const char* const kUiFragment = R"(precision highp float;
 in vec2 vLocal;
 in vec2 vTex;
 in vec4 vColor;
@@ -167,10 +279,12 @@ float sdStar(vec2 p, float r, float rf) {
     return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
 }
 
-// Shapes in a square from -1 to 1, y up; negative inside.
-float shape(int id, vec2 p) {
-    if (id == 0) return length(p) - 1.0;
-    if (id == 1) { // lock: body, shackle, keyhole
+// The variant's shape in a square from -1 to 1, y up; negative inside.
+float shape(vec2 p) {
+#if SHAPE_ID == 0
+    return length(p) - 1.0;
+#elif SHAPE_ID == 1 // lock: body, shackle, keyhole
+    {
         float body = sdBox(p - vec2(0.0, -0.35), vec2(0.75, 0.6), 0.18);
         vec2 q = p - vec2(0.0, 0.25);
         float ring = abs(length(q) - 0.45) - 0.13;
@@ -181,21 +295,27 @@ float shape(int id, vec2 p) {
         float hole = min(length(p - vec2(0.0, -0.25)) - 0.15, sdBox(p - vec2(0.0, -0.5), vec2(0.06, 0.22), 0.03));
         return max(d, -hole);
     }
-    if (id == 2) { // pointing hand, index finger up
+#elif SHAPE_ID == 2 // pointing hand, index finger up
+    {
         float palm = sdBox(p - vec2(0.05, -0.45), vec2(0.5, 0.45), 0.22);
         float index = sdSegment(p, vec2(-0.27, -0.2), vec2(-0.27, 0.82), 0.17);
         float thumb = sdSegment(p, vec2(0.42, -0.5), vec2(0.78, -0.05), 0.16);
         float knuckles = min(length(p - vec2(0.07, -0.02)) - 0.17, length(p - vec2(0.38, -0.06)) - 0.16);
         return min(min(palm, index), min(thumb, knuckles));
     }
-    if (id == 3) { // arrow pointing right
+#elif SHAPE_ID == 3 // arrow pointing right
+    {
         float shaft = sdBox(p - vec2(-0.35, 0.0), vec2(0.55, 0.22), 0.05);
         float head = sdTriangle(p, vec2(0.05, 0.75), vec2(0.95, 0.0), vec2(0.05, -0.75));
         return min(shaft, head);
     }
-    if (id == 4) return sdStar(p + vec2(0.0, 0.095), 1.0, 0.45);
-    if (id == 5) return min(sdBox(p - vec2(-0.4, 0.0), vec2(0.24, 0.8), 0.08), sdBox(p - vec2(0.4, 0.0), vec2(0.24, 0.8), 0.08));
+#elif SHAPE_ID == 4
+    return sdStar(p + vec2(0.0, 0.095), 1.0, 0.45);
+#elif SHAPE_ID == 5
+    return min(sdBox(p - vec2(-0.4, 0.0), vec2(0.24, 0.8), 0.08), sdBox(p - vec2(0.4, 0.0), vec2(0.24, 0.8), 0.08));
+#else
     return sdTriangle(p, vec2(-0.65, 0.85), vec2(0.85, 0.0), vec2(-0.65, -0.85)) - 0.05;
+#endif
 }
 
 // Fill amount: bars from the left or the bottom; radial clockwise from the top.
@@ -213,28 +333,28 @@ bool filledOut(vec2 local, vec2 halfSize) {
 }
 
 void main() {
-    int kind = int(vShape.x + 0.5);
     vec2 halfSize = vShape.zw;
+#if FILL
     if (filledOut(vLocal, halfSize)) discard;
+#endif
     vec4 c = vColor;
-    if (kind == 2) {
-        c.a *= texture(uAtlas, vTex).r;
-    } else if (kind == 3) {
-        c *= texture(uPicture, vTex);
-    } else {
-        float d;
-        if (kind == 1) {
-            float s = min(halfSize.x, halfSize.y);
-            d = shape(int(vFill.z + 0.5), vLocal / s) * s;
-        } else if (kind == 4) {
-            float r = min(halfSize.x, halfSize.y);
-            d = abs(length(vLocal) - (r - vFill.z * 0.5)) - vFill.z * 0.5;
-        } else {
-            d = sdBox(vLocal, halfSize, min(vShape.y, min(halfSize.x, halfSize.y)));
-        }
-        float aa = max(fwidth(d), 0.0001);
-        c.a *= clamp(0.5 - d / aa, 0.0, 1.0);
-    }
+#if KIND == 2
+    c.a *= texture(uAtlas, vTex).r;
+#elif KIND == 3
+    c *= texture(uPicture, vTex);
+#else
+#if KIND == 1
+    float s = min(halfSize.x, halfSize.y);
+    float d = shape(vLocal / s) * s;
+#elif KIND == 4
+    float r = min(halfSize.x, halfSize.y);
+    float d = abs(length(vLocal) - (r - vFill.z * 0.5)) - vFill.z * 0.5;
+#else
+    float d = sdBox(vLocal, halfSize, min(vShape.y, min(halfSize.x, halfSize.y)));
+#endif
+    float aa = max(fwidth(d), 0.0001);
+    c.a *= clamp(0.5 - d / aa, 0.0, 1.0);
+#endif
     if (c.a <= 0.002) discard;
     outColor = c;
 }

@@ -2,13 +2,25 @@
 
 namespace bw::shaders {
 
-/// The sky: a full-screen triangle coloured by the view ray's height above the horizon.
+/// The sky: a full-screen triangle behind everything, coloured by the view ray's height above the
+/// horizon.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-/// Flat-coloured primitives, one model matrix per instance; sun, ambient and fog.
+/// Flat-coloured primitives, one model matrix per instance; sun, ambient, fog and sun shadows. Both
+/// lack their #version line: a header of #defines picks the variant (see scene_pass.cpp).
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
-/// UI quads: rounded panels, fills, sprite shapes, text coverage and pictures.
+/// What casts a shadow: depth only, drawn from the sun.
+extern const char* const kCasterVertex;
+extern const char* const kCasterFragment;
+/// Sun shadows laid flat on the ground: what casts them, pressed along the sun's rays onto it.
+extern const char* const kGroundShadowVertex;
+extern const char* const kGroundShadowFragment;
+/// The anti-aliasing pass over the finished 3D frame.
+extern const char* const kFxaaVertex;
+extern const char* const kFxaaFragment;
+/// UI quads: rounded panels, fills, sprite shapes, text coverage and pictures. The fragment shader
+/// lacks its #version line: a header of #defines picks the variant (see ui_pass.cpp).
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 

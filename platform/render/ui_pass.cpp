@@ -54,6 +54,20 @@ Frame frameOf(const std::array<glm::vec2, 4>& c) {
     return f;
 }
 
+/// Which fragment program a quad is drawn with. A software rasteriser runs every branch of a shader
+/// for every pixel, so each kind of quad (and each sprite shape) gets a program of its own that holds
+/// only its own work; fills are a variant too.
+int variantOf(int kind, int shape, const glm::vec4& fill) {
+    bool filled = int(fill.x + 0.5f) != 0 && fill.y < 1.0f;
+    return kind | (kind == UiKind::UiShape ? (shape + 1) << 3 : 0) | (filled ? 1 << 7 : 0);
+}
+
+std::string variantHeader(int variant) {
+    return "#version 300 es\n#define KIND " + std::to_string(variant & 7) + "\n#define SHAPE_ID " +
+           std::to_string(((variant >> 3) & 15) - 1) + "\n#define FILL " + std::to_string(variant >> 7) +
+           "\n";
+}
+
 /// A sprite shape's id: its place in this list is the number the UI fragment shader's shape() takes.
 int shapeId(const std::string& name) {
     static const char* const kNames[] = {"circle", "lock", "hand", "arrow", "star", "pause", "play"};
@@ -75,18 +89,16 @@ UiPass::~UiPass() {
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
     glDeleteVertexArrays(1, &vao_);
-    glDeleteProgram(program_);
+    for (auto& [variant, p] : programs_)
+        glDeleteProgram(p.id);
 }
 
 bool UiPass::init(std::string& error) {
-    program_ = gl::buildProgram(shaders::kUiVertex, shaders::kUiFragment, error);
-    if (!program_) return false;
-    screenLoc_ = glGetUniformLocation(program_, "uScreen");
-    // Labels sample texture unit 0 and pictures unit 1, for good.
-    glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
-    glUniform1i(glGetUniformLocation(program_, "uPicture"), 1);
-    glUseProgram(0);
+    // The panel program is there from the start, so a context that cannot build it fails here.
+    if (!program(UiKind::UiRect)) {
+        error = "the UI program cannot be built: " + programError_;
+        return false;
+    }
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -117,6 +129,23 @@ bool UiPass::init(std::string& error) {
     return error.empty();
 }
 
+const UiPass::Program* UiPass::program(int variant) {
+    if (auto it = programs_.find(variant); it != programs_.end()) return it->second.id ? &it->second : nullptr;
+    Program& p = programs_[variant];
+    std::string fragment = variantHeader(variant) + shaders::kUiFragment;
+    p.id = gl::buildProgram(shaders::kUiVertex, fragment.c_str(), programError_);
+    if (!p.id) {
+        Log::write("The UI program " + std::to_string(variant) + " cannot be built: " + programError_);
+        return nullptr;
+    }
+    p.screen = glGetUniformLocation(p.id, "uScreen");
+    // Labels sample texture unit 0 and pictures unit 1, for good.
+    glUseProgram(p.id);
+    glUniform1i(glGetUniformLocation(p.id, "uAtlas"), 0);
+    glUniform1i(glGetUniformLocation(p.id, "uPicture"), 1);
+    return &p;
+}
+
 void UiPass::quad(Corners c, const glm::vec4& color, int kind, float radius, const glm::vec4& fill,
                   const glm::vec4& uv, unsigned atlas, unsigned picture) {
     if (color.w <= 0.002f) return;
@@ -130,11 +159,12 @@ void UiPass::quad(Corners c, const glm::vec4& color, int kind, float radius, con
         hh += 1;
         radius = radius > 0 ? radius + 1 : 0;
     }
+    const int variant = variantOf(kind, kind == UiKind::UiShape ? int(fill.z + 0.5f) : 0, fill);
     Batch* b = batches_.empty() ? nullptr : &batches_.back();
-    bool fits =
-        b && (!atlas || !b->atlas || b->atlas == atlas) && (!picture || !b->picture || b->picture == picture);
+    bool fits = b && b->variant == variant && (!atlas || !b->atlas || b->atlas == atlas) &&
+                (!picture || !b->picture || b->picture == picture);
     if (!fits) {
-        batches_.push_back({0, 0, indices_.size(), 0});
+        batches_.push_back({0, 0, indices_.size(), 0, variant});
         b = &batches_.back();
     }
     if (atlas) b->atlas = atlas;
@@ -344,8 +374,6 @@ void UiPass::draw(World& world, Content& content, TextCache& text, bool busy, in
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_);
-    glUniform2f(screenLoc_, float(width), float(height));
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(),
@@ -353,8 +381,19 @@ void UiPass::draw(World& world, Content& content, TextCache& text, bool busy, in
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(),
                  GL_STREAM_DRAW);
+    int current = -1;
     for (const Batch& b : batches_) {
         if (!b.count) continue;
+        if (b.variant != current) {
+            current = b.variant;
+            const Program* p = program(b.variant);
+            if (!p) {
+                current = -1;
+                continue;
+            }
+            glUseProgram(p->id);
+            glUniform2f(p->screen, float(width), float(height));
+        }
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, b.atlas ? b.atlas : white_);
         glActiveTexture(GL_TEXTURE1);

@@ -54,6 +54,11 @@ private:
     struct Batch {
         unsigned atlas = 0, picture = 0;
         size_t first = 0, count = 0;
+        int variant = 0; ///< the fragment program its quads need (see variantOf)
+    };
+    struct Program {
+        unsigned id = 0;
+        int screen = -1;
     };
     /// An object to draw, with the components collect already looked up on it.
     struct Node {
@@ -77,9 +82,13 @@ private:
     int spriteShape(Content& content, const std::string& sprite, const GameObject& o);
     unsigned pictureTexture(uint64_t serial, const std::vector<unsigned char>& pixels, int w, int h,
                             uint64_t revision, uint64_t frame);
+    /// The program of a variant, built the first time it is drawn; nullptr (logged once) when it
+    /// cannot be.
+    const Program* program(int variant);
 
-    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
-    int screenLoc_ = -1;
+    unsigned vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
+    std::unordered_map<int, Program> programs_;
+    std::string programError_;
     std::vector<Node> nodes_;
     std::vector<Vertex> vertices_;
     std::vector<uint32_t> indices_;

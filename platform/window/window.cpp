@@ -43,12 +43,18 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // the renderer draws into its own buffers
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                    (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     std::unique_ptr<Window> w(new Window());
-    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
-                                  o.height, flags);
+    // The renderer draws a shown frame straight into the window's buffer when it has depth and
+    // stencil; without them it draws into its own buffers and copies the frame over.
+    for (int depth : {24, 0}) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depth ? 8 : 0);
+        w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                      o.height, flags);
+        if (w->window_) break;
+    }
     if (!w->window_) {
         why = std::string("the window could not be created (") + SDL_GetError() + ")";
         return nullptr;

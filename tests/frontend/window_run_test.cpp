@@ -26,7 +26,9 @@ struct WindowedGame {
     bool open() {
         window = Window::open({640, 360, "bw_tests", true, false}, why);
         if (!window) return false;
-        renderer = Renderer::create({4, true}, why);
+        Renderer::Options shown;
+        shown.present = true;
+        renderer = Renderer::create(shown, why);
         if (!renderer) return false;
         Screen::setSize(window->drawableSize().x, window->drawableSize().y);
         EngineOptions o = bwtest::testOptions();

@@ -15,6 +15,7 @@ const MeshCase kMeshes[] = {
     {Mesh::Box, "Box", {0.5f, 0.5f, 0.5f}},           {Mesh::Cylinder, "Cylinder", {0.5f, 0.5f, 0.5f}},
     {Mesh::Cone, "Cone", {0.5f, 0.5f, 0.5f}},         {Mesh::Sphere, "Sphere", {0.5f, 0.5f, 0.5f}},
     {Mesh::Capsule, "Capsule", {0.25f, 0.5f, 0.25f}}, {Mesh::Plane, "Plane", {0.5f, 0.0f, 0.5f}},
+    {Mesh::Dome, "Dome", {0.5f, 0.5f, 0.5f}},
 };
 } // namespace
 

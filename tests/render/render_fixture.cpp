@@ -11,7 +11,11 @@ void RenderTest::SetUp() {
     if (!context) {
         BW_NEEDS_DISPLAY("no OpenGL ES 3.0 context can be had here: " << why);
     }
-    renderer = bw::Renderer::create({}, why);
+    // Fixed looks, whatever the GPU: draw calls and pixels are the same everywhere.
+    bw::Renderer::Options plain;
+    plain.antiAliasing = "off";
+    plain.shadows = "off";
+    renderer = bw::Renderer::create(plain, why);
     ASSERT_TRUE(renderer) << why;
     t = std::make_unique<TestEngine>();
     t->engine.setRenderer(renderer.get());

@@ -22,8 +22,25 @@ glm::vec2 project(const World& world, glm::vec3 p, int width, int height) {
     return {(ndc.x * 0.5f + 0.5f) * float(width), (ndc.y * 0.5f + 0.5f) * float(height)};
 }
 
+int brightness(const bwtest::Rgb& c) {
+    return c.r + c.g + c.b;
+}
+
 class SceneRender : public bwtest::RenderTest {
 protected:
+    /// Draws with these looks from now on; false when such a renderer cannot be made.
+    bool looks(const std::string& antiAliasing, const std::string& shadows) {
+        Renderer::Options o;
+        o.antiAliasing = antiAliasing;
+        o.shadows = shadows;
+        std::string why;
+        auto r = Renderer::create(o, why);
+        EXPECT_TRUE(r) << why;
+        if (!r) return false;
+        t->engine.setRenderer(r.get());
+        renderer = std::move(r);
+        return true;
+    }
     /// A level camera at the origin, one colour for sky and far ground, no fog, and nothing else.
     void SetUp() override {
         RenderTest::SetUp();
@@ -188,7 +205,7 @@ TEST_F(SceneRender, RepeatedMeshesShareOneDrawCallPerMeshAndMaterial) {
     box("Behind", {0, 0, -10}, "stone");
     draw();
     const RenderStats& s = renderer->stats();
-    EXPECT_EQ(s.drawCalls, 1 + 3) << "the sky, then one call per (mesh, material)";
+    EXPECT_EQ(s.drawCalls, 1 + 1 + 3) << "the sky, the far ground, then one call per (mesh, material)";
     EXPECT_EQ(s.meshInstances, 350);
     EXPECT_EQ(s.meshCulled, 1);
 }
@@ -210,7 +227,7 @@ TEST_F(SceneRender, ParticlesDrawOneCallPerEmitterAndTexturesScrollPerRenderer) 
         ps.Emit(e ? 500 : 1);
     }
     draw();
-    EXPECT_EQ(renderer->stats().drawCalls, 1 + 2) << "the sky, then one call per emitter";
+    EXPECT_EQ(renderer->stats().drawCalls, 1 + 1 + 2) << "the sky, the far ground, then one call per emitter";
     EXPECT_EQ(renderer->stats().particles, 501);
     Rgb dot = at(project(t->engine.world(), {-2, 0, 10}, 1280, 720));
     EXPECT_GT(dot.r, 200);
@@ -273,4 +290,56 @@ TEST_F(SceneRender, UiKeepsItsPlaceAcrossWindowSizes) {
         EXPECT_TRUE(bwtest::near(at(s.w - 3, s.h - int(45 * scale)), {0, 0, 255})) << "the bar's right end";
         EXPECT_TRUE(bwtest::near(at(s.w / 2, s.h - int(115 * scale)), kSkyRgb)) << "below the bar";
     }
+}
+
+namespace {
+
+} // namespace
+
+// The sun's shadow of a tall box falls on the ground away from the sun, drawn either way; the
+// ground on the sun's side stays lit, and without shadows both are alike. Smoothing keeps that.
+TEST_F(SceneRender, SunShadowsFallOnTheGroundAwayFromTheSun) {
+    GameObject& ground = box("Ground", {0, 0, 8}, "grass", Mesh::Plane);
+    ground.transform().setLocalScale({40, 1, 40});
+    ground.getComponent<MeshRenderer>()->castShadows = false;
+    GameObject& tower = box("Tower", {0, 2, 8}, "stone");
+    tower.transform().setLocalScale({1, 4, 1});
+    GameObject* cam = t->engine.world().findByPath("/Camera");
+    ASSERT_TRUE(cam);
+    cam->transform().setLocalPosition({0, 20, 8});
+    cam->transform().setLocalEulerAngles({90, 0, 0}); // straight down
+    // The default sun: towards +x, up and -z; the tower's middle falls on the ground past -x and +z.
+    const glm::vec3 sun = glm::normalize(glm::vec3(0.35f, 0.77f, -0.53f));
+    const glm::vec3 shade = glm::vec3(0, 2, 8) - sun * (2 / sun.y), lit(3, 0, 6);
+    struct Case {
+        const char *antiAliasing, *shadows;
+        bool shaded;
+    } cases[] = {{"off", "off", false}, {"off", "ground", true}, {"off", "map", true}, {"fxaa", "map", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.antiAliasing) + ", " + c.shadows);
+        ASSERT_TRUE(looks(c.antiAliasing, c.shadows));
+        draw();
+        int dark = brightness(at(project(t->engine.world(), shade, 1280, 720)));
+        int bright = brightness(at(project(t->engine.world(), lit, 1280, 720)));
+        if (c.shaded)
+            EXPECT_LT(dark, bright - 60);
+        else
+            EXPECT_NEAR(dark, bright, 6);
+    }
+}
+
+// A look the game does not know, or one the GPU cannot do, is said once and the default is used.
+TEST_F(SceneRender, UnknownLooksAreSaidOnceAndTheDefaultsUsed) {
+    ASSERT_TRUE(looks("fuzzy", "sideways"));
+    draw();
+    draw();
+    EXPECT_EQ(bwtest::logCountStartingWith("The antiAliasing setting \"fuzzy\" is not off, fxaa, msaa2 or msaa4; "), 1);
+    EXPECT_EQ(bwtest::logCountStartingWith("The shadows setting \"sideways\" is not off, ground or map; "), 1);
+    EXPECT_NE(renderer->shadows(), Shadows::Off) << "the default is to have shadows";
+    EXPECT_GT(brightness(at(640, 360)), 0) << "frames are still drawn";
+
+    // Multisampling is taken where the GPU can do it, and said otherwise.
+    ASSERT_TRUE(looks("msaa4", "off"));
+    EXPECT_TRUE(renderer->antiAliasing() == AntiAliasing::Msaa4 ||
+                bwtest::logCountStartingWith("The antiAliasing setting \"msaa4\" is more than") == 1);
 }
