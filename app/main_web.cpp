@@ -156,7 +156,9 @@ int main(int argc, char** argv) {
         std::printf("bulwark: %s\n", error.c_str());
         return 1;
     }
-    std::unique_ptr<Renderer> renderer = Renderer::create({4, true}, error);
+    Renderer::Options shown;
+    shown.present = true;
+    std::unique_ptr<Renderer> renderer = Renderer::create(shown, error);
     if (!renderer) {
         std::printf("bulwark: the renderer cannot start (%s)\n", error.c_str());
         return 1;
