@@ -4,6 +4,7 @@
 #include "time/clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <stdexcept>
 
@@ -23,6 +24,10 @@ Component* resolveComponent(ComponentId id) {
 ObjRef::ObjRef(GameObject* object) : id_(object ? object->id() : ObjectId{}) {}
 
 World::World() {
+    // Each world's epochs start far from every other's, so a pointer kept with one world's epoch is
+    // never taken as valid in a world made later at the same address.
+    static std::atomic<uint64_t> worldsMade{0};
+    lookupEpoch_ = (worldsMade.fetch_add(1) + 1) << 32;
     scenes_.push_back(Scene{kPersistentScene, "DontDestroyOnLoad", true, {}});
     g_current = this;
 }
@@ -174,6 +179,7 @@ void World::destroy(Component& component) {
     removeQueue_.push_back(&component);
     // Marked now so that lookups in the rest of the frame no longer find it.
     component.removed_ = true;
+    ++lookupEpoch_;
     listsDirty_ = true;
     if (component.enabled_ && component.awoken_ && component.object_->activeInHierarchy_) {
         dispatch(&component, "onDisable", [&] { component.onDisable(); });
@@ -235,6 +241,7 @@ void World::free(GameObject& root) {
         // Out of its slot before it is destroyed, so nothing its destructors do can reach it.
         std::unique_ptr<GameObject> dying = std::move(objects_[o->id_.index]);
         objects_.release(o->id_.index);
+        ++lookupEpoch_;
         // Until the type lists are rid of them, an unloading scene's components stay where the
         // lists point.
         if (unloading_)
