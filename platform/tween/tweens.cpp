@@ -272,8 +272,8 @@ void Tweens::update(double gameSeconds, double realSeconds) {
     const size_t n = live_.size();
     // The clocks that move in this update; none once a callback freed or removed something, so the
     // rest of this walk goes the general way, which looks every handle up.
-    uint8_t moving = uint8_t((gameSeconds != 0 ? Data::kGameClock : 0) |
-                             (realSeconds != 0 ? Data::kRealClock : 0));
+    uint8_t moving =
+        uint8_t((gameSeconds != 0 ? Data::kGameClock : 0) | (realSeconds != 0 ? Data::kRealClock : 0));
     size_t keep = 0;
     for (size_t i = 0; i < n; ++i) {
         Data& d = records[i];
