@@ -84,11 +84,11 @@ ComponentId Component::id() const {
 }
 
 void Component::setEnabled(bool on) {
-    if (enabled_ == on) return;
-    enabled_ = on;
+    if (run_.enabled == on) return;
+    run_.enabled = on;
     World& w = object_->world();
     w.onActivationChanged();
-    if (!object_->activeInHierarchy() || removed_) return;
+    if (!object_->activeInHierarchy() || run_.removed) return;
     if (on) {
         if (!awoken_) {
             awoken_ = true;

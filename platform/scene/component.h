@@ -2,7 +2,9 @@
 #include "scene/events.h"
 #include "scene/handle.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
@@ -39,13 +41,13 @@ public:
     ComponentId id() const;
     const TypeInfo& type() const { return *type_; }
 
-    bool enabled() const { return enabled_; }
+    bool enabled() const { return run_.enabled; }
     /// Enabling calls onEnable (and, the first time, awake); disabling calls onDisable.
     void setEnabled(bool on);
     /// Enabled and on an object that is active in the hierarchy.
-    bool isActiveAndEnabled() const { return enabled_ && !removed_ && objectActive_; }
-    bool started() const { return started_; }
-    bool markedForRemoval() const { return removed_; }
+    bool isActiveAndEnabled() const { return run_.enabled && !run_.removed && run_.objectActive; }
+    bool started() const { return run_.started; }
+    bool markedForRemoval() const { return run_.removed; }
 
     // Lifecycle, in the order the engine calls them.
     /// Creation: once, when the object first becomes active in the hierarchy.
@@ -92,13 +94,22 @@ private:
     Transform* transform_ = nullptr; ///< its object's transform, reached without a call
     const TypeInfo* type_ = nullptr;
     uint64_t serial_ = 0;
-    bool enabled_ = true;
+    /// What the frame's walks check of every component, side by side so that one load reads them all.
+    struct RunFlags {
+        bool enabled = true;
+        bool started = false;
+        bool removed = false;
+        bool objectActive = false; ///< its object's active-in-hierarchy flag, kept here for the frame loop
+    };
+    static_assert(sizeof(RunFlags) == sizeof(uint32_t));
+    /// Started, enabled, not removed and on an object active in the hierarchy: one compare.
+    bool runsPerFrame() const {
+        return std::bit_cast<uint32_t>(run_) == std::bit_cast<uint32_t>(RunFlags{true, true, false, true});
+    }
+    RunFlags run_;
     bool awoken_ = false;
-    bool started_ = false;
     bool startQueued_ = false;
-    bool removed_ = false;
-    bool objectActive_ = false; ///< its object's active-in-hierarchy flag, kept here for the frame loop
-    bool unlisted_ = false;     ///< freed by a scene unload, still in the type lists until it ends
+    bool unlisted_ = false; ///< freed by a scene unload, still in the type lists until it ends
 };
 
 } // namespace bw

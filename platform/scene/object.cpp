@@ -97,13 +97,13 @@ Component& GameObject::addComponent(const TypeInfo& type) {
     ref.object_ = this;
     ref.transform_ = transform_;
     ref.type_ = &type;
-    ref.objectActive_ = activeInHierarchy_;
+    ref.run_.objectActive = activeInHierarchy_;
     components_.push_back(std::move(c));
     world_->registerComponent(ref);
     if (live_ && activeInHierarchy_) {
         ref.awoken_ = true;
         world_->dispatch(&ref, "awake", [&] { ref.awake(); });
-        if (ref.enabled_ && activeInHierarchy_ && !ref.removed_) {
+        if (ref.run_.enabled && activeInHierarchy_ && !ref.run_.removed) {
             world_->dispatch(&ref, "onEnable", [&] { ref.onEnable(); });
             world_->queueStart(ref);
         }

@@ -4,6 +4,7 @@
 #include "time/clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <stdexcept>
 
@@ -23,6 +24,10 @@ Component* resolveComponent(ComponentId id) {
 ObjRef::ObjRef(GameObject* object) : id_(object ? object->id() : ObjectId{}) {}
 
 World::World() {
+    // Each world's epochs start far from every other's, so a pointer kept with one world's epoch is
+    // never taken as valid in a world made later at the same address.
+    static std::atomic<uint64_t> worldsMade{0};
+    lookupEpoch_ = (worldsMade.fetch_add(1) + 1) << 32;
     scenes_.push_back(Scene{kPersistentScene, "DontDestroyOnLoad", true, {}});
     g_current = this;
 }
@@ -102,7 +107,7 @@ Component* World::get(ComponentId id) const {
     GameObject* o = get(id.object);
     if (!o) return nullptr;
     for (auto& c : o->components_)
-        if (c->serial_ == id.serial) return c->removed_ ? nullptr : c.get();
+        if (c->serial_ == id.serial) return c->run_.removed ? nullptr : c.get();
     return nullptr;
 }
 
@@ -121,7 +126,7 @@ void World::registerComponent(Component& c) {
 }
 
 void World::queueStart(Component& c) {
-    if (c.started_ || c.startQueued_) return;
+    if (c.run_.started || c.startQueued_) return;
     c.startQueued_ = true;
     pendingStarts_.push_back({c.id(), c.type_->executionOrder});
 }
@@ -135,23 +140,23 @@ void World::propagateActive(GameObject& o, bool parentActive) {
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
     for (auto& c : o.components_)
-        c->objectActive_ = now;
+        c->run_.objectActive = now;
     listsDirty_ = true;
     // Index loops: a creation call may add components or children.
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
-        if (c->removed_) continue;
+        if (c->run_.removed) continue;
         if (now) {
             if (!o.activeInHierarchy_) break; // a creation call switched its own object off again
             if (!c->awoken_) {
                 c->awoken_ = true;
                 dispatch(c, "awake", [c] { c->awake(); });
             }
-            if (c->enabled_ && o.activeInHierarchy_) {
+            if (c->run_.enabled && o.activeInHierarchy_) {
                 dispatch(c, "onEnable", [c] { c->onEnable(); });
                 queueStart(*c);
             }
-        } else if (c->enabled_ && c->awoken_) {
+        } else if (c->run_.enabled && c->awoken_) {
             dispatch(c, "onDisable", [c] { c->onDisable(); });
         }
     }
@@ -170,12 +175,13 @@ void World::destroy(GameObject& object, double delay) {
 }
 
 void World::destroy(Component& component) {
-    if (component.removed_) return;
+    if (component.run_.removed) return;
     removeQueue_.push_back(&component);
     // Marked now so that lookups in the rest of the frame no longer find it.
-    component.removed_ = true;
+    component.run_.removed = true;
+    ++lookupEpoch_;
     listsDirty_ = true;
-    if (component.enabled_ && component.awoken_ && component.object_->activeInHierarchy_) {
+    if (component.run_.enabled && component.awoken_ && component.object_->activeInHierarchy_) {
         dispatch(&component, "onDisable", [&] { component.onDisable(); });
     }
 }
@@ -213,7 +219,7 @@ void World::free(GameObject& root) {
     }
     for (GameObject* o : order)
         for (auto& c : o->components_)
-            if (c->awoken_ && !c->removed_) dispatch(c.get(), "onDestroy", [&] { c->onDestroy(); });
+            if (c->awoken_ && !c->run_.removed) dispatch(c.get(), "onDestroy", [&] { c->onDestroy(); });
 
     if (root.parent_) {
         auto& siblings = root.parent_->children_;
@@ -235,6 +241,7 @@ void World::free(GameObject& root) {
         // Out of its slot before it is destroyed, so nothing its destructors do can reach it.
         std::unique_ptr<GameObject> dying = std::move(objects_[o->id_.index]);
         objects_.release(o->id_.index);
+        ++lookupEpoch_;
         // Until the type lists are rid of them, an unloading scene's components stay where the
         // lists point.
         if (unloading_)
@@ -469,10 +476,17 @@ template <void (Component::*Hook)()> void World::runList(std::vector<Component*>
     } endWalk{walking_};
     const size_t n = list.size();
     Component* const* items = list.data();
+    if (!metered_) [[likely]] {
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = items[i];
+            if (c->runsPerFrame()) dispatch(c, op, [c] { (c->*Hook)(); });
+        }
+        return;
+    }
     for (size_t i = 0; i < n; ++i) {
         Component* c = items[i];
-        if (!c->started_ || !c->isActiveAndEnabled()) continue;
-        if (c->type_ != metered_) [[likely]] {
+        if (!c->runsPerFrame()) continue;
+        if (c->type_ != metered_) {
             dispatch(c, op, [c] { (c->*Hook)(); });
             continue;
         }
@@ -497,8 +511,8 @@ void World::runStarts() {
             Component* c = get(q.id);
             if (!c) continue;
             c->startQueued_ = false;
-            if (c->started_ || !c->isActiveAndEnabled()) continue; // queued again when it is enabled
-            c->started_ = true;
+            if (c->run_.started || !c->isActiveAndEnabled()) continue; // queued again when it is enabled
+            c->run_.started = true;
             dispatch(c, "start", [c] { c->start(); });
         }
     }
@@ -578,7 +592,7 @@ std::string World::validate() const {
                         (o->parent_ ? o->parent_->activeInHierarchy_ : (home && home->loaded));
         if (expected != o->activeInHierarchy_) return o->path() + ": stale active-in-hierarchy flag";
         for (auto& c : o->components_)
-            if (c->objectActive_ != o->activeInHierarchy_)
+            if (c->run_.objectActive != o->activeInHierarchy_)
                 return o->path() + ": " + c->type().name + " has a stale copy of its object's active flag";
     }
     return {};

@@ -74,6 +74,10 @@ public:
     TransformTable transformTable() const {
         return {objects_.liveGenerations(), objects_.size(), transforms_.data()};
     }
+    /// Moves on whenever a handle may stop naming what it named: an object freed, a component
+    /// removed. While it stands still, what handles were resolved to stays valid, so a walk can keep
+    /// the pointers it looked up and check this instead of every handle.
+    uint64_t lookupEpoch() const { return lookupEpoch_; }
 
     /// Marks an object (and its children) for destruction at the end of this frame, or after
     /// `delay` seconds of game time.
@@ -194,6 +198,7 @@ private:
     std::vector<Scene> scenes_;
     int nextSceneId_ = 1;
     uint64_t nextSerial_ = 1;
+    uint64_t lookupEpoch_ = 0;
     std::unordered_map<const TypeInfo*, std::vector<Component*>> byType_;
     std::vector<QueuedStart> pendingStarts_;
     std::vector<ObjectId> destroyQueue_;

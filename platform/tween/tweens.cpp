@@ -38,7 +38,7 @@ Tween& Tween::onUpdate(std::function<void()> fn) {
     if (TweenExtra* x = extra()) {
         if (!x->callbacks) x->callbacks = std::make_unique<TweenCallbacks>();
         x->callbacks->onUpdate = std::move(fn);
-        owner_->added_[index_].hasOnUpdate = true;
+        x->hasOnUpdate = true;
     }
     return *this;
 }
@@ -49,10 +49,10 @@ Tween Tweens::add(GameObject& target, TweenProperty p, const glm::vec3& to, doub
     Data d;
     TweenExtra x;
     x.id = nextId_++;
-    d.target = target.id();
+    x.target = target.id();
     if (Component* c = target.world().currentComponent()) {
         x.owner = c->id();
-        d.hasOwner = true;
+        x.hasOwner = true;
     }
     d.property = p;
     d.ease = defaultEase;
@@ -174,8 +174,10 @@ glm::vec3 readValue(Transform& t, TweenProperty p) {
 
 /// Writes the value on the tween's curve at its current run time (before its end).
 [[gnu::always_inline]] inline void writeEased(Transform& t, const TweenData& d) {
-    const float k = applyEase(d.ease, float(d.run / d.duration));
-    const glm::vec3 v = d.from + (d.to - d.from) * k;
+    const float at = float(d.run / d.duration);
+    // The default curve inlined; the others through the general switch.
+    const float k = d.ease == Ease::OutQuad ? applyEase(Ease::OutQuad, at) : applyEase(d.ease, at);
+    const glm::vec3 v = d.from + d.delta * k;
     // Most tweens move a local position: written without going through the property's switch.
     if (d.property == TweenProperty::LocalPosition) [[likely]]
         t.setLocalPosition(v);
@@ -186,17 +188,17 @@ glm::vec3 readValue(Transform& t, TweenProperty p) {
 } // namespace
 
 bool Tweens::step(World& world, Data& d, TweenExtra& x, double dt) {
-    Transform* o = world.transformOf(d.target);
+    Transform* o = world.transformOf(x.target);
     if (!o) return false; // the target is gone: end quietly
     Component* owner = nullptr;
-    if (d.hasOwner) {
+    if (x.hasOwner) {
         owner = world.get(x.owner);
         if (!owner) return false; // so is the component that started it
     }
     d.run += dt;
-    if (!d.started) {
+    if (!x.started) {
         if (d.run < -kSlack) return true;
-        d.started = true;
+        x.started = true;
         d.from = readValue(*o, d.property);
         if (d.property == TweenProperty::MoveBy) d.to = d.from + d.to;
         if (d.property == TweenProperty::Rotation) {
@@ -207,6 +209,7 @@ bool Tweens::step(World& world, Data& d, TweenExtra& x, double dt) {
             d.to = d.from + glm::vec3(shortestDelta(d.from.x, d.to.x), shortestDelta(d.from.y, d.to.y),
                                       shortestDelta(d.from.z, d.to.z));
         }
+        d.delta = d.to - d.from;
     }
     bool done = d.run >= d.duration - kSlack;
     if (done)
@@ -222,7 +225,31 @@ bool Tweens::step(World& world, Data& d, TweenExtra& x, double dt) {
     return !done;
 }
 
+namespace {
+uint8_t fastClock(const TweenData& d, const TweenExtra& x) {
+    if (!d.transform || !x.started || x.hasOnUpdate) return 0;
+    return d.realTime ? TweenData::kRealClock : TweenData::kGameClock;
+}
+} // namespace
+
+void Tweens::lookUp(World& world, size_t i) {
+    Data& d = live_[i];
+    const TweenExtra& x = liveExtra_[i];
+    d.transform = world.transformOf(x.target);
+    if (d.transform && x.hasOwner && !world.get(x.owner)) d.transform = nullptr;
+    d.fast = fastClock(d, x);
+}
+
+void Tweens::resolve(World& world, size_t from) {
+    for (size_t i = from; i < live_.size(); ++i)
+        lookUp(world, i);
+}
+
 void Tweens::update(double gameSeconds, double realSeconds) {
+    World* world = World::current();
+    // What was looked up for the running tweens holds while nothing was freed or removed since.
+    const bool recheck = !world || world->lookupEpoch() != resolvedEpoch_;
+    const size_t running = recheck ? 0 : live_.size();
     // Tweens added from now on (by callbacks) wait in added_ for the next update.
     std::vector<Data> fresh;
     std::vector<TweenExtra> freshExtra;
@@ -237,32 +264,36 @@ void Tweens::update(double gameSeconds, double realSeconds) {
         for (auto& x : freshExtra)
             liveExtra_.push_back(std::move(x));
     }
-    World* world = World::current();
     if (!world) return;
+    resolve(*world, running);
+    resolvedEpoch_ = world->lookupEpoch();
     // Nothing below changes the size of live_ (new tweens wait in added_), so its records stay put.
     Data* const records = live_.data();
     const size_t n = live_.size();
-    World::TransformTable transforms = world->transformTable();
+    // The clocks that move in this update; none once a callback freed or removed something, so the
+    // rest of this walk goes the general way, which looks every handle up.
+    uint8_t moving =
+        uint8_t((gameSeconds != 0 ? Data::kGameClock : 0) | (realSeconds != 0 ? Data::kRealClock : 0));
     size_t keep = 0;
     for (size_t i = 0; i < n; ++i) {
         Data& d = records[i];
         const double dt = d.realTime ? realSeconds : gameSeconds;
         bool alive;
-        // Most frames of most tweens: already started, no update callback, not ending. Those move
-        // here without the general step's bookkeeping.
-        Transform* t = (d.started && !d.hasOnUpdate) ? transforms.find(d.target) : nullptr;
-        if (t && d.hasOwner && !world->get(liveExtra_[i].owner)) t = nullptr; // the general step ends it
-        if (dt == 0 && d.started) {
+        if ((d.fast & moving) && d.run + dt < d.duration - kSlack) [[likely]] {
+            // Most frames of most tweens: already started, no update callback, not ending, target
+            // and owner known to be there. Those move here without the general step's bookkeeping.
+            d.run += dt;
+            writeEased(*d.transform, d);
+            alive = true;
+        } else if (dt == 0 && liveExtra_[i].started) {
             // Its time stood still (a game-time tween while paused): it writes nothing, so a tween
             // on real time can move the same property meanwhile.
             alive = true;
-        } else if (t && d.run + dt < d.duration - kSlack) [[likely]] {
-            d.run += dt;
-            writeEased(*t, d);
-            alive = true;
         } else {
-            alive = step(*world, d, liveExtra_[i], dt);
-            transforms = world->transformTable(); // its callbacks may have made objects
+            TweenExtra& x = liveExtra_[i];
+            alive = step(*world, d, x, dt);
+            if (world->lookupEpoch() != resolvedEpoch_) moving = 0;
+            d.fast = fastClock(d, x);
         }
         if (alive) {
             if (keep != i) {

@@ -12,6 +12,7 @@
 namespace bw {
 
 class GameObject;
+class Transform;
 class World;
 
 /// Easing curves (Penner's equations), pure functions of t in [0, 1].
@@ -63,23 +64,33 @@ struct TweenCallbacks {
     std::function<void()> onComplete, onUpdate;
 };
 
-/// What a frame of a running tween reads (internal to Tweens), kept small: the per-frame walk goes
-/// over these records one after another.
+/// What a frame of a running tween reads (internal to Tweens), one cache line: the per-frame walk
+/// goes over these records one after another.
 struct TweenData {
-    ObjectId target;
-    TweenProperty property;
-    Ease ease;
-    bool realTime = false, started = false, hasOwner = false, hasOnUpdate = false;
-    glm::vec3 from{0.0f}, to{0.0f};
+    /// The target's transform, looked up when the tween joined the walk and again whenever the
+    /// world's lookup epoch moved on; null once the target or the component that started it is gone.
+    Transform* transform = nullptr;
     double run = 0; ///< seconds since the tween started; negative while its delay runs
     double duration = 0;
+    glm::vec3 from{0.0f}, to{0.0f};
+    glm::vec3 delta{0.0f}; ///< to - from, taken when the tween starts
+    TweenProperty property;
+    Ease ease;
+    bool realTime = false;
+    /// Set when it has started, has a transform to write and no update callback: its frames before
+    /// the last take the short way while its clock moves. Holds the bit of its clock (kGameClock or
+    /// kRealClock), 0 when not.
+    uint8_t fast = 0;
+    static constexpr uint8_t kGameClock = 1, kRealClock = 2;
 };
-static_assert(sizeof(TweenData) <= 56, "keep a running tween's record small");
+static_assert(sizeof(TweenData) <= 64, "keep a running tween's record within a cache line");
 
-/// The rest of a tween (internal to Tweens), beside its record: for configuring, ending and callbacks.
+/// The rest of a tween (internal to Tweens), beside its record: for starting, ending and callbacks.
 struct TweenExtra {
     uint64_t id = 0;
-    ComponentId owner;                         ///< empty when started outside a component
+    ObjectId target;
+    ComponentId owner; ///< empty when started outside a component
+    bool started = false, hasOwner = false, hasOnUpdate = false;
     std::unique_ptr<TweenCallbacks> callbacks; ///< null when the tween has none
 };
 
@@ -141,11 +152,18 @@ private:
     using Data = TweenData;
     Tween add(GameObject& target, TweenProperty p, const glm::vec3& to, double duration);
     bool step(World& world, Data& d, TweenExtra& x, double dt); // false when finished or gone
+    /// Looks live_[i]'s transform up again (null when its target or the component that started it
+    /// is gone), and whether it takes the short way.
+    void lookUp(World& world, size_t i);
+    /// Looks the transforms of live_[from..] up again.
+    void resolve(World& world, size_t from);
 
     // Records and their extras side by side: live_[i] goes with liveExtra_[i].
     std::vector<Data> live_, added_;
     std::vector<TweenExtra> liveExtra_, addedExtra_;
     uint64_t nextId_ = 1;
+    /// The world lookup epoch the cached transforms of live_ were looked up in.
+    uint64_t resolvedEpoch_ = 0;
 };
 
 } // namespace bw

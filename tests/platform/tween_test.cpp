@@ -197,3 +197,40 @@ TEST(Tweens, AFrozenTweenLeavesThePropertyToARunningOne) {
     t.seconds(0.6);
     EXPECT_EQ(card.transform().localPosition().y, 297.0f) << "after the pause the drop runs to its end";
 }
+
+TEST(Tweens, ATweenWhoseTargetWentLeavesTheObjectInItsSlotAlone) {
+    // The freed object's slot (and its place in the transform store) goes to the next object made.
+    bwtest::TestEngine t;
+    World& w = t.engine.world();
+    GameObject& o = w.spawn("o");
+    const ObjectId gone = o.id();
+    t.engine.tweens().localMoveY(o, 10, 1.0);
+    t.frames(3);
+    w.destroy(o);
+    t.frames(1);
+    GameObject& heir = w.spawn("heir");
+    ASSERT_EQ(heir.id().index, gone.index) << "the test needs the freed slot taken again";
+    t.seconds(0.5);
+    EXPECT_EQ(heir.transform().localPosition().y, 0.0f);
+    EXPECT_EQ(t.engine.tweens().count(), 0u);
+}
+
+TEST(Tweens, AnOwnerRemovedByAnEarlierCallbackStopsItsTweenInTheSameUpdate) {
+    bwtest::TestEngine t;
+    bwtest::Probe* owner = nullptr;
+    t.probe("owner", nullptr, &owner);
+    World& w = t.engine.world();
+    GameObject& first = w.spawn("first");
+    GameObject& second = w.spawn("second");
+    t.engine.tweens().localMoveY(first, 1, 0.1).onComplete([&] { w.destroy(*owner); });
+    w.dispatch(owner, [&] { t.engine.tweens().localMoveY(second, 10, 10.0).ease(Ease::Linear); });
+    t.frames(3);
+    const float before = second.transform().localPosition().y;
+    EXPECT_GT(before, 0.0f);
+    t.seconds(0.2); // the first tween ends during this, and with it the second one's owner
+    const float after = second.transform().localPosition().y;
+    t.seconds(0.5);
+    EXPECT_EQ(second.transform().localPosition().y, after);
+    EXPECT_LT(after, 0.3f); // a quarter of a second of its ten
+    EXPECT_EQ(t.engine.tweens().count(), 0u);
+}
