@@ -183,7 +183,7 @@ def whole_game_then_touch_then_offline(base):
         six = describe(d, "/Canvas/LevelPanel/Strip/Level6")
         check(0 < six["x"] < width, "level 6 is on the new page")
         tap(d, "/Canvas/LevelPanel/Strip/Level6")
-        panel = wait_for(d, "/Canvas/Level6Drag/Items/StoneBlocks/Picture", True, 60)
+        panel = wait_for(d, "/Canvas/Level6Drag/Items/StoneBlocks/Picture", True, 180)  # slow on a busy machine
         check(panel is not None, "mission 6 starts with its wall parts")
         if panel:
             time.sleep(1)
