@@ -1,12 +1,7 @@
 #include "net/net.h"
 
-#include "app/app.h"
-#include "app/log.h"
-
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <curl/curl.h>
 
 namespace bw {
@@ -18,8 +13,6 @@ struct Download::Core {
 
 namespace {
 
-constexpr const char* kDefaultPromotionServer = "https://promo.bulwark.invalid";
-
 double now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -30,49 +23,7 @@ void globalInit() {
     (void)once;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The host part of a checked address, lower-cased, without user, port or a trailing dot.
-std::string hostOf(std::string_view url) {
-    url.remove_prefix(url.find("://") + 3);
-    url = url.substr(0, url.find_first_of("/?#"));
-    if (size_t at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
-    if (url.starts_with("[")) {
-        url = url.substr(0, url.find(']') + 1);
-    } else if (size_t colon = url.find(':'); colon != std::string_view::npos) {
-        url = url.substr(0, colon);
-    }
-    std::string host(url);
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    while (!host.empty() && host.back() == '.')
-        host.pop_back();
-    return host;
-}
-
 } // namespace
-
-bool isNeverResolvedHost(std::string_view url) {
-    std::string host = hostOf(url);
-    return host == "invalid" || host.ends_with(".invalid");
-}
-
-std::string refuseDownloadUrl(std::string_view url, bool allowHttp) {
-    if (url.empty()) return "empty address";
-    if (url.size() > 2048) return "address too long";
-    for (unsigned char c : url)
-        if (c < 0x21 || c == 0x7f) return "control character or space in address";
-    std::string_view rest;
-    if (startsWith(url, "https://"))
-        rest = url.substr(8);
-    else if (startsWith(url, "http://") && allowHttp)
-        rest = url.substr(7);
-    else
-        return allowHttp ? "only http and https addresses are fetched" : "only https addresses are fetched";
-    if (rest.empty() || rest[0] == '/' || rest[0] == '@' || rest[0] == ':') return "address has no host";
-    return {};
-}
 
 size_t Download::onData(char* data, size_t size, size_t count, void* user) {
     auto* d = static_cast<Download*>(user);
@@ -104,34 +55,10 @@ double Download::progress() const {
 }
 
 Net::Net(std::string promotionServer, NetLimits limits)
-    : core_(std::make_shared<Download::Core>()), server_(std::move(promotionServer)), limits_(limits) {
+    : core_(std::make_shared<Download::Core>()), server_(trimmedServer(std::move(promotionServer))), limits_(limits),
+      allowHttp_(allowsHttp(server_)) {
     globalInit();
     core_->multi = curl_multi_init();
-    while (!server_.empty() && server_.back() == '/')
-        server_.pop_back();
-    allowHttp_ = startsWith(server_, "http://");
-}
-
-namespace {
-// The configured server, or ours with one log line when the setting names something we do not fetch.
-std::string promotionServerSetting(const App& app) {
-    auto it = app.settings().find("promotionServer");
-    if (it == app.settings().end()) return kDefaultPromotionServer;
-    std::string s = it->is_string() ? it->get<std::string>() : std::string();
-    std::string why = it->is_string() ? refuseDownloadUrl(s, true) : "not a text";
-    if (why.empty()) return s;
-    Log::write("Setting promotionServer refused (" + why + "); using " + kDefaultPromotionServer);
-    return kDefaultPromotionServer;
-}
-} // namespace
-
-Net::Net(const App& app) : Net(promotionServerSetting(app), NetLimits{}) {
-    // The settings checked their bounds (a value out of range has had its line and is gone), so
-    // every one converts to the milliseconds and counts the network library takes.
-    limits_.totalSeconds = app.setting<double>("downloadTimeoutSeconds", limits_.totalSeconds);
-    limits_.connectSeconds = app.setting<double>("downloadConnectSeconds", limits_.connectSeconds);
-    limits_.lowSpeedSeconds = app.setting<double>("downloadLowSpeedSeconds", limits_.lowSpeedSeconds);
-    limits_.lowSpeedBytes = long(app.setting<double>("downloadLowSpeedBytes", double(limits_.lowSpeedBytes)));
 }
 
 Net::~Net() {
@@ -150,35 +77,14 @@ size_t Net::active() const {
     return core_->running.size();
 }
 
-std::unique_ptr<Download> Net::get(const std::string& url, size_t byteCap) {
-    std::unique_ptr<Download> d(new Download());
-    d->url_ = url;
-    d->cap_ = byteCap;
-    d->net_ = core_;
-    if (std::string why = refuseDownloadUrl(url, allowHttp_); !why.empty()) {
-        d->done_ = true;
-        d->error_ = "refused address (" + why + ")";
-        return d;
-    }
-    // Such a name can never resolve (RFC 6761), so asking the system's resolver would only send
-    // a look-up off the machine: the download fails here, as an unknown host would.
-    if (isNeverResolvedHost(url)) {
-        d->done_ = true;
-        d->error_ = "Could not resolve host: " + hostOf(url) + " (a .invalid name is never looked up)";
-        return d;
-    }
-    start(*d);
-    return d;
-}
-
 void Net::start(Download& d) {
     CURL* e = curl_easy_init();
     d.easy_ = e;
     // Redirects keep the scheme the address started with: an https feed never lands on http.
-    const char* scheme = startsWith(d.url_, "https://") ? "https" : "http";
+    const std::string scheme(schemeOf(d.url_));
     curl_easy_setopt(e, CURLOPT_URL, d.url_.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, allowHttp_ ? "http,https" : "https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, scheme);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, limits_.maxRedirects);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(limits_.totalSeconds * 1000));
@@ -219,11 +125,11 @@ void Net::poll() {
         CURLcode result = msg->data.result;
         curl_easy_getinfo(d->easy_, CURLINFO_RESPONSE_CODE, &d->status_);
         if (result == CURLE_WRITE_ERROR || result == CURLE_FILESIZE_EXCEEDED) {
-            d->error_ = "response larger than " + std::to_string(d->cap_) + " bytes";
+            d->error_ = tooLargeError(d->cap_);
         } else if (result != CURLE_OK) {
             d->error_ = d->curlError_[0] ? d->curlError_ : curl_easy_strerror(result);
-        } else if (d->status_ >= 400 || d->status_ < 200) {
-            d->error_ = "HTTP " + std::to_string(d->status_);
+        } else {
+            d->error_ = statusError(d->status_);
         }
         if (!d->error_.empty()) d->bytes_.clear();
         curl_multi_remove_handle(core_->multi, d->easy_);

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/download_rules.h"
 #include "service/service.h"
 
 #include <cstddef>
@@ -11,19 +12,6 @@
 namespace bw {
 
 class App;
-
-/// Byte caps of the two kinds of thing the game downloads.
-constexpr size_t kFeedByteCap = 256 * 1024;
-constexpr size_t kImageByteCap = 2 * 1024 * 1024;
-
-/// Limits every transfer runs under; they come from the settings (real seconds).
-struct NetLimits {
-    double totalSeconds = 30;    ///< the whole transfer, connection included
-    double connectSeconds = 10;  ///< until the server answers
-    double lowSpeedSeconds = 10; ///< this long below lowSpeedBytes a second ends the transfer
-    long lowSpeedBytes = 64;
-    long maxRedirects = 5;
-};
 
 /// One HTTP GET, polled by the engine once a frame. The owner keeps the handle; dropping it cancels
 /// a transfer still running and frees what it received.
@@ -103,12 +91,5 @@ private:
     NetLimits limits_;
     bool allowHttp_ = false;
 };
-
-/// Checks an address we are about to fetch: http(s) only (http when `allowHttp`), no control
-/// characters or spaces. Returns empty when it may be fetched, else the reason.
-std::string refuseDownloadUrl(std::string_view url, bool allowHttp);
-/// Whether a checked address names a host under the reserved ".invalid" (or "invalid" itself),
-/// which is failed at once instead of being looked up.
-bool isNeverResolvedHost(std::string_view url);
 
 } // namespace bw

@@ -1,20 +1,18 @@
 // Downloads in the browser: the page's fetch(), polled from the main loop like libcurl's multi
-// handle on the desktop. The same rules hold: the address is checked first, a redirect never
-// changes the scheme, the byte cap is counted as the body streams in (a server that lies about its
-// length cannot make us hold more), and the whole transfer and a stalled one have time limits.
+// handle on the desktop, under the same rules (net/download_rules.h): the address is checked first,
+// a redirect never changes the scheme, the byte cap is counted as the body streams in (a server that
+// lies about its length cannot make us hold more), and the whole transfer and a stalled one have
+// time limits.
 #include "net/net.h"
 
-#include "app/app.h"
-#include "app/log.h"
-
 #include <algorithm>
-#include <cstdio>
 #include <emscripten.h>
 
 // The transfers live on the JavaScript side in Module.bulwarkNet, by number, until they are taken.
-// state: 0 running, 1 ended with a body, 2 failed (the reason in error).
-EM_JS(int, bw_fetch_start, (const char* urlText, double cap, double totalMs, double lowSpeedMs,
-                            double lowSpeedBytes, int maxRedirects), {
+// state: 0 running, 1 ended with a response (its status in status), 2 failed (the reason in error),
+// 3 the body would pass the cap.
+EM_JS(int, bw_fetch_start, (const char* urlText, const char* schemeText, double cap, double totalMs,
+                            double lowSpeedMs, double lowSpeedBytes, int maxRedirects), {
     const net = Module.bulwarkNet || (Module.bulwarkNet = { next: 1, all: new Map() });
     const id = net.next++;
     const url = UTF8ToString(urlText);
@@ -27,7 +25,7 @@ EM_JS(int, bw_fetch_start, (const char* urlText, double cap, double totalMs, dou
         d.error = why || "";
         clearTimeout(d.timer);
         clearInterval(d.stall);
-        if (state === 2) {
+        if (state >= 2) {
             d.chunks = [];
             d.size = 0;
             d.controller.abort();
@@ -46,7 +44,7 @@ EM_JS(int, bw_fetch_start, (const char* urlText, double cap, double totalMs, dou
         since = now;
         bytesSince = 0;
     }, 250);
-    const scheme = new URL(url).protocol;
+    const scheme = UTF8ToString(schemeText) + ":";
     // fetch() follows redirects itself and does not say how many; a redirect to another scheme is
     // refused below, and one to another origin needs that origin's consent (CORS) anyway.
     fetch(url, { signal: d.controller.signal, redirect: maxRedirects > 0 ? "follow" : "error",
@@ -57,15 +55,14 @@ EM_JS(int, bw_fetch_start, (const char* urlText, double cap, double totalMs, dou
             d.status = response.status;
             const length = Number(response.headers.get("Content-Length"));
             if (length > 0) d.total = length;
-            if (length > cap) return end(2, "response larger than " + cap + " bytes");
-            if (!response.body) return end(response.ok ? 1 : 2, response.ok ? "" : "HTTP " + response.status);
+            if (length > cap) return end(3);
+            if (!response.body) return end(1);
             const reader = response.body.getReader();
             const pump = () => reader.read().then(({ done, value }) => {
                 if (d.state !== 0) return reader.cancel();
-                if (done) return end(response.status >= 200 && response.status < 400 ? 1 : 2,
-                                     response.status >= 200 && response.status < 400 ? "" : "HTTP " + response.status);
+                if (done) return end(1);
                 if (d.size + value.length > cap) {
-                    end(2, "response larger than " + cap + " bytes");
+                    end(3);
                     return reader.cancel();
                 }
                 d.chunks.push(value);
@@ -128,57 +125,11 @@ struct Download::Core {
 
 namespace {
 
-constexpr const char* kDefaultPromotionServer = "https://promo.bulwark.invalid";
-
 int transferOf(const void* handle) {
     return int(reinterpret_cast<intptr_t>(handle));
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
-// A positive number from the settings, or the default with one log line.
-double positiveSetting(const App& app, const char* key, double fallback) {
-    auto it = app.settings().find(key);
-    if (it == app.settings().end()) return fallback;
-    if (!it->is_number() || it->get<double>() <= 0) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", fallback);
-        Log::write(std::string("Setting ") + key + " is not a positive number; using " + text);
-        return fallback;
-    }
-    return it->get<double>();
-}
-
-// The configured server, or ours with one log line when the setting names something we do not fetch.
-std::string promotionServerSetting(const App& app) {
-    auto it = app.settings().find("promotionServer");
-    if (it == app.settings().end()) return kDefaultPromotionServer;
-    std::string s = it->is_string() ? it->get<std::string>() : std::string();
-    std::string why = it->is_string() ? refuseDownloadUrl(s, true) : "not a text";
-    if (why.empty()) return s;
-    Log::write("Setting promotionServer refused (" + why + "); using " + kDefaultPromotionServer);
-    return kDefaultPromotionServer;
-}
-
 } // namespace
-
-std::string refuseDownloadUrl(std::string_view url, bool allowHttp) {
-    if (url.empty()) return "empty address";
-    if (url.size() > 2048) return "address too long";
-    for (unsigned char c : url)
-        if (c < 0x21 || c == 0x7f) return "control character or space in address";
-    std::string_view rest;
-    if (startsWith(url, "https://"))
-        rest = url.substr(8);
-    else if (startsWith(url, "http://") && allowHttp)
-        rest = url.substr(7);
-    else
-        return allowHttp ? "only http and https addresses are fetched" : "only https addresses are fetched";
-    if (rest.empty() || rest[0] == '/' || rest[0] == '@' || rest[0] == ':') return "address has no host";
-    return {};
-}
 
 size_t Download::onData(char*, size_t, size_t, void*) {
     return 0; // the body arrives whole from the page (see Net::poll)
@@ -196,19 +147,8 @@ double Download::progress() const {
 }
 
 Net::Net(std::string promotionServer, NetLimits limits)
-    : core_(std::make_shared<Download::Core>()), server_(std::move(promotionServer)), limits_(limits) {
-    while (!server_.empty() && server_.back() == '/')
-        server_.pop_back();
-    allowHttp_ = startsWith(server_, "http://");
-}
-
-Net::Net(const App& app) : Net(promotionServerSetting(app), NetLimits{}) {
-    limits_.totalSeconds = positiveSetting(app, "downloadTimeoutSeconds", limits_.totalSeconds);
-    limits_.connectSeconds = positiveSetting(app, "downloadConnectSeconds", limits_.connectSeconds);
-    limits_.lowSpeedSeconds = positiveSetting(app, "downloadLowSpeedSeconds", limits_.lowSpeedSeconds);
-    limits_.lowSpeedBytes =
-        long(positiveSetting(app, "downloadLowSpeedBytes", double(limits_.lowSpeedBytes)));
-}
+    : core_(std::make_shared<Download::Core>()), server_(trimmedServer(std::move(promotionServer))), limits_(limits),
+      allowHttp_(allowsHttp(server_)) {}
 
 Net::~Net() {
     for (Download* d : core_->running) {
@@ -224,23 +164,10 @@ size_t Net::active() const {
     return core_->running.size();
 }
 
-std::unique_ptr<Download> Net::get(const std::string& url, size_t byteCap) {
-    std::unique_ptr<Download> d(new Download());
-    d->url_ = url;
-    d->cap_ = byteCap;
-    d->net_ = core_;
-    if (std::string why = refuseDownloadUrl(url, allowHttp_); !why.empty()) {
-        d->done_ = true;
-        d->error_ = "refused address (" + why + ")";
-        return d;
-    }
-    start(*d);
-    return d;
-}
-
 void Net::start(Download& d) {
     // The browser has no separate connect limit: a server that does not answer is a stalled transfer.
-    int id = bw_fetch_start(d.url_.c_str(), double(d.cap_), limits_.totalSeconds * 1000,
+    const std::string scheme(schemeOf(d.url_));
+    int id = bw_fetch_start(d.url_.c_str(), scheme.c_str(), double(d.cap_), limits_.totalSeconds * 1000,
                             std::max(1.0, limits_.lowSpeedSeconds) * 1000, double(limits_.lowSpeedBytes),
                             int(limits_.maxRedirects));
     d.easy_ = reinterpret_cast<void*>(intptr_t(id));
@@ -263,10 +190,13 @@ void Net::poll() {
         d->status_ = bw_fetch_status(id);
         d->bytes_.resize(size_t(bw_fetch_size(id)));
         bw_fetch_take(id, d->bytes_.data(), d->curlError_, int(sizeof d->curlError_));
-        if (state == 2) {
+        if (state == 3)
+            d->error_ = tooLargeError(d->cap_);
+        else if (state == 2)
             d->error_ = d->curlError_[0] ? d->curlError_ : "download failed";
-            d->bytes_.clear();
-        }
+        else
+            d->error_ = statusError(d->status_);
+        if (!d->error_.empty()) d->bytes_.clear();
         d->easy_ = nullptr;
         d->done_ = true;
         core_->running.erase(core_->running.begin() + long(i));

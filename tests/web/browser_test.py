@@ -9,7 +9,8 @@ it: the bot plays the whole game in the page; a reload finds every level unlocke
 touch actions) pages the level strip and drops a wall part in mission 6; with the server gone the
 page still starts (the service worker serves it). Then, in fresh profiles: a browser without WebGL 2
 gets a page that says so, one that refuses storage plays on and says once that progress cannot be
-kept, and the promotion feed arrives through fetch from another origin. Prints one line per check; exits 1 when any failed.
+kept, a hidden tab stops the game, the game's own .invalid promotion server fails without a request,
+and the promotion feed arrives through fetch from another origin. Prints one line per check; exits 1 when any failed.
 """
 import functools
 import http.server
@@ -183,7 +184,7 @@ def whole_game_then_touch_then_offline(base):
         six = describe(d, "/Canvas/LevelPanel/Strip/Level6")
         check(0 < six["x"] < width, "level 6 is on the new page")
         tap(d, "/Canvas/LevelPanel/Strip/Level6")
-        panel = wait_for(d, "/Canvas/Level6Drag/Items/StoneBlocks/Picture", True, 60)
+        panel = wait_for(d, "/Canvas/Level6Drag/Items/StoneBlocks/Picture", True, 180)  # slow on a busy machine
         check(panel is not None, "mission 6 starts with its wall parts")
         if panel:
             time.sleep(1)
@@ -268,6 +269,40 @@ def storage_refused(base):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def hidden_tab_and_default_server(base):
+    """A hidden tab stops the game and a shown one goes on; the game's own promotion server, a
+    .invalid name, fails at once in the page without a request leaving it."""
+    profile = tempfile.mkdtemp(prefix="bulwark-browser-")
+    d = browser(profile)
+    try:
+        d.get(base + "index.html")
+        check(wait_line(d, "first frame drawn", 60) is not None, "a fresh page draws")
+        # Every game frame ends in the page's after-frame call: counting those counts frames.
+        d.execute_script("window.gameFrames = 0; const after = Module.bulwarkAfterFrame;"
+                         "Module.bulwarkAfterFrame = function () { window.gameFrames++; if (after) after(); };")
+        frames = "return [document.visibilityState, window.gameFrames]"
+        time.sleep(1)
+        window = d.execute_cdp_cmd("Browser.getWindowForTarget", {})["windowId"]
+        d.execute_cdp_cmd("Browser.setWindowBounds", {"windowId": window, "bounds": {"windowState": "minimized"}})
+        hidden = d.execute_script(frames)
+        time.sleep(2)
+        later = d.execute_script(frames)
+        check(hidden[0] == "hidden" and later == hidden, "a hidden tab stops the game (%s, then %s)" % (hidden, later))
+        d.execute_cdp_cmd("Browser.setWindowBounds", {"windowId": window, "bounds": {"windowState": "normal"}})
+        time.sleep(2)
+        shown = d.execute_script(frames)
+        check(shown[0] == "visible" and shown[1] > later[1], "shown again, it goes on (%s frames)" % shown[1])
+
+        failed = wait_line(d, "Could not resolve host: promo.bulwark.invalid", 30)
+        check(failed is not None and "never looked up" in failed, "the default promotion server fails at once: %s" % failed)
+        asked = d.execute_script("return performance.getEntriesByType('resource').map(e => e.name)"
+                                 ".filter(n => n.includes('.invalid'))")
+        check(not asked, "and no request for it left the page: %s" % asked[:2])
+    finally:
+        d.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def downloads_from_another_origin(promo_server):
     """The promotion feed and its pictures through the page's fetch, from the local promotion server
     on another port (another origin, so its CORS headers are what lets the page read them)."""
@@ -325,6 +360,7 @@ def main():
     base = "http://127.0.0.1:%d/" % server.server_address[1]
     no_webgl(base)
     storage_refused(base)
+    hidden_tab_and_default_server(base)
     promo_server = os.environ.get("BULWARK_PROMO_SERVER", "build/promo-server")
     if os.access(promo_server, os.X_OK):
         downloads_from_another_origin(promo_server)
