@@ -293,6 +293,10 @@ def hidden_tab_and_default_server(base):
         shown = d.execute_script(frames)
         check(shown[0] == "visible" and shown[1] > later[1], "shown again, it goes on (%s frames)" % shown[1])
 
+        # Nothing is fetched for adverts before the first-start question is answered.
+        gate = "/Canvas/AgeGate/AgeWindow"
+        if wait_for(d, gate, True, 30):
+            tap(d, gate + "/Card/btnSkip")
         failed = wait_line(d, "Could not resolve host: promo.bulwark.invalid", 30)
         check(failed is not None and "never looked up" in failed, "the default promotion server fails at once: %s" % failed)
         asked = d.execute_script("return performance.getEntriesByType('resource').map(e => e.name)"
