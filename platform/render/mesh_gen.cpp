@@ -8,6 +8,7 @@ namespace bw {
 namespace {
 
 constexpr int kSlices = 24;
+constexpr int kCoarseSlices = 12; // a multiple of four: the outline still reaches the unit box
 
 /// One ring of a surface of revolution about Y: radius and height, and the normal's radial and
 /// vertical parts.
@@ -15,22 +16,22 @@ struct Ring {
     float radius, y, normalRadial, normalY;
 };
 
-void addLathe(MeshData& m, const std::vector<Ring>& rings) {
+void addLathe(MeshData& m, const std::vector<Ring>& rings, int slices) {
     auto base = uint16_t(m.vertices.size());
     float bottom = rings.front().y, top = rings.back().y;
     for (const Ring& r : rings) {
         glm::vec2 n = glm::normalize(glm::vec2(r.normalRadial, r.normalY));
         float v = (r.y - bottom) / std::max(top - bottom, 1e-6f);
-        for (int j = 0; j <= kSlices; ++j) {
-            float u = float(j) / kSlices;
+        for (int j = 0; j <= slices; ++j) {
+            float u = float(j) / float(slices);
             float a = glm::two_pi<float>() * u;
             float c = std::cos(a), s = std::sin(a);
             m.vertices.push_back({{r.radius * c, r.y, r.radius * s}, {n.x * c, n.y, n.x * s}, {u, v}});
         }
     }
-    const int row = kSlices + 1;
+    const int row = slices + 1;
     for (size_t i = 0; i + 1 < rings.size(); ++i) {
-        for (int j = 0; j < kSlices; ++j) {
+        for (int j = 0; j < slices; ++j) {
             auto v00 = uint16_t(base + i * row + j), v01 = uint16_t(v00 + 1);
             auto v10 = uint16_t(v00 + row), v11 = uint16_t(v10 + 1);
             m.indices.insert(m.indices.end(), {v00, v10, v01, v01, v10, v11});
@@ -39,16 +40,16 @@ void addLathe(MeshData& m, const std::vector<Ring>& rings) {
 }
 
 /// A flat disc at height y facing up (+Y) or down.
-void addCap(MeshData& m, float radius, float y, bool up) {
+void addCap(MeshData& m, float radius, float y, bool up, int slices) {
     auto centre = uint16_t(m.vertices.size());
     glm::vec3 n(0, up ? 1.0f : -1.0f, 0);
     m.vertices.push_back({{0, y, 0}, n, {0.5f, 0.5f}});
-    for (int j = 0; j <= kSlices; ++j) {
-        float a = glm::two_pi<float>() * float(j) / kSlices;
+    for (int j = 0; j <= slices; ++j) {
+        float a = glm::two_pi<float>() * float(j) / float(slices);
         float c = std::cos(a), s = std::sin(a);
         m.vertices.push_back({{radius * c, y, radius * s}, n, {0.5f + 0.5f * c, 0.5f + 0.5f * s}});
     }
-    for (int j = 0; j < kSlices; ++j) {
+    for (int j = 0; j < slices; ++j) {
         auto k0 = uint16_t(centre + 1 + j), k1 = uint16_t(k0 + 1);
         if (up)
             m.indices.insert(m.indices.end(), {centre, k1, k0});
@@ -86,8 +87,10 @@ std::vector<Ring> roundRings(float radius, float halfGap, int stacks) {
 
 } // namespace
 
-MeshData makeMesh(Mesh kind) {
+MeshData makeMesh(Mesh kind, MeshDetail detail) {
     MeshData m;
+    const bool coarse = detail == MeshDetail::Coarse;
+    const int slices = coarse ? kCoarseSlices : kSlices, stacks = coarse ? 6 : 16;
     const glm::vec3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
     switch (kind) {
     case Mesh::Box:
@@ -102,33 +105,33 @@ MeshData makeMesh(Mesh kind) {
         addQuad(m, glm::vec3(0), Y, Z, X);
         break;
     case Mesh::Sphere:
-        addLathe(m, roundRings(0.5f, 0, 16));
+        addLathe(m, roundRings(0.5f, 0, stacks), slices);
         break;
     case Mesh::Capsule:
-        addLathe(m, roundRings(0.25f, 0.25f, 16));
+        addLathe(m, roundRings(0.25f, 0.25f, stacks), slices);
         break;
     case Mesh::Cylinder:
-        addLathe(m, {{0.5f, -0.5f, 1, 0}, {0.5f, 0.5f, 1, 0}});
-        addCap(m, 0.5f, 0.5f, true);
-        addCap(m, 0.5f, -0.5f, false);
+        addLathe(m, {{0.5f, -0.5f, 1, 0}, {0.5f, 0.5f, 1, 0}}, slices);
+        addCap(m, 0.5f, 0.5f, true, slices);
+        addCap(m, 0.5f, -0.5f, false, slices);
         break;
     case Mesh::Dome: {
         // Height 0.5 cos(2 pi r) from the rim (r = 0.5) to the top: flat where it meets the ground and
         // at its top. Open below: it stands on the ground, which hides its inside.
         std::vector<Ring> rings;
-        constexpr int kSteps = 10;
-        for (int i = 0; i <= kSteps; ++i) {
-            float r = 0.5f * (1.0f - float(i) / kSteps);
+        const int steps = coarse ? 5 : 10;
+        for (int i = 0; i <= steps; ++i) {
+            float r = 0.5f * (1.0f - float(i) / float(steps));
             float a = glm::two_pi<float>() * r;
             rings.push_back({r, 0.5f * std::cos(a), glm::pi<float>() * std::sin(a), 1.0f});
         }
-        addLathe(m, rings);
+        addLathe(m, rings, slices);
         break;
     }
     case Mesh::Cone:
         // The side's normal leans up by radius / height; the tip ring keeps it so shading stays smooth.
-        addLathe(m, {{0.5f, -0.5f, 1, 0.5f}, {0.0f, 0.5f, 1, 0.5f}});
-        addCap(m, 0.5f, -0.5f, false);
+        addLathe(m, {{0.5f, -0.5f, 1, 0.5f}, {0.0f, 0.5f, 1, 0.5f}}, slices);
+        addCap(m, 0.5f, -0.5f, false, slices);
         break;
     }
     return m;

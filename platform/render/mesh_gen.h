@@ -26,8 +26,10 @@ struct MeshData {
 /// the sphere has diameter 1, cylinder and cone are 1 high with a base of diameter 1 (the cone's
 /// tip at +Y), the capsule is 1 high and 0.5 across, the plane is 1 x 1 in XZ facing +Y, the dome
 /// is a mound 1 across at its foot (y = -0.5) and 1 high.
-/// Flat faces get flat normals; round surfaces get smooth ones.
-MeshData makeMesh(Mesh kind);
+/// Flat faces get flat normals; round surfaces get smooth ones. The coarse detail has fewer sides
+/// and rings, for what only needs the outline (shadows laid on the ground).
+enum class MeshDetail { Full, Coarse };
+MeshData makeMesh(Mesh kind, MeshDetail detail = MeshDetail::Full);
 
 /// The smallest box around a primitive in its own space.
 struct Aabb {

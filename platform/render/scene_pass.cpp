@@ -137,8 +137,9 @@ bool ScenePass::init(std::string& error) {
     gsShadow_ = gsLoc("uShadow");
     glUseProgram(0);
     glGenBuffers(1, &instanceVbo_);
-    for (int k = 0; k < kMeshKinds; ++k) {
-        MeshData data = makeMesh(Mesh(k));
+    // Each kind in full, then coarse for the shadows laid on the ground.
+    for (int k = 0; k < 2 * kMeshKinds; ++k) {
+        MeshData data = makeMesh(Mesh(k % kMeshKinds), k < kMeshKinds ? MeshDetail::Full : MeshDetail::Coarse);
         MeshBuffers b;
         b.indexCount = int(data.indices.size());
         glGenVertexArrays(1, &b.vao);
@@ -439,7 +440,6 @@ void ScenePass::drawGroundShadows(const Lighting& light, const glm::vec2& fog, R
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
     glUseProgram(groundShadowProgram_);
     glUniformMatrix4fv(gsViewProj_, 1, GL_FALSE, glm::value_ptr(light.viewProj));
     glUniform3fv(gsSunDir_, 1, glm::value_ptr(light.sunDir));
@@ -450,7 +450,14 @@ void ScenePass::drawGroundShadows(const Lighting& light, const glm::vec2& fog, R
     size_t first = groundCasterFirst_;
     for (int mesh = 0; mesh < kMeshKinds; ++mesh) {
         if (casters_[mesh].empty()) continue;
-        const MeshBuffers& mb = meshes_[size_t(mesh)];
+        const MeshBuffers& mb = meshes_[size_t(kMeshKinds + mesh)]; // a flat shade needs only the outline
+        // Flattened along the sun's rays, the faces towards the sun cover a closed shape's shadow
+        // once and come out front-facing; those turned away cover it a second time and are culled.
+        // A plane is one-sided: it casts from whichever side the sun is on.
+        if (mesh == int(Mesh::Plane))
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
         bindInstances(mb, first);
         glDrawElementsInstanced(GL_TRIANGLES, mb.indexCount, GL_UNSIGNED_SHORT, nullptr,
                                 GLsizei(casters_[mesh].size()));
@@ -458,6 +465,7 @@ void ScenePass::drawGroundShadows(const Lighting& light, const glm::vec2& fog, R
         ++stats.drawCalls;
         stats.shadowCasters += int(casters_[mesh].size());
     }
+    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
     glDepthMask(GL_TRUE);

@@ -15,8 +15,9 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // EGL on X11 as well: the same GL libraries as offscreen rendering, not a second stack through GLX.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // On X11 the context comes through GLX (SDL goes to EGL by itself where GLX cannot make an
+    // OpenGL ES context): Mesa's software rasteriser shows a GLX frame through shared memory, while
+    // its EGL path copies every frame over the X connection, a few milliseconds a frame at 1280 x 720.
     // Only the drivers of a display that is there: SDL would otherwise go on to drivers that show
     // nothing (and probe Wayland noisily on an X display). A driver asked for by name wins.
 #ifndef __EMSCRIPTEN__ // the page's canvas is always there

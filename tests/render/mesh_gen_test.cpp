@@ -19,12 +19,13 @@ const MeshCase kMeshes[] = {
 };
 } // namespace
 
-// Sizes, unit normals, and winding: every triangle faces the way its vertices' normals point, which is
-// what back-face culling and lighting rely on.
+// Sizes, unit normals, and winding, in full and coarse detail: every triangle faces the way its
+// vertices' normals point, which is what back-face culling, lighting and the ground shadows rely on.
 TEST(MeshGen, PrimitivesHaveUnitSizeOutwardNormalsAndMatchingWinding) {
+    for (MeshDetail detail : {MeshDetail::Full, MeshDetail::Coarse})
     for (const MeshCase& c : kMeshes) {
-        SCOPED_TRACE(c.name);
-        MeshData m = makeMesh(c.mesh);
+        SCOPED_TRACE(std::string(c.name) + (detail == MeshDetail::Coarse ? ", coarse" : ""));
+        MeshData m = makeMesh(c.mesh, detail);
         ASSERT_FALSE(m.indices.empty());
         ASSERT_EQ(m.indices.size() % 3, 0u);
         glm::vec3 mn(1e9f), mx(-1e9f);
