@@ -50,10 +50,8 @@ void GameManager::LevelComplete() {
 Routine GameManager::waitlevelComplete() {
     Log::write("Level Complete");
     celebrate(true);
-    Preferences& prefs = Preferences::Instance();
     int levels = numberOfLevels();
-    if (prefs.Level() == prefs.LevelUnlock() && prefs.LevelUnlock() < levels)
-        prefs.setLevelUnlock(prefs.LevelUnlock() + 1);
+    Preferences::Instance().recordWin(levels);
     progressBar->setActive(false);
     pnGamePlay->setActive(false);
     pnLevelComplete->setActive(true);

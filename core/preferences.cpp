@@ -26,6 +26,8 @@ const IntKey kShowOnce{"Once", 0};
 const IntKey kSplash{"Splash", 0};
 const IntKey kSound{"sound", 1};
 const IntKey kMusic{"music", 1};
+// The last level unlocks nothing when it is won, so its win is kept on its own.
+const IntKey kFinalLevelWon{"finalLevelWon", 0};
 const TextKey kPattern1{"pattern1", "mat"};
 const TextKey kPattern2{"pattern2", "mat"};
 const TextKey kPattern3{"pattern3", "mat"};
@@ -34,7 +36,8 @@ const TextKey kPattern4{"pattern4", "mat"};
 // The whole record in the order a new store is given its keys: the integers, then the texts.
 const IntKey* const kIntKeys[] = {&kLevel,    &kLevelUnlock,   &kScore,        &kRateUs,
                                   &kControl,  &kSwordSelected, &kSword1Unlock, &kSword2Unlock,
-                                  &kShowOnce, &kSplash,        &kSound,        &kMusic};
+                                  &kShowOnce, &kSplash,        &kSound,        &kMusic,
+                                  &kFinalLevelWon};
 const TextKey* const kTextKeys[] = {&kPattern1, &kPattern2, &kPattern3, &kPattern4};
 
 } // namespace
@@ -182,6 +185,21 @@ int Preferences::Music() const {
 }
 void Preferences::setMusic(int value) {
     write(kMusic, value);
+}
+int Preferences::FinalLevelWon() const {
+    return read(kFinalLevelWon) != 0 ? 1 : 0;
+}
+void Preferences::setFinalLevelWon(int value) {
+    write(kFinalLevelWon, value);
+}
+void Preferences::recordWin(int levels) {
+    const int level = Level();
+    if (level == LevelUnlock() && LevelUnlock() < levels) setLevelUnlock(LevelUnlock() + 1);
+    if (level >= levels && FinalLevelWon() == 0) setFinalLevelWon(1);
+}
+bool Preferences::won(int level, int levels) const {
+    if (level < LevelUnlock()) return true;
+    return level >= levels && FinalLevelWon() != 0;
 }
 std::string Preferences::Pattern1() const {
     return read(kPattern1);

@@ -69,6 +69,16 @@ public:
     int Music() const;
     /// Sets the music switch and saves.
     void setMusic(int value);
+    /// 1 once the last level has been won (it has no level above it to unlock), else 0.
+    int FinalLevelWon() const;
+    /// Sets the last level's win and saves.
+    void setFinalLevelWon(int value);
+    /// A win of the stored level out of `levels`: the highest unlocked level unlocks the next one,
+    /// and the last level keeps its win; a lower level changes nothing.
+    void recordWin(int levels);
+    /// Whether `level` out of `levels` has been won: every level below the highest unlocked one
+    /// has, and the last one once its win was kept.
+    bool won(int level, int levels) const;
     /// Carried from save to save; nothing reads it.
     std::string Pattern1() const;
     /// Sets the value and saves.

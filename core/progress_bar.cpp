@@ -68,7 +68,9 @@ void ProgressBar::WaitInLevelComplete() {
         gm->LevelComplete();
         if (level == 1) hideObjects->setActive(false);
     } else {
-        // After the last mission the credits roll instead of the level-complete panel.
+        // After the last mission the credits roll instead of the level-complete panel; the win
+        // is kept all the same, for the level strip's star.
+        Preferences::Instance().recordWin(Preferences::kLevels);
         level10hideObjects->setActive(false);
         kolviCredits->setActive(true);
     }

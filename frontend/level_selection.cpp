@@ -45,8 +45,9 @@ void LevelSelection::start() {
         b->interactable = !locked;
         if (locked)
             if (Image* image = o.getComponent<Image>()) image->setEnabled(false);
-        // A level below the highest unlocked one has been won: its button wears the star.
-        if (GameObject* done = o.findDescendant("Done")) done->setActive(int(j) + 1 < unlocked);
+        // A level already won wears the star.
+        if (GameObject* done = o.findDescendant("Done"))
+            done->setActive(Preferences::Instance().won(int(j) + 1, int(levels.size())));
         if (lock)
             lock->setActive(locked);
         else

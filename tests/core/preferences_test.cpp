@@ -28,7 +28,7 @@ const std::pair<const char*, Value> defaults[] = {
     {"level", 1},        {"levelUnlock", 1},   {"score", 0},        {"rateUs", 1},
     {"control", 1},      {"swordSelected", 1}, {"sword1Unlock", 0}, {"sword2Unlock", 0},
     {"Once", 0},         {"Splash", 0},        {"sound", 1},        {"music", 1},
-    {"pattern1", "mat"}, {"pattern2", "mat"},  {"pattern3", "mat"}, {"pattern4", "mat"},
+    {"finalLevelWon", 0}, {"pattern1", "mat"}, {"pattern2", "mat"},  {"pattern3", "mat"}, {"pattern4", "mat"},
 };
 
 Value stored(const bw::Store& s, const std::string& key, const Value& like) {
@@ -123,6 +123,8 @@ TEST_F(PreferencesTest, EachPropertyHasItsOwnKey) {
          [](const Preferences& p) { return p.Splash(); }},
         {"sound", 0, [](Preferences& p) { p.setSound(0); }, [](const Preferences& p) { return p.Sound(); }},
         {"music", 0, [](Preferences& p) { p.setMusic(0); }, [](const Preferences& p) { return p.Music(); }},
+        {"finalLevelWon", 1, [](Preferences& p) { p.setFinalLevelWon(1); },
+         [](const Preferences& p) { return p.FinalLevelWon(); }},
         {"pattern1", "p1", [](Preferences& p) { p.setPattern1("p1"); },
          [](const Preferences& p) { return p.Pattern1(); }},
         {"pattern2", "p2", [](Preferences& p) { p.setPattern2("p2"); },
