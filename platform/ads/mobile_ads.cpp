@@ -329,10 +329,13 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     cardImage.raycastTarget = false;
     label(world_, card, "Mark", "ADVERT", 120, {1100, 160}, {0.5f, 0.5f}, {0, 170}, {0.15f, 0.15f, 0.2f, 1});
     label(world_, card, "Title", title, 52, {1150, 100}, {0.5f, 0.5f}, {0, 20}, {0.15f, 0.15f, 0.2f, 1});
+    // The close button sits in the top left corner, where no game control does: in the top right
+    // one it would lie over the pause button, and a child's second tap on it would pause the game
+    // the advert just left.
     GameObject& close = uiObject(world_, "Close", o, {150, 150});
     auto& crt = *close.getComponent<RectTransform>();
-    crt.anchorMin = crt.anchorMax = {1, 1};
-    crt.pivot = {1, 1};
+    crt.anchorMin = crt.anchorMax = {0, 1};
+    crt.pivot = {0, 1};
     Image& ci = close.addComponent<Image>();
     ci.color = {1, 1, 1, 0.9f};
     ci.cornerRadius = 75;
@@ -341,7 +344,7 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     label(world_, close, "X", "X", 80, {150, 150}, {0.5f, 0.5f}, {0, 0}, {0.1f, 0.1f, 0.1f, 1});
     world_.activate(o);
     rt.setAnchoredPosition({0, 0});
-    crt.setAnchoredPosition({-30, -30});
+    crt.setAnchoredPosition({30, -30});
     if (EventSystem* events = Current<EventSystem>::find()) events->addModal(o);
     return o;
 }

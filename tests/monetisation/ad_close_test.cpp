@@ -1,0 +1,81 @@
+#include "support.h"
+
+#include "ads/ads.h"
+#include "missions/drag_drop.h"
+#include "scene/object.h"
+#include "scene/scene_manager.h"
+#include "scene/world.h"
+#include "ui/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace bw;
+
+namespace {
+
+struct Box {
+    glm::vec2 min, max;
+    bool overlaps(const Box& o) const {
+        return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+    }
+};
+
+Box onScreen(const RectTransform& r) {
+    auto corners = r.screenCorners();
+    Box b{corners[0], corners[0]};
+    for (const glm::vec2& c : corners) {
+        b.min = glm::min(b.min, c);
+        b.max = glm::max(b.max, c);
+    }
+    return b;
+}
+
+bool takesTaps(const GameObject& o) {
+    return o.getComponent<Button>() || o.getComponent<Draggable>() || o.getComponent<DropZone>();
+}
+
+// Every control of the game's canvas, shown or not: each panel comes up at some point of a level.
+void controlsUnder(const GameObject& o, std::vector<const GameObject*>& out) {
+    if (takesTaps(o) && o.getComponent<RectTransform>()) out.push_back(&o);
+    for (const GameObject* c : o.children())
+        controlsUnder(*c, out);
+}
+
+} // namespace
+
+// A child taps an advert's X twice: the second tap lands on whatever lies below it once the
+// advert has gone, so nothing the game can be tapped on may lie there, whatever the window's shape.
+TEST(SimulatedAdvert, TheCloseButtonLiesOverNoGameControl) {
+    bwtest::TestEngine t;
+    t.engine.scenes().loadNow("GamePlay");
+    t.frames(1);
+    InterstitialAd ad("ca-app-pub-1/1");
+    ad.loadAd(AdRequest{});
+    t.seconds(1.1);
+    ASSERT_TRUE(ad.isLoaded());
+    ad.show();
+    t.frames(1);
+    GameObject* close = t.engine.world().findByPath("/AdNetwork/Interstitial/Close");
+    GameObject* canvas = t.engine.world().findByPath("/Canvas");
+    ASSERT_TRUE(close && canvas);
+    std::vector<const GameObject*> controls;
+    controlsUnder(*canvas, controls);
+    ASSERT_GT(controls.size(), 10u) << "the pause button, the drive, cannon and cutter controls, the panels";
+
+    struct Size {
+        int w, h;
+    } sizes[] = {{1280, 720}, {1024, 768}, {2560, 1080}, {800, 800}};
+    for (Size s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        Screen::setSize(s.w, s.h);
+        t.frames(1);
+        Box x = onScreen(*close->getComponent<RectTransform>());
+        EXPECT_TRUE(x.min.x >= 0 && x.min.y >= 0 && x.max.x <= s.w && x.max.y <= s.h) << "on the screen";
+        for (const GameObject* c : controls)
+            EXPECT_FALSE(x.overlaps(onScreen(*c->getComponent<RectTransform>()))) << c->path();
+    }
+    Screen::setSize(1920, 1080);
+}
