@@ -16,6 +16,7 @@
 #include <set>
 #include <sys/file.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 #include <variant>
 
@@ -458,43 +459,158 @@ OpenFailure connectWithRetries(SqliteStore& s, std::map<std::string, Value>& val
     return f;
 }
 
+// The folder's lock, taken for this game, or why it cannot be.
+struct FolderLock {
+    enum Outcome { Taken, FolderUnusable, NoLockFile, InUse } outcome = Taken;
+    std::string why;
+    int fd = -1;
+};
+
+// One game per folder: a second copy of the game would work from its own values and roll the
+// first one's progress back with its next save. The kernel drops the lock when a game ends,
+// however it ends.
+FolderLock lockFolder(const fs::path& dir) {
+    FolderLock l;
+    if (std::string why = unusableFolder(dir); !why.empty()) return {FolderLock::FolderUnusable, why};
+    fs::path lockFile = dir / Store::lockName;
+    l.fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (l.fd < 0) return {FolderLock::NoLockFile, std::strerror(errno)};
+    if (flock(l.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        close(l.fd);
+        return {FolderLock::InUse, "in use by another game"};
+    }
+    // Any other refusal is a file system without locks: go on without one.
+    return l;
+}
+
+// Stands in for a store this game could not have at start (another game had the folder, or the
+// folder or its file could not be used): the run keeps its progress in memory, and every save
+// tries the folder again. Once it can be had, what it holds by then is read first, and this run's
+// changes go over it without taking anything back: where the stored value has moved since this
+// run read it, the higher number stays (a level won elsewhere stays won) and a stored text stays.
+class StandInStore final : public CachedStore {
+public:
+    StandInStore(fs::path dir, std::map<std::string, Value> values, bool changesUnsaved)
+        : dir_(std::move(dir)), read_(values), changesUnsaved_(changesUnsaved) {
+        values_ = std::move(values);
+    }
+
+    int getInt(const std::string& key, int defaultValue) const override {
+        return real_ ? real_->getInt(key, defaultValue) : CachedStore::getInt(key, defaultValue);
+    }
+    std::string getString(const std::string& key, const std::string& defaultValue) const override {
+        return real_ ? real_->getString(key, defaultValue) : CachedStore::getString(key, defaultValue);
+    }
+    bool hasKey(const std::string& key) const override {
+        return real_ ? real_->hasKey(key) : CachedStore::hasKey(key);
+    }
+    void setInt(const std::string& key, int v) override { set(key, v); }
+    void setString(const std::string& key, const std::string& v) override { set(key, v); }
+    void flush() override {
+        if (real_)
+            real_->flush();
+        else
+            pickUp();
+    }
+    bool unsaved() const override { return real_ ? real_->unsaved() : changesUnsaved_ && !changed_.empty(); }
+    void retryUnsaved() override {
+        if (real_) real_->retryUnsaved();
+    }
+    double writeSeconds() const override { return real_ ? real_->writeSeconds() : 0; }
+    bool saveBeforeExit(double seconds) override {
+        if (!real_) pickUp();
+        return real_ ? real_->saveBeforeExit(seconds) : !unsaved();
+    }
+
+private:
+    template <class T> void set(const std::string& key, T v) {
+        if (real_)
+            setOn(*real_, key, v);
+        else if (change(key, std::move(v)))
+            changed_.insert(key);
+    }
+    template <class T> static void setOn(Store& s, const std::string& key, const T& v) {
+        if constexpr (std::is_same_v<T, int>)
+            s.setInt(key, v);
+        else
+            s.setString(key, v);
+    }
+
+    // This run's value of a key it changed, laid over what the folder holds now.
+    Value merged(const std::string& key, const std::map<std::string, Value>& stored) const {
+        const Value& ours = values_.at(key);
+        auto now = stored.find(key);
+        if (now == stored.end()) return ours;
+        auto then = read_.find(key);
+        if (then != read_.end() && then->second == now->second) return ours; // nobody else moved it
+        const int* a = std::get_if<int>(&ours);
+        const int* b = std::get_if<int>(&now->second);
+        if (a && b) return std::max(*a, *b);
+        return now->second;
+    }
+
+    // Takes the folder's store when it can be had, with this run's changes merged into it.
+    void pickUp() {
+        if (changed_.empty()) return; // nothing of this run to save yet
+        FolderLock lock = lockFolder(dir_);
+        if (lock.outcome != FolderLock::Taken) return;
+        auto s = std::make_unique<SqliteStore>(dir_ / Store::fileName);
+        s->holdLock(lock.fd);
+        std::map<std::string, Value> stored;
+        // One try, no waits: a save must not hold up a frame, and the next save tries again.
+        if (s->connect(&stored)) return;
+        std::map<std::string, Value> ours;
+        for (const std::string& key : changed_)
+            ours[key] = merged(key, stored);
+        s->startWith(std::move(stored));
+        for (const auto& [key, value] : ours)
+            std::visit([&s, &key](const auto& v) { setOn(*s, key, v); }, value);
+        s->flush();
+        real_ = std::move(s);
+        Log::error("Progress store " + (dir_ / Store::fileName).string() +
+                   " can be used now; it holds this run's progress from here on");
+    }
+
+    fs::path dir_;
+    std::map<std::string, Value> read_; // what the folder held when this run read it
+    std::set<std::string> changed_;     // keys this run has changed since
+    bool changesUnsaved_;
+    std::unique_ptr<SqliteStore> real_;
+};
+
 } // namespace
 
 std::unique_ptr<Store> Store::open(const std::string& dir) {
     const std::string notSaved = "; this run's progress is not saved";
-    if (std::string why = unusableFolder(dir); !why.empty()) {
-        Log::error("Progress store folder " + dir + " cannot be used (" + why + ")" + notSaved);
-        // What a read-only folder still holds is shown; nothing is written.
-        return unsavableCopy(readOnlyValues(fs::path(dir) / fileName));
-    }
     fs::path file = fs::path(dir) / fileName;
+    auto standIn = [&](std::map<std::string, Value> values, bool changesUnsaved) {
+        return std::make_unique<StandInStore>(dir, std::move(values), changesUnsaved);
+    };
 
-    // One game per folder: a second copy of the game would work from its own values and roll the
-    // first one's progress back with its next save. The kernel drops the lock when a game ends,
-    // however it ends.
-    fs::path lockFile = fs::path(dir) / lockName;
-    int lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lockFd < 0) {
+    FolderLock lock = lockFolder(dir);
+    switch (lock.outcome) {
+    case FolderLock::FolderUnusable:
+        Log::error("Progress store folder " + dir + " cannot be used (" + lock.why + "); this run's progress is "
+                   "kept in memory, and each save tries the folder again");
+        // What a read-only folder still holds is shown; nothing is written.
+        return standIn(readOnlyValues(file), true);
+    case FolderLock::NoLockFile:
         // Without the lock there is no telling whether another game has the folder: this one
         // behaves as if one had.
-        Log::error("Progress store " + dir + ": the lock file " + lockFile.string() + " cannot be opened (" +
-                   std::strerror(errno) + "); this game shows the stored progress but keeps its own for this "
-                   "run only");
-        return inMemoryCopy(readOnlyValues(file));
-    }
-    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
-        if (err == EWOULDBLOCK) {
-            close(lockFd);
-            Log::error("the progress store " + dir + " is in use by another game; this one shows its "
-                       "progress but keeps its own for this run only");
-            return inMemoryCopy(readOnlyValues(file));
-        }
-        // A file system without locks: go on without one.
+        Log::error("Progress store " + dir + ": the lock file " + (fs::path(dir) / lockName).string() +
+                   " cannot be opened (" + lock.why + "); this game shows the stored progress and keeps its own "
+                   "in memory until a save can have the folder");
+        return standIn(readOnlyValues(file), false);
+    case FolderLock::InUse:
+        Log::error("the progress store " + dir + " is in use by another game; this one shows its "
+                   "progress and keeps its own in memory until a save finds the folder free");
+        return standIn(readOnlyValues(file), false);
+    case FolderLock::Taken:
+        break;
     }
 
     auto s = std::make_unique<SqliteStore>(file);
-    s->holdLock(lockFd);
+    s->holdLock(lock.fd);
     std::string where = "Progress store " + file.string();
     std::map<std::string, Value> values;
     OpenFailure first = connectWithRetries(*s, values);
@@ -506,15 +622,17 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         // Out of reach for now (a full disk, an I/O error, a companion file it cannot open): the
         // file is left as it is. When what it holds can still be read, the run starts from that
         // and its saves are tried again with fresh connections; when not, saving would write
-        // over progress this run never saw, so nothing is written.
+        // over progress this run never saw, so nothing is written until it can be read.
         if (!pathExists(file) || readOnlyValues(file, values)) {
             Log::error(where + " cannot be opened for saving (" + first.reason +
                        "); it is left as it is, and saves are tried again");
             s->startWith(std::move(values));
             return s;
         }
-        Log::error(where + " cannot be opened (" + first.reason + "); it is left as it is" + notSaved);
-        return unsavableCopy({});
+        Log::error(where + " cannot be opened (" + first.reason + "); it is left as it is, and this run's "
+                   "progress is kept in memory until a save can read it");
+        s.reset(); // gives the folder's lock back for the saves that try again
+        return standIn({}, true);
     }
     fs::path aside;
     std::string why;

@@ -357,3 +357,89 @@ TEST_F(StoreTest, ASaveThatMeetsALockIsRetriedUntilWritten) {
 }
 
 } // namespace
+
+namespace {
+
+std::string withStderr(const std::function<void()>& run) {
+    testing::internal::CaptureStderr();
+    run();
+    return testing::internal::GetCapturedStderr();
+}
+
+// A game that found the folder taken keeps its progress in memory; once the other game has gone,
+// its next save takes the folder, reading it first: what the other game saved in the meantime is
+// kept, a number both games changed keeps the higher value, and what only this game changed is
+// written as it is.
+TEST_F(StoreTest, AFolderFreedLaterIsTakenAtTheNextSaveWithoutLosingWhatItHolds) {
+    auto first = open();
+    first->setInt("level", 5);
+    first->setInt("levelUnlock", 5);
+    first->setInt("Splash", 1);
+    first->flush();
+
+    std::unique_ptr<bw::Store> second;
+    withStderr([&] { second = open(); });
+    second->setInt("level", 3);       // chosen here only
+    second->setInt("levelUnlock", 6); // won here ...
+    second->setInt("Splash", 0);      // ... and a number lowered here
+    second->flush();
+    EXPECT_EQ(second->getInt("level", 0), 3);
+
+    first->setInt("levelUnlock", 8); // ... while the other game got further
+    first->setInt("Splash", 2);
+    first->setInt("score", 42);
+    first->flush();
+    first.reset();
+
+    std::string err = withStderr([&] {
+        second->setString("pattern1", "stripes");
+        second->flush();
+    });
+    EXPECT_NE(err.find("can be used now"), std::string::npos) << err;
+    EXPECT_FALSE(second->unsaved());
+    const std::pair<const char*, int> kept[] = {{"level", 3}, {"levelUnlock", 8}, {"Splash", 2}, {"score", 42}};
+    for (const auto& [key, value] : kept)
+        EXPECT_EQ(second->getInt(key, -1), value) << key << ", as this game reads it";
+    second->setInt("level", 4); // from now on saves go straight to the folder
+    second->flush();
+
+    second.reset();
+    EXPECT_EQ(withStderr([&] { first = open(); }), "") << "the folder is free again";
+    for (const auto& [key, value] : kept)
+        EXPECT_EQ(first->getInt(key, -1), std::string(key) == "level" ? 4 : value) << key << ", on disk";
+    EXPECT_EQ(first->getString("pattern1", ""), "stripes");
+}
+
+// A folder that cannot be used at start is tried again by later saves, and at the end of the run.
+TEST_F(StoreTest, AFolderUsableLaterIsTakenAtTheNextSaveOrAtTheEnd) {
+    writeFile(dir_ / "file", "x");
+    dir_ /= "file/store";
+    for (bool atExit : {false, true}) {
+        SCOPED_TRACE(atExit ? "at the end of the run" : "at a save");
+        fs::remove_all(root_.path() / "file");
+        writeFile(root_.path() / "file", "x");
+        std::unique_ptr<bw::Store> s;
+        withStderr([&] { s = open(); });
+        s->setInt("level", 3);
+        s->flush();
+        EXPECT_TRUE(s->unsaved()) << "the folder is still out of reach";
+        fs::remove(root_.path() / "file");
+        if (atExit) {
+            withStderr([&] { EXPECT_TRUE(s->saveBeforeExit(1)); });
+        } else {
+            withStderr([&] {
+                s->setInt("levelUnlock", 2);
+                s->flush();
+            });
+            EXPECT_FALSE(s->unsaved());
+        }
+        s.reset();
+        auto disk = open();
+        EXPECT_EQ(disk->getInt("level", 0), 3);
+        EXPECT_EQ(disk->getInt("levelUnlock", 0), atExit ? 0 : 2);
+        disk.reset();
+        fs::remove_all(root_.path() / "file");
+    }
+}
+
+} // namespace
