@@ -26,10 +26,13 @@ public:
     /// - any other error (a full disk, EIO, a companion file it cannot open) leaves the file as it
     ///   is: the run starts from what it can read and saves are tried again with fresh connections;
     /// - a folder that cannot be used, or a file that cannot even be read, gives a store in memory
-    ///   whose every change counts as unsaved, so the run ends as a failure.
+    ///   whose every change counts as unsaved, so the run ends as a failure unless a later save
+    ///   (or the end of the run) finds the store usable after all.
     /// While another game has the folder (it holds the lock, or the lock file cannot be opened),
     /// this one gets a copy of the stored values that lives in memory: it never writes over the
-    /// other's progress.
+    /// other's progress. Each save of such a store tries the folder again; the first that can have
+    /// it reads what it holds by then and lays this run's changes over that, keeping the higher
+    /// number where both the folder and this run changed a value.
     static std::unique_ptr<Store> open(const std::string& dir);
     /// A store that lives in memory only (tests, runs without a store folder).
     static std::unique_ptr<Store> inMemory();
