@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/log.h"
+#include "audio/audio.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "service/current.h"
@@ -320,8 +321,10 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     Image& back = o.addComponent<Image>();
     back.color = {0.08f, 0.1f, 0.16f, 0.96f}; // catches every tap meant for the game below
     // On a phone the advert's own screen covers the game, which stands still until it closes.
+    // Its sound holds too, so that whatever the game was playing (a level's jingle) goes on after it.
     o.addComponent<SimulatedAd>().holdsTime = true;
     Current<Clock>::get().hold();
+    if (Audio* audio = Current<Audio>::find()) audio->holdForAdvert();
     GameObject& card = uiObject(world_, "Card", o, {1200, 640});
     Image& cardImage = card.addComponent<Image>();
     cardImage.color = {0.98f, 0.82f, 0.25f, 1};
@@ -407,6 +410,7 @@ void SimulatedAd::onDestroy() {
     if (!holdsTime) return;
     holdsTime = false;
     if (Clock* clock = Current<Clock>::find()) clock->release();
+    if (Audio* audio = Current<Audio>::find()) audio->releaseForAdvert();
 }
 
 void SimulatedAd::Click() {

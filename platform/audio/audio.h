@@ -31,8 +31,24 @@ public:
     virtual void setChannelOn(Channel channel, bool on) { channelOff_[index(channel)] = !on; }
     bool channelOn(Channel channel) const { return !channelOff_[index(channel)]; }
     /// The global pause: every voice holds while paused.
-    virtual void setPaused(bool paused) { paused_ = paused; }
+    void setPaused(bool paused) {
+        paused_ = paused;
+        holdVoices(voicesHeld());
+    }
     bool paused() const { return paused_; }
+    /// Holds every voice while a full-screen advert covers the game, as a phone does, apart from
+    /// the game's own pause (which may change meanwhile); each hold is given back with
+    /// releaseForAdvert(), extra releases are ignored.
+    void holdForAdvert() {
+        ++advertHolds_;
+        holdVoices(true);
+    }
+    void releaseForAdvert() {
+        advertHolds_ = advertHolds_ > 0 ? advertHolds_ - 1 : 0;
+        holdVoices(voicesHeld());
+    }
+    /// Whether the voices hold now: the game's pause or an advert.
+    bool voicesHeld() const { return paused_ || advertHolds_ > 0; }
     /// The device-level pause while the window is out of focus, apart from the game's own pause.
     virtual void setFocusPaused(bool paused) { focusPaused_ = paused; }
     bool focusPaused() const { return focusPaused_; }
@@ -40,8 +56,11 @@ public:
     const std::vector<Played>& played() const { return played_; }
 
 protected:
+    /// Where the output holds or lets go of every voice.
+    virtual void holdVoices(bool held) { (void)held; }
     static size_t index(Channel c) { return c == Channel::Music ? 1 : 0; }
     bool paused_ = false;
+    int advertHolds_ = 0;
     bool channelOff_[2] = {false, false};
     bool focusPaused_ = false;
     std::vector<Played> played_;

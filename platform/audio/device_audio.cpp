@@ -74,10 +74,9 @@ public:
         mixer_.stop(source);
     }
 
-    void setPaused(bool paused) override {
-        Audio::setPaused(paused);
+    void holdVoices(bool held) override {
         DeviceLock lock(device_);
-        mixer_.setPaused(paused);
+        mixer_.setPaused(held);
     }
 
     void setChannelOn(Channel channel, bool on) override {

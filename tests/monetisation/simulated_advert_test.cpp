@@ -1,6 +1,8 @@
 #include "support.h"
 
 #include "ads/ads.h"
+#include "ads/mobile_ads.h"
+#include "audio/audio.h"
 #include "missions/drag_drop.h"
 #include "scene/object.h"
 #include "scene/scene_manager.h"
@@ -44,6 +46,14 @@ void controlsUnder(const GameObject& o, std::vector<const GameObject*>& out) {
         controlsUnder(*c, out);
 }
 
+void showLoaded(bwtest::TestEngine& t, InterstitialAd& ad) {
+    ad.loadAd(AdRequest{});
+    t.seconds(1.1);
+    ASSERT_TRUE(ad.isLoaded());
+    ad.show();
+    t.frames(1);
+}
+
 } // namespace
 
 // A child taps an advert's X twice: the second tap lands on whatever lies below it once the
@@ -53,11 +63,7 @@ TEST(SimulatedAdvert, TheCloseButtonLiesOverNoGameControl) {
     t.engine.scenes().loadNow("GamePlay");
     t.frames(1);
     InterstitialAd ad("ca-app-pub-1/1");
-    ad.loadAd(AdRequest{});
-    t.seconds(1.1);
-    ASSERT_TRUE(ad.isLoaded());
-    ad.show();
-    t.frames(1);
+    showLoaded(t, ad);
     GameObject* close = t.engine.world().findByPath("/AdNetwork/Interstitial/Close");
     GameObject* canvas = t.engine.world().findByPath("/Canvas");
     ASSERT_TRUE(close && canvas);
@@ -78,4 +84,27 @@ TEST(SimulatedAdvert, TheCloseButtonLiesOverNoGameControl) {
             EXPECT_FALSE(x.overlaps(onScreen(*c->getComponent<RectTransform>()))) << c->path();
     }
     Screen::setSize(1920, 1080);
+}
+
+// While a full-screen advert is up the game's sound holds with its time, as on a phone, so a
+// level's jingle goes on after the advert instead of playing out beneath it; the game's own pause
+// is left as the game set it, before, under and after the advert.
+TEST(SimulatedAdvert, TheGamesSoundHoldsWhileItIsUp) {
+    for (bool gamePaused : {false, true}) {
+        SCOPED_TRACE(gamePaused ? "on the pause card" : "in play");
+        bwtest::TestEngine t;
+        Audio& audio = t.engine.audio();
+        audio.setPaused(gamePaused);
+        InterstitialAd ad("ca-app-pub-1/1");
+        showLoaded(t, ad);
+        EXPECT_TRUE(audio.voicesHeld());
+        audio.setPaused(gamePaused); // what a scene starting under the advert does
+        EXPECT_TRUE(audio.voicesHeld());
+        GameObject* advert = t.engine.world().findByPath("/AdNetwork/Interstitial");
+        ASSERT_NE(advert, nullptr);
+        advert->getComponent<SimulatedAd>()->Close();
+        t.frames(1);
+        EXPECT_EQ(audio.voicesHeld(), gamePaused);
+        EXPECT_EQ(audio.paused(), gamePaused);
+    }
 }
