@@ -3,6 +3,7 @@
 #include "ads/mobile_ads.h"
 #include "app/app.h"
 #include "app/log.h"
+#include "audio/audio.h"
 #include "engine/engine.h"
 #include "monetisation/parent_gate.h"
 #include "monetisation/singleton.h"
@@ -149,13 +150,17 @@ void CrossPromo::showKolviAds() {
 void CrossPromo::holdGame(bool hold) {
     if (hold == holding_) return;
     holding_ = hold;
+    // Like the ad network's own full-screen adverts, it holds the game's time and sound.
     Clock* clock = Current<Clock>::find();
+    Audio* audio = Current<Audio>::find();
     EventSystem* events = Current<EventSystem>::find();
     if (hold) {
         if (clock) clock->hold();
+        if (audio) audio->holdForAdvert();
         if (events) events->addModal(gameObject());
     } else {
         if (clock) clock->release();
+        if (audio) audio->releaseForAdvert();
         if (events) events->removeModal(gameObject());
     }
 }
