@@ -39,8 +39,6 @@ protected:
     std::map<std::string, Value> values_;
 };
 
-/// A store in memory that starts with `values` (a read-only look at a store another game has).
-std::unique_ptr<Store> inMemoryCopy(std::map<std::string, CachedStore::Value> values);
 /// A store in memory for a folder or file that cannot be used: it starts with `values` and counts
 /// every change as unsaved, so a run that changed progress ends as a failure.
 std::unique_ptr<Store> unsavableCopy(std::map<std::string, CachedStore::Value> values);

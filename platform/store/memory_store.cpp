@@ -30,10 +30,6 @@ std::unique_ptr<Store> Store::inMemory() {
     return std::make_unique<MemoryStore>();
 }
 
-std::unique_ptr<Store> inMemoryCopy(std::map<std::string, CachedStore::Value> values) {
-    return std::make_unique<MemoryStore>(std::move(values), false);
-}
-
 std::unique_ptr<Store> unsavableCopy(std::map<std::string, CachedStore::Value> values) {
     return std::make_unique<MemoryStore>(std::move(values), true);
 }

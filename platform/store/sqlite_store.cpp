@@ -563,8 +563,8 @@ private:
         for (const std::string& key : changed_)
             ours[key] = merged(key, stored);
         s->startWith(std::move(stored));
-        for (const auto& [key, value] : ours)
-            std::visit([&s, &key](const auto& v) { setOn(*s, key, v); }, value);
+        for (const auto& kept : ours)
+            std::visit([&s, &kept](const auto& v) { setOn(*s, kept.first, v); }, kept.second);
         s->flush();
         real_ = std::move(s);
         Log::error("Progress store " + (dir_ / Store::fileName).string() +
