@@ -35,8 +35,9 @@ void Canon::update() {
 
 void Canon::Firing() {
     Transform& muzzle = bulletPos->transform();
-    GameObject* ball = Engine::current().content().instantiate(bullet.name, muzzle.position(),
-                                                               quatFromEuler(muzzle.localEulerAngles()));
+    World& world = gameObject().world();
+    GameObject* ball = world.service<Content>().instantiate(world, bullet.name, muzzle.position(),
+                                                            quatFromEuler(muzzle.localEulerAngles()));
     if (!ball) throw ContentError("the ball \"" + bullet.name + "\" cannot be made", "bullet");
     ball->requireComponent<Rigidbody>("Rigidbody").addForce(muzzle.forward() * 100.0f, ForceMode::Impulse);
     playSound(gameObject(), &GameSounds::cannonFire);
@@ -68,9 +69,10 @@ void Bullet::onTriggerEnter(Collider& other) {
     if (target.tag() != "Interact") return;
     if (GameObject* first = target.child(0); first && first->name() == "Arrow") first->setActive(false);
     if (!fire) {
-        GameObject* blast = Engine::current().content().instantiate(
-            blastPrefab.name, target.transform().position(), glm::quat(1, 0, 0, 0));
-        if (blast) gameObject().world().destroy(*blast, 5);
+        World& world = gameObject().world();
+        GameObject* blast = world.service<Content>().instantiate(
+            world, blastPrefab.name, target.transform().position(), glm::quat(1, 0, 0, 0));
+        if (blast) world.destroy(*blast, 5);
         playSound(gameObject(), &GameSounds::blast);
         fire = true;
     }

@@ -103,7 +103,7 @@ void DropZone::StopHint() {
 }
 
 void DropZone::onDrop(const PointerEvent& e) {
-    GameObject* item = resolveObject(e.dragged);
+    GameObject* item = gameObject().world().get(e.dragged);
     if (!item || !item->getComponent<Draggable>()) return;
     if (item->name() != dragObj->name()) return; // the item slides home by its own end of drag
     playSound(gameObject(), &GameSounds::place);

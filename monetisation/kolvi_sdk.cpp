@@ -168,8 +168,9 @@ void KolviSdk::initialize() {
     // Marked first: the panel's creation below may ask for Instance() again.
     initialized = true;
     if (KolviCrossPromo) {
-        GameObject* panel = Engine::current().content().instantiate(KolviCrossPromo.name, glm::vec3(0),
-                                                                    glm::quat(1, 0, 0, 0), &gameObject());
+        World& world = gameObject().world();
+        GameObject* panel = world.service<Content>().instantiate(world, KolviCrossPromo.name, glm::vec3(0),
+                                                                 glm::quat(1, 0, 0, 0), &gameObject());
         if (panel) crossPromo = CompRef<CrossPromo>(panel->getComponentInChildren<CrossPromo>(true));
     }
     if (!crossPromo) Log::write("KolviSdk: no cross-promotion panel; its turns show nothing");

@@ -41,7 +41,7 @@ ParentGate* ParentGate::live() {
     // object that still carries the gate is the gate.
     GameObject* o = g_gateWorld == &w ? g_gate.get() : nullptr;
     if (ParentGate* gate = o ? o->getComponentInChildren<ParentGate>(true) : nullptr) return gate;
-    o = Engine::current().content().instantiate("parent_gate", glm::vec3(0), glm::quat(1, 0, 0, 0), nullptr);
+    o = Engine::current().content().instantiate(w, "parent_gate", glm::vec3(0), glm::quat(1, 0, 0, 0), nullptr);
     if (!o) return nullptr;
     w.dontDestroyOnLoad(*o);
     g_gate = ObjRef(o);

@@ -33,6 +33,11 @@ template <class... T> void publish(T*... parts) {
     (Current<T>::set(parts), ...);
 }
 
+/// Hands the world its parts (or, with nullptrs, takes them back).
+template <class... T> void offer(World& world, T*... parts) {
+    (world.provide<T>(parts), ...);
+}
+
 nlohmann::json readSettings(const std::string& file) {
     if (file.empty()) return nlohmann::json::object();
     // A folder opens as a stream on Linux and only fails once read, by throwing.
@@ -64,7 +69,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     world_ = std::make_unique<World>();
     scheduler_ = std::make_unique<Scheduler>(*world_, &clock_);
     world_->setCalls(scheduler_.get());
-    tweens_ = std::make_unique<Tweens>();
+    tweens_ = std::make_unique<Tweens>(*world_);
     input_ = std::make_unique<Input>();
     events_ = std::make_unique<EventSystem>(*world_);
     audio_ = std::make_unique<Audio>();
@@ -86,6 +91,9 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
             tweens_->defaultEase = Ease::OutBounce;
     }
     publish(&clock_, input_.get(), events_.get(), audio_.get(), content_.get(), scenes_.get());
+    offer(*world_, &clock_, scheduler_.get(), tweens_.get(), input_.get(), events_.get(), audio_.get(),
+          content_.get(), scenes_.get(), app_.get());
+    world_->setServices(&services_);
     installServices(*this);
     if (options.prepareAhead && !options.storeDir.empty()) store();
 }
@@ -94,6 +102,7 @@ Engine::~Engine() {
     if (renderer_) renderer_->bind({});
     // Scenes go before the services their components may still call from destructors.
     Current<SceneManager>::set(nullptr);
+    offer<SceneManager, Tweens, Scheduler>(*world_, nullptr, nullptr, nullptr);
     scenes_.reset();
     tweens_.reset();
     world_->setCalls(nullptr);
@@ -143,6 +152,7 @@ void Engine::setAudio(std::unique_ptr<Audio> audio) {
     audio_->setChannelOn(Audio::Channel::Sound, soundOn);
     audio_->setChannelOn(Audio::Channel::Music, musicOn);
     Current<Audio>::set(audio_.get());
+    world_->provide(audio_.get());
 }
 
 void Engine::frame(double realSeconds) {
