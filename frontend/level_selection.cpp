@@ -96,7 +96,7 @@ Routine LevelSelection::WaitInNextPre() {
 // shown and reacting, so a finger can never page past either end.
 void LevelSelection::onEndDrag(const PointerEvent& e) {
     float dx = e.position.x - e.pressPosition.x;
-    float needed = swipeDistance * float(Screen::height()) / kReferenceHeight;
+    float needed = swipeDistance * float(Screen::of(gameObject().world()).height()) / kReferenceHeight;
     if (std::abs(dx) < needed) return;
     const CompRef<Button>& button = dx < 0 ? next : previous;
     Button* b = button.get();

@@ -11,6 +11,7 @@
 #include "store/store.h"
 #include "time/scheduler.h"
 #include "tween/tweens.h"
+#include "ui/ui.h"
 #include "ui/event_system.h"
 
 #include <chrono>
@@ -74,6 +75,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     events_ = std::make_unique<EventSystem>(*world_);
     audio_ = std::make_unique<Audio>();
     app_ = std::make_unique<App>(readSettings(options.settingsFile));
+    screen_ = std::make_unique<Screen>();
     content_ =
         std::make_unique<Content>(options.contentDir.empty() ? BULWARK_CONTENT_DIR : options.contentDir);
     content_->load();
@@ -92,7 +94,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     }
     publish(&clock_, input_.get(), events_.get(), audio_.get(), content_.get(), scenes_.get());
     offer(*world_, &clock_, scheduler_.get(), tweens_.get(), input_.get(), events_.get(), audio_.get(),
-          content_.get(), scenes_.get(), app_.get());
+          content_.get(), scenes_.get(), app_.get(), screen_.get());
     world_->setServices(&services_);
     installServices(*this);
     if (options.prepareAhead && !options.storeDir.empty()) store();

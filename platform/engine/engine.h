@@ -18,6 +18,7 @@ class Content;
 class SceneManager;
 class App;
 class Store;
+class Screen;
 
 /// Options an engine is started with.
 struct EngineOptions {
@@ -57,6 +58,8 @@ public:
     Content& content() { return *content_; }
     SceneManager& scenes() { return *scenes_; }
     App& app() { return *app_; }
+    /// The drawable size the UI is laid out for; whoever shows the frames sets it.
+    Screen& screen() { return *screen_; }
     /// The progress store, opened on first use in the configured store folder.
     Store& store();
     const EngineOptions& options() const { return options_; }
@@ -99,6 +102,7 @@ private:
     std::unique_ptr<Content> content_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<App> app_;
+    std::unique_ptr<Screen> screen_;
     std::unique_ptr<Store> store_;
     FrameRenderer* renderer_ = nullptr;
     Services services_; ///< after the core services: made after them, destroyed before them

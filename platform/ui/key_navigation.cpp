@@ -29,7 +29,8 @@ bool onScreen(GameObject& o) {
     auto* r = o.getComponent<RectTransform>();
     if (!r) return true;
     glm::vec2 c = r->screenCentre();
-    return c.x >= 0 && c.y >= 0 && c.x <= float(Screen::width()) && c.y <= float(Screen::height());
+    const Screen& screen = Screen::of(o.world());
+    return c.x >= 0 && c.y >= 0 && c.x <= float(screen.width()) && c.y <= float(screen.height());
 }
 } // namespace
 
