@@ -70,7 +70,7 @@ void attachDevices(Engine& engine, Window& window) {
     engine.app().setOpener([](const std::string& url) { openInNewTab(url.c_str()); });
     // Browsers start sound only after a touch or a key; the page resumes it then.
     bw_include_sdl_audio_helpers();
-    if (std::unique_ptr<Audio> device = openDeviceAudio()) engine.setAudio(std::move(device));
+    if (std::unique_ptr<Audio> device = openDeviceAudio(engine.content())) engine.setAudio(std::move(device));
     window.onFocusChanged = [&engine](bool focused) { engine.audio().setFocusPaused(!focused); };
     window.physics = engine.findService<PhysicsWorld>();
 }

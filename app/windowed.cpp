@@ -43,7 +43,7 @@ void attachDevices(Engine& engine, Window& window, bool sound) {
     engine.app().setOpener([](const std::string& url) { spawnOpener("xdg-open", url); });
     // Sound goes to the audio device when there is one; without, the recording base class stays.
     if (sound)
-        if (std::unique_ptr<Audio> device = openDeviceAudio()) engine.setAudio(std::move(device));
+        if (std::unique_ptr<Audio> device = openDeviceAudio(engine.content())) engine.setAudio(std::move(device));
     // Sound holds while the window is in the background, apart from any pause the game made itself.
     window.onFocusChanged = [&engine](bool focused) { engine.audio().setFocusPaused(!focused); };
     window.physics = engine.findService<PhysicsWorld>();

@@ -4,7 +4,6 @@
 #include "content/content.h"
 #include "core/game_sounds.h"
 #include "core/progress_bar.h"
-#include "engine/engine.h"
 #include "missions/battle.h"
 #include "missions/scene_lookup.h"
 #include "physics/physics.h"
@@ -21,8 +20,8 @@ void Canon::start() {
 }
 
 void Canon::AnimateButtons() {
-    Engine::current().tweens().scale(*playSprite, 0.96f, 0.3).onComplete([this] {
-        Engine::current().tweens().scale(*playSprite, 1.0f, 0.3).onComplete([this] { AnimateButtons(); });
+    gameObject().world().service<Tweens>().scale(*playSprite, 0.96f, 0.3).onComplete([this] {
+        gameObject().world().service<Tweens>().scale(*playSprite, 1.0f, 0.3).onComplete([this] { AnimateButtons(); });
     });
 }
 

@@ -8,7 +8,6 @@
 #include "core/mission_ai.h"
 #include "core/preferences.h"
 #include "core/progress_bar.h"
-#include "engine/engine.h"
 #include "missions/battle.h"
 #include "missions/placing.h"
 #include "missions/scene_lookup.h"

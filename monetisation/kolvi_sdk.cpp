@@ -6,7 +6,6 @@
 #include "app/log.h"
 #include "content/content.h"
 #include "core/preferences.h"
-#include "engine/engine.h"
 #include "monetisation/cross_promo.h"
 #include "monetisation/parent_gate.h"
 #include "scene/object.h"
@@ -16,23 +15,21 @@
 
 namespace bw {
 namespace {
-// The SDK registered in one world; to any other world there is none. Lookups go through the handle;
-// `sdk` only tells the registered SDK itself apart when it goes.
-struct Registration {
-    const World* world = nullptr;
-    ComponentId id;
-    const KolviSdk* sdk = nullptr;
-};
-Registration g_registered;
-
+// The SDK of a world is registered with it: one per world, and gone with it.
 KolviSdk* registeredIn(const World& w) {
-    return g_registered.world == &w ? static_cast<KolviSdk*>(w.get(g_registered.id)) : nullptr;
+    return w.findService<KolviSdk>();
 }
 
 void registerSdk(KolviSdk& sdk) {
     World& w = sdk.gameObject().world();
-    g_registered = {&w, sdk.id(), &sdk};
+    w.provide(&sdk);
     w.dontDestroyOnLoad(sdk.gameObject());
+}
+
+void unregisterSdk(KolviSdk& sdk) {
+    if (!sdk.onObject()) return;
+    World& w = sdk.gameObject().world();
+    if (w.findService<KolviSdk>() == &sdk) w.provide<KolviSdk>(nullptr);
 }
 
 AdSize sizeOf(BannerSize s, bool& known) {
@@ -81,10 +78,9 @@ std::string Codec<AdSequence>::text(const AdSequence& s) {
            ", skipFirst " + (s.skipFirst ? "true" : "false") + "}";
 }
 
-KolviSdk::KolviSdk() : gpRateUsURL(Engine::current().app().storePage()) {}
+KolviSdk::KolviSdk() = default;
 
-KolviSdk* KolviSdk::Instance() {
-    World& w = Engine::current().world();
+KolviSdk* KolviSdk::Instance(World& w) {
     KolviSdk* live = registeredIn(w);
     if (!live) {
         live = w.findObjectOfType<KolviSdk>();
@@ -94,19 +90,19 @@ KolviSdk* KolviSdk::Instance() {
     return live;
 }
 
-KolviSdk& KolviSdk::Require() {
-    if (KolviSdk* sdk = Instance()) return *sdk;
+KolviSdk& KolviSdk::Require(World& world) {
+    if (KolviSdk* sdk = Instance(world)) return *sdk;
     throw ContentError("KolviSdk.Instance found no SDK object", "KolviSdk");
 }
 
 KolviSdk::~KolviSdk() {
-    // A world that ends frees its objects without onDestroy, and the next world may sit at the same
-    // address and hand out the same handles: a registration left behind would name its new SDK.
-    if (g_registered.sdk == this) g_registered = {};
+    // A world that ends frees its objects without onDestroy: a registration left behind would name
+    // a freed SDK.
+    unregisterSdk(*this);
 }
 
 void KolviSdk::awake() {
-    bundleIdentifier = Engine::current().app().bundleIdentifier();
+    bundleIdentifier = gameObject().world().service<App>().bundleIdentifier();
     KolviSdk* live = registeredIn(gameObject().world());
     if (!live) {
         registerSdk(*this);
@@ -117,7 +113,7 @@ void KolviSdk::awake() {
 }
 
 void KolviSdk::onDestroy() {
-    if (g_registered.sdk == this) g_registered = {};
+    unregisterSdk(*this);
 }
 
 void KolviSdk::resolveStore() {
@@ -125,8 +121,11 @@ void KolviSdk::resolveStore() {
     storeResolved_ = true;
     // Found by Instance() before its creation call, the SDK reads the bundle id here, so its rate
     // link still names this game.
-    App& app = Engine::current().app();
+    World& world = gameObject().world();
+    App& app = world.service<App>();
+    adMob.attach(world);
     if (bundleIdentifier.empty()) bundleIdentifier = app.bundleIdentifier();
+    if (gpRateUsURL.empty()) gpRateUsURL = app.storePage();
     // Which store a build is for comes with its settings (checked with the others).
     if (app.setting<std::string>("androidStore", "google") == "amazon") androidStore = AndroidStore::Amazon;
     if (androidStore == AndroidStore::Amazon) {
@@ -152,8 +151,9 @@ void KolviSdk::initialize() {
     if (initialized) return;
     resolveStore();
     // An advert's click-through leaves the game: a grown-up answers first.
-    if (MobileAds* ads = MobileAds::running(); ads && !ads->leaveGuard)
-        ads->leaveGuard = [](std::function<void()> leave) { ParentGate::ask(std::move(leave)); };
+    World& world = gameObject().world();
+    if (MobileAds* ads = world.findService<MobileAds>(); ads && !ads->leaveGuard)
+        ads->leaveGuard = [&world](std::function<void()> leave) { ParentGate::ask(world, std::move(leave)); };
     // A device that has never been asked the first-start questions (the age gate) is asked them
     // before any advert is requested: the answer may decide what adverts a child may see. Decided
     // once, so the gate's own count of being shown does not end the wait before the answer.
@@ -168,7 +168,6 @@ void KolviSdk::initialize() {
     // Marked first: the panel's creation below may ask for Instance() again.
     initialized = true;
     if (KolviCrossPromo) {
-        World& world = gameObject().world();
         GameObject* panel = world.service<Content>().instantiate(world, KolviCrossPromo.name, glm::vec3(0),
                                                                  glm::quat(1, 0, 0, 0), &gameObject());
         if (panel) crossPromo = CompRef<CrossPromo>(panel->getComponentInChildren<CrossPromo>(true));
@@ -360,7 +359,7 @@ void KolviSdk::SetGenderAge(int gender, int age) {
              : gender == 1 ? Analytics::Gender::Female
                            : Analytics::Gender::Unknown;
     Analytics::setUserGender(g);
-    int birthYear = Engine::current().app().localDate().year - age;
+    int birthYear = gameObject().world().service<App>().localDate().year - age;
     Analytics::setUserBirthYear(birthYear);
     Log::write(std::string("Gender set : ") + Analytics::genderName(g) +
                " Birth year: " + std::to_string(birthYear));

@@ -4,7 +4,6 @@
 #include "app/log.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "service/current.h"
 #include "time/clock.h"
 #include "ui/event_system.h"
 #include "ui/key_shortcut.h"
@@ -162,21 +161,9 @@ AdNetworkSettings readAdNetworkSettings(const nlohmann::json& settings) {
 }
 
 MobileAds::MobileAds(const App& app, World& world)
-    : world_(world), settings_(readAdNetworkSettings(app.settings())), rewarded_(new RewardBasedVideoAd()) {
-    Current<MobileAds>::set(this);
-}
+    : world_(world), settings_(readAdNetworkSettings(app.settings())), rewarded_(new RewardBasedVideoAd(*this)) {}
 
-MobileAds::~MobileAds() {
-    if (Current<MobileAds>::find() == this) Current<MobileAds>::set(nullptr);
-}
-
-MobileAds& MobileAds::current() {
-    return Current<MobileAds>::get();
-}
-
-MobileAds* MobileAds::running() {
-    return Current<MobileAds>::find();
-}
+MobileAds::~MobileAds() = default;
 
 void MobileAds::beginFrame(const FrameTimes& t) {
     // Views that went since the last frame take their drawing with them.
@@ -321,7 +308,7 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     back.color = {0.08f, 0.1f, 0.16f, 0.96f}; // catches every tap meant for the game below
     // On a phone the advert's own screen covers the game, which stands still until it closes.
     o.addComponent<SimulatedAd>().holdsTime = true;
-    Current<Clock>::get().hold();
+    world_.service<Clock>().hold();
     GameObject& card = uiObject(world_, "Card", o, {1200, 640});
     Image& cardImage = card.addComponent<Image>();
     cardImage.color = {0.98f, 0.82f, 0.25f, 1};
@@ -342,7 +329,7 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     world_.activate(o);
     rt.setAnchoredPosition({0, 0});
     crt.setAnchoredPosition({-30, -30});
-    if (EventSystem* events = Current<EventSystem>::find()) events->addModal(o);
+    if (EventSystem* events = world_.findService<EventSystem>()) events->addModal(o);
     return o;
 }
 
@@ -403,7 +390,7 @@ void SimulatedAd::Close() {
 void SimulatedAd::onDestroy() {
     if (!holdsTime) return;
     holdsTime = false;
-    if (Clock* clock = Current<Clock>::find()) clock->release();
+    if (Clock* clock = gameObject().world().findService<Clock>()) clock->release();
 }
 
 void SimulatedAd::Click() {

@@ -92,7 +92,8 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
         else if (ease == "OutBounce")
             tweens_->defaultEase = Ease::OutBounce;
     }
-    publish(&clock_, input_.get(), events_.get(), audio_.get(), content_.get(), scenes_.get());
+    audio_->attach(&clock_, content_.get());
+    publish<Clock, Input, Audio, StoreSource>(&clock_, input_.get(), audio_.get(), this);
     offer(*world_, &clock_, scheduler_.get(), tweens_.get(), input_.get(), events_.get(), audio_.get(),
           content_.get(), scenes_.get(), app_.get(), screen_.get());
     world_->setServices(&services_);
@@ -103,7 +104,6 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
 Engine::~Engine() {
     if (renderer_) renderer_->bind({});
     // Scenes go before the services their components may still call from destructors.
-    Current<SceneManager>::set(nullptr);
     offer<SceneManager, Tweens, Scheduler>(*world_, nullptr, nullptr, nullptr);
     scenes_.reset();
     tweens_.reset();
@@ -112,7 +112,7 @@ Engine::~Engine() {
     world_.reset();
     // Plugged-in services outlive the components that use them, then go last added first.
     services_.clear();
-    publish<Clock, Input, EventSystem, Audio, Content>(nullptr, nullptr, nullptr, nullptr, nullptr);
+    publish<Clock, Input, Audio, StoreSource>(nullptr, nullptr, nullptr, nullptr);
     Log::setTimeSource({});
     g_engine = nullptr;
 }
@@ -150,6 +150,7 @@ void Engine::setAudio(std::unique_ptr<Audio> audio) {
     bool soundOn = !audio_ || audio_->channelOn(Audio::Channel::Sound);
     bool musicOn = !audio_ || audio_->channelOn(Audio::Channel::Music);
     audio_ = std::move(audio);
+    audio_->attach(&clock_, content_.get());
     audio_->setPaused(paused);
     audio_->setChannelOn(Audio::Channel::Sound, soundOn);
     audio_->setChannelOn(Audio::Channel::Music, musicOn);

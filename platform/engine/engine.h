@@ -1,6 +1,7 @@
 #pragma once
 #include "render/frame_renderer.h"
 #include "service/service.h"
+#include "store/store_source.h"
 #include "time/clock.h"
 
 #include <memory>
@@ -34,10 +35,10 @@ struct EngineOptions {
 
 /// The running game: owns every service and runs the frame. One engine exists at a time;
 /// game code reaches it through Engine::current() (or the facades such as Time).
-class Engine {
+class Engine : public StoreSource {
 public:
     explicit Engine(const EngineOptions& options = {});
-    ~Engine();
+    ~Engine() override;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -61,7 +62,7 @@ public:
     /// The drawable size the UI is laid out for; whoever shows the frames sets it.
     Screen& screen() { return *screen_; }
     /// The progress store, opened on first use in the configured store folder.
-    Store& store();
+    Store& store() override;
     const EngineOptions& options() const { return options_; }
     /// For the end of a run: keeps trying to save what the store could not save yet, for up to
     /// the "saveAtExitSeconds" setting (5 s); false, with a line on stderr, when progress stays
