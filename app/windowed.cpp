@@ -204,7 +204,7 @@ int runWithEngine(const Options& o, RunDevices d) {
         if (!o.scenario.empty()) {
             if (!d.screenshot && d.renderer)
                 d.screenshot = [r = d.renderer](const std::string& file) { return r->writePng(file); };
-            if (!d.screenshot) d.screenshot = offscreenScreenshots();
+            if (!d.screenshot) d.screenshot = offscreenScreenshots(engine);
             rc = runScript(engine, o, d.window, std::move(d.screenshot), stats);
         } else if (o.autoplaySet) {
             // The bot plays in fixed frames like a script, through the same inputs a child has.
@@ -329,14 +329,14 @@ int runScreenshot(const Options& o) {
     return runGame(o, {window.get(), renderer.get(), false, {}});
 }
 
-std::function<bool(const std::string&)> offscreenScreenshots() {
+std::function<bool(const std::string&)> offscreenScreenshots(Engine& engine) {
     struct State {
         std::unique_ptr<OffscreenContext> context;
         std::unique_ptr<Renderer> renderer; // after the context, so it goes first
         bool tried = false;
     };
     auto state = std::make_shared<State>();
-    return [state](const std::string& file) {
+    return [state, &engine](const std::string& file) {
         if (!state->tried) {
             state->tried = true;
             std::string why;
@@ -345,8 +345,8 @@ std::function<bool(const std::string&)> offscreenScreenshots() {
             if (!state->renderer) Log::write("Screenshots cannot be drawn here: " + why);
         }
         if (!state->renderer) return false;
-        // The running engine's world as the last frame left it.
-        state->renderer->bind(Engine::current().frameSources());
+        // The engine's world as the last frame left it.
+        state->renderer->bind(engine.frameSources());
         state->renderer->render();
         return state->renderer->writePng(file);
     };

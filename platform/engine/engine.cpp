@@ -27,7 +27,9 @@
 
 namespace bw {
 namespace {
-Engine* g_engine = nullptr;
+// The facades (Time, Keyboard, the progress record) read the one engine that runs: a second at the
+// same time would take them over.
+bool g_running = false;
 
 /// Publishes (or, with nullptrs, withdraws) the parts the platform's lower layers reach.
 template <class... T> void publish(T*... parts) {
@@ -64,8 +66,8 @@ nlohmann::json readSettings(const std::string& file) {
 } // namespace
 
 Engine::Engine(const EngineOptions& options) : options_(options) {
-    if (g_engine) throw std::logic_error("only one engine may run at a time");
-    g_engine = this;
+    if (g_running) throw std::logic_error("only one engine may run at a time");
+    g_running = true;
     Log::setTimeSource([this] { return clock_.time(); });
     world_ = std::make_unique<World>();
     scheduler_ = std::make_unique<Scheduler>(*world_, &clock_);
@@ -114,16 +116,7 @@ Engine::~Engine() {
     services_.clear();
     publish<Clock, Input, Audio, StoreSource>(nullptr, nullptr, nullptr, nullptr);
     Log::setTimeSource({});
-    g_engine = nullptr;
-}
-
-Engine& Engine::current() {
-    if (!g_engine) throw std::logic_error("no engine is running");
-    return *g_engine;
-}
-
-bool Engine::exists() {
-    return g_engine != nullptr;
+    g_running = false;
 }
 
 Store& Engine::store() {

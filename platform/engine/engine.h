@@ -33,18 +33,14 @@ struct EngineOptions {
     bool prepareAhead = false;
 };
 
-/// The running game: owns every service and runs the frame. One engine exists at a time;
-/// game code reaches it through Engine::current() (or the facades such as Time).
+/// The running game: owns every service and runs the frame, and hands its world the parts the
+/// components reach (World::service). One engine exists at a time; whoever makes it passes it on.
 class Engine : public StoreSource {
 public:
     explicit Engine(const EngineOptions& options = {});
     ~Engine() override;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
-
-    /// The engine of this run; an engine must exist.
-    static Engine& current();
-    static bool exists();
 
     /// Runs one frame that lasted `realSeconds` (see the steps in engine.cpp).
     void frame(double realSeconds);

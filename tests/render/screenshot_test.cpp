@@ -41,7 +41,7 @@ TEST(Screenshot, HeadlessHookWritesTheFrameTopRowFirst) {
     t.frames(1);
 
     std::string file = testing::TempDir() + "bulwark_screenshot_test.png";
-    auto shoot = offscreenScreenshots();
+    auto shoot = offscreenScreenshots(t.engine);
     ASSERT_TRUE(shoot(file));
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels = stbi_load(file.c_str(), &width, &height, &channels, 3);
