@@ -17,8 +17,6 @@ namespace bw {
 double CrossPromo::pickGame = 0;
 
 namespace {
-PersistentInstance<KolviServerAds> g_serverAds;
-
 const char* kPanelError = "Kolvi Interstitial ERROR: ";
 
 // The object called `name` below `root`, else anywhere in the loaded scenes.
@@ -222,20 +220,20 @@ void TestPromo::reflect(TypeBuilder<TestPromo>& t) {
 }
 
 KolviServerAds* KolviServerAds::Instance(World& w) {
-    if (KolviServerAds* live = g_serverAds.in(w)) return live;
+    if (KolviServerAds* live = registeredIn<KolviServerAds>(w)) return live;
     KolviServerAds* found = w.findObjectOfType<KolviServerAds>();
-    if (found) g_serverAds.set(*found);
+    if (found) registerPersistent(*found);
     return found;
 }
 
 KolviServerAds::~KolviServerAds() {
-    g_serverAds.forget(this);
+    forgetPersistent(*this);
 }
 
 void KolviServerAds::awake() {
-    KolviServerAds* live = g_serverAds.in(gameObject().world());
+    KolviServerAds* live = registeredIn<KolviServerAds>(gameObject().world());
     if (!live)
-        g_serverAds.set(*this);
+        registerPersistent(*this);
     else if (live != this)
         gameObject().world().destroy(gameObject());
 }

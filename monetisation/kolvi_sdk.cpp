@@ -8,6 +8,7 @@
 #include "core/preferences.h"
 #include "monetisation/cross_promo.h"
 #include "monetisation/parent_gate.h"
+#include "monetisation/singleton.h"
 #include "scene/object.h"
 #include "scene/world.h"
 
@@ -15,23 +16,6 @@
 
 namespace bw {
 namespace {
-// The SDK of a world is registered with it: one per world, and gone with it.
-KolviSdk* registeredIn(const World& w) {
-    return w.findService<KolviSdk>();
-}
-
-void registerSdk(KolviSdk& sdk) {
-    World& w = sdk.gameObject().world();
-    w.provide(&sdk);
-    w.dontDestroyOnLoad(sdk.gameObject());
-}
-
-void unregisterSdk(KolviSdk& sdk) {
-    if (!sdk.onObject()) return;
-    World& w = sdk.gameObject().world();
-    if (w.findService<KolviSdk>() == &sdk) w.provide<KolviSdk>(nullptr);
-}
-
 AdSize sizeOf(BannerSize s, bool& known) {
     known = true;
     switch (s) {
@@ -81,10 +65,10 @@ std::string Codec<AdSequence>::text(const AdSequence& s) {
 KolviSdk::KolviSdk() = default;
 
 KolviSdk* KolviSdk::Instance(World& w) {
-    KolviSdk* live = registeredIn(w);
+    KolviSdk* live = registeredIn<KolviSdk>(w);
     if (!live) {
         live = w.findObjectOfType<KolviSdk>();
-        if (live) registerSdk(*live);
+        if (live) registerPersistent(*live);
     }
     if (live) live->initialize();
     return live;
@@ -98,14 +82,14 @@ KolviSdk& KolviSdk::Require(World& world) {
 KolviSdk::~KolviSdk() {
     // A world that ends frees its objects without onDestroy: a registration left behind would name
     // a freed SDK.
-    unregisterSdk(*this);
+    forgetPersistent(*this);
 }
 
 void KolviSdk::awake() {
     bundleIdentifier = gameObject().world().service<App>().bundleIdentifier();
-    KolviSdk* live = registeredIn(gameObject().world());
+    KolviSdk* live = registeredIn<KolviSdk>(gameObject().world());
     if (!live) {
-        registerSdk(*this);
+        registerPersistent(*this);
         initialize();
     } else if (live != this) {
         gameObject().world().destroy(gameObject()); // a later scene's copy
@@ -113,7 +97,7 @@ void KolviSdk::awake() {
 }
 
 void KolviSdk::onDestroy() {
-    unregisterSdk(*this);
+    forgetPersistent(*this);
 }
 
 void KolviSdk::resolveStore() {

@@ -4,6 +4,7 @@
 #include "app/log.h"
 #include "content/content.h"
 #include "scene/object.h"
+#include "monetisation/singleton.h"
 #include "scene/world.h"
 #include "ui/event_system.h"
 #include "ui/ui.h"
@@ -31,19 +32,17 @@ std::string numberInWords(int n) {
 
 ParentGate* ParentGate::live(World& w) {
     // The gate outlives scenes; it is registered with its world until it goes.
-    if (ParentGate* gate = w.findService<ParentGate>()) return gate;
+    if (ParentGate* gate = registeredIn<ParentGate>(w)) return gate;
     GameObject* o = w.service<Content>().instantiate(w, "parent_gate", glm::vec3(0), glm::quat(1, 0, 0, 0), nullptr);
     if (!o) return nullptr;
     w.dontDestroyOnLoad(*o);
     ParentGate* gate = o->getComponentInChildren<ParentGate>(true);
-    w.provide(gate);
+    if (gate) w.provide(gate);
     return gate;
 }
 
 ParentGate::~ParentGate() {
-    if (!onObject()) return;
-    World& w = gameObject().world();
-    if (w.findService<ParentGate>() == this) w.provide<ParentGate>(nullptr);
+    forgetPersistent(*this);
 }
 
 void ParentGate::ask(World& world, std::function<void()> onSolved) {
