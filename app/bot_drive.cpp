@@ -48,12 +48,12 @@ bool within(const GameObject* o, const GameObject* root) {
 bool inSight(World& world, const GameObject& cart) {
     const Camera* camera = activeCamera(world);
     if (!camera) return false;
-    float w = float(Screen::width()), h = float(Screen::height());
+    float w = float(Screen::of(world).width()), h = float(Screen::of(world).height());
     View v = makeView(camera, w > 0 && h > 0 ? w / h : 16.0f / 9.0f);
     glm::vec3 body = cart.transform().position() + cart.transform().up() * 1.3f;
     glm::vec4 clip = v.projection * v.view * glm::vec4(body, 1);
     if (clip.w <= 0 || std::abs(clip.x) > clip.w || std::abs(clip.y) > clip.w) return false;
-    PhysicsWorld* physics = PhysicsWorld::current();
+    PhysicsWorld* physics = world.findService<PhysicsWorld>();
     if (!physics) return true;
     glm::vec3 to = body - v.position;
     float d = glm::length(to);
@@ -135,7 +135,7 @@ private:
 
     /// Is the way along `heading` (degrees) clear for `distance`, the goal's own colliders aside?
     bool clear(float heading, float distance, const GameObject& goal) {
-        PhysicsWorld* physics = PhysicsWorld::current();
+        PhysicsWorld* physics = cart_.world().findService<PhysicsWorld>();
         if (!physics) return true;
         glm::vec3 dir(std::sin(heading / kRad), 0, std::cos(heading / kRad));
         CastQuery q;

@@ -11,6 +11,7 @@
 #include "audio/device_audio.h"
 #include "engine/engine.h"
 #include "app/input_driver.h"
+#include "physics/physics.h"
 #include "render/renderer.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -52,6 +53,9 @@ constexpr double kBotSecondsPerAnimationFrame = 0.014;
 
 using Steady = std::chrono::steady_clock;
 
+// The engine main() runs, for the page's calls into the game (nullptr before and after it).
+Engine* g_pageEngine = nullptr;
+
 double secondsSince(Steady::time_point t) {
     return std::chrono::duration<double>(Steady::now() - t).count();
 }
@@ -66,8 +70,9 @@ void attachDevices(Engine& engine, Window& window) {
     engine.app().setOpener([](const std::string& url) { openInNewTab(url.c_str()); });
     // Browsers start sound only after a touch or a key; the page resumes it then.
     bw_include_sdl_audio_helpers();
-    if (std::unique_ptr<Audio> device = openDeviceAudio()) engine.setAudio(std::move(device));
+    if (std::unique_ptr<Audio> device = openDeviceAudio(engine.content())) engine.setAudio(std::move(device));
     window.onFocusChanged = [&engine](bool focused) { engine.audio().setFocusPaused(!focused); };
+    window.physics = engine.findService<PhysicsWorld>();
 }
 
 int playInteractive(Engine& engine, Window& window, const Options& o) {
@@ -76,7 +81,7 @@ int playInteractive(Engine& engine, Window& window, const Options& o) {
     bool first = true;
     while (!engine.app().quitRequested()) {
         if (!window.pollEvents(&engine.input())) break;
-        Screen::setSize(window.drawableSize().x, window.drawableSize().y);
+        engine.screen().setSize(window.drawableSize().x, window.drawableSize().y);
         double dt = secondsSince(last);
         last = Steady::now();
         // Back from a hidden tab: the game was stopped meanwhile and goes on where it was.
@@ -96,7 +101,7 @@ int playAutoplay(Engine& engine, Window& window, Renderer& renderer, const std::
     bool first = true;
     auto frame = [&] {
         window.pollEvents(nullptr);
-        Screen::setSize(window.drawableSize().x, window.drawableSize().y);
+        engine.screen().setSize(window.drawableSize().x, window.drawableSize().y);
         engine.frame(kFixedFrame);
         afterFrame();
         if (secondsSince(slice) < kBotSecondsPerAnimationFrame && !first) return;
@@ -124,11 +129,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* bw_describe_path_buffer() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_describe_object(const char* path) {
     static std::string out;
     out = "null";
-    if (!Engine::exists()) return out.c_str();
-    GameObject* o = Engine::current().world().findByPath(path);
+    if (!g_pageEngine) return out.c_str();
+    GameObject* o = g_pageEngine->world().findByPath(path);
     if (!o) return out.c_str();
     const glm::ivec2 css = canvasCssSize();
-    const glm::vec2 size{float(Screen::width()), float(Screen::height())};
+    const Screen& screen = g_pageEngine->screen();
+    const glm::vec2 size{float(screen.width()), float(screen.height())};
     char text[160];
     if (std::optional<glm::vec2> at = InputDriver::centreOf(*o))
         std::snprintf(text, sizeof text, R"({"active":%s,"x":%.1f,"y":%.1f,"localX":%.2f})",
@@ -163,8 +169,9 @@ int main(int argc, char** argv) {
         std::printf("bulwark: the renderer cannot start (%s)\n", error.c_str());
         return 1;
     }
-    Screen::setSize(window->drawableSize().x, window->drawableSize().y);
     Engine engine(engineOptions(o, false));
+    engine.screen().setSize(window->drawableSize().x, window->drawableSize().y);
+    g_pageEngine = &engine;
     std::printf("stored levelUnlock %d\n", engine.store().getInt("levelUnlock", 1));
     attachDevices(engine, *window);
     int rc = 0;
@@ -177,5 +184,6 @@ int main(int argc, char** argv) {
     }
     if (!engine.saveBeforeExit()) rc = 1;
     afterFrame();
+    g_pageEngine = nullptr;
     return rc;
 }

@@ -418,7 +418,7 @@ bool ScenarioRunner::Handlers::call(ScenarioRunner& r, const Words& w) {
     case ArgKind::Object: {
         GameObject* o;
         if (!r.object(*text, o)) return false;
-        arg.object = o->id();
+        arg.object = ObjRef(o);
         break;
     }
     default:

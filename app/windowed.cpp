@@ -9,6 +9,7 @@
 #include "audio/device_audio.h"
 #include "content/content.h"
 #include "engine/engine.h"
+#include "physics/physics.h"
 #include "render/renderer.h"
 #include "scene/scene_manager.h"
 #include "ui/ui.h"
@@ -27,8 +28,8 @@ namespace {
 constexpr double kScriptFrame = 1.0 / 60.0;
 constexpr int kOffscreenWidth = 1280, kOffscreenHeight = 720;
 
-void setScreen(glm::ivec2 size) {
-    Screen::setSize(size.x, size.y);
+void setScreen(Engine& engine, glm::ivec2 size) {
+    engine.screen().setSize(size.x, size.y);
 }
 
 Renderer::Options presenting(bool present) {
@@ -42,9 +43,10 @@ void attachDevices(Engine& engine, Window& window, bool sound) {
     engine.app().setOpener([](const std::string& url) { spawnOpener("xdg-open", url); });
     // Sound goes to the audio device when there is one; without, the recording base class stays.
     if (sound)
-        if (std::unique_ptr<Audio> device = openDeviceAudio()) engine.setAudio(std::move(device));
+        if (std::unique_ptr<Audio> device = openDeviceAudio(engine.content())) engine.setAudio(std::move(device));
     // Sound holds while the window is in the background, apart from any pause the game made itself.
     window.onFocusChanged = [&engine](bool focused) { engine.audio().setFocusPaused(!focused); };
+    window.physics = engine.findService<PhysicsWorld>();
 }
 
 // The signal that asked the run to end (SIGTERM, SIGINT), or 0.
@@ -139,7 +141,7 @@ void scriptedFrame(Engine& engine, Window* window, FrameStats* stats) {
     // Scripted runs take no input from the desk, so they repeat exactly.
     if (window) {
         if (!window->pollEvents(nullptr)) throw RunStopped{"the window was closed"};
-        setScreen(window->drawableSize());
+        setScreen(engine, window->drawableSize());
     }
     const auto began = std::chrono::steady_clock::now();
     shownFrame(engine, window, stats, kScriptFrame);
@@ -167,7 +169,7 @@ int playRealTime(Engine& engine, const Options& o, const RunDevices& d, FrameSta
         if (d.window) {
             if (!d.window->pollEvents(&engine.input())) break;
             d.window->allowScreenSaver(engine.app().sleepTimeout() != App::kNeverSleep);
-            setScreen(d.window->drawableSize());
+            setScreen(engine, d.window->drawableSize());
             dt = std::chrono::duration<double>(began - last).count();
             last = began;
         }
@@ -189,6 +191,11 @@ int runWithEngine(const Options& o, RunDevices d) {
     FrameStats* stats = frameStats.isOpen() ? &frameStats : nullptr;
     // Made after the devices it is given, so it goes before them.
     Engine engine(engineOptions(o, d.window == nullptr && d.renderer == nullptr));
+    // Headless runs lay the UI out for the default screen; a window's frames for its size.
+    if (d.window)
+        setScreen(engine, d.window->drawableSize());
+    else if (d.renderer)
+        setScreen(engine, {kOffscreenWidth, kOffscreenHeight});
     if (d.renderer) engine.setRenderer(d.renderer);
     if (d.window) attachDevices(engine, *d.window, d.sound);
 
@@ -197,7 +204,7 @@ int runWithEngine(const Options& o, RunDevices d) {
         if (!o.scenario.empty()) {
             if (!d.screenshot && d.renderer)
                 d.screenshot = [r = d.renderer](const std::string& file) { return r->writePng(file); };
-            if (!d.screenshot) d.screenshot = offscreenScreenshots();
+            if (!d.screenshot) d.screenshot = offscreenScreenshots(engine);
             rc = runScript(engine, o, d.window, std::move(d.screenshot), stats);
         } else if (o.autoplaySet) {
             // The bot plays in fixed frames like a script, through the same inputs a child has.
@@ -265,7 +272,6 @@ int runScript(Engine& engine, const Options& o, Window* window,
 }
 
 int runGame(const Options& o, RunDevices d) {
-    if (d.window) setScreen(d.window->drawableSize());
     // Before anything that takes time: once the trace file is there, a signal ends the run cleanly.
     StopSignals stopSignals;
     // Opened before the engine reads its settings, so their lines are in the trace too.
@@ -314,7 +320,6 @@ int runScreenshot(const Options& o) {
                          why.empty() ? "" : "; offscreen: ", offscreenWhy.c_str());
             return 1;
         }
-        setScreen({kOffscreenWidth, kOffscreenHeight});
     }
     std::unique_ptr<Renderer> renderer = Renderer::create(presenting(window != nullptr), why);
     if (!renderer) {
@@ -324,14 +329,14 @@ int runScreenshot(const Options& o) {
     return runGame(o, {window.get(), renderer.get(), false, {}});
 }
 
-std::function<bool(const std::string&)> offscreenScreenshots() {
+std::function<bool(const std::string&)> offscreenScreenshots(Engine& engine) {
     struct State {
         std::unique_ptr<OffscreenContext> context;
         std::unique_ptr<Renderer> renderer; // after the context, so it goes first
         bool tried = false;
     };
     auto state = std::make_shared<State>();
-    return [state](const std::string& file) {
+    return [state, &engine](const std::string& file) {
         if (!state->tried) {
             state->tried = true;
             std::string why;
@@ -340,8 +345,8 @@ std::function<bool(const std::string&)> offscreenScreenshots() {
             if (!state->renderer) Log::write("Screenshots cannot be drawn here: " + why);
         }
         if (!state->renderer) return false;
-        // The running engine's world as the last frame left it.
-        state->renderer->bind(Engine::current().frameSources());
+        // The engine's world as the last frame left it.
+        state->renderer->bind(engine.frameSources());
         state->renderer->render();
         return state->renderer->writePng(file);
     };

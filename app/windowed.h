@@ -53,8 +53,9 @@ bool openStartScene(Engine& engine, const Options& options);
 int runScript(Engine& engine, const Options& options, Window* window,
               std::function<bool(const std::string& file)> screenshot, FrameStats* stats = nullptr);
 
-/// For scripted headless runs: a screenshot hook that draws the current frame offscreen on demand
-/// (no window is opened). The context is made on first use; the hook fails if it cannot be.
-std::function<bool(const std::string& file)> offscreenScreenshots();
+/// For scripted headless runs: a screenshot hook that draws `engine`'s current frame offscreen on
+/// demand (no window is opened). The context is made on first use; the hook fails if it cannot be.
+/// The engine outlives the hook.
+std::function<bool(const std::string& file)> offscreenScreenshots(Engine& engine);
 
 } // namespace bw

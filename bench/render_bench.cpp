@@ -37,7 +37,7 @@ struct BusyScene {
         registerAllTypes();
         engine = std::make_unique<Engine>();
         engine->setRenderer(renderer.get());
-        Screen::setSize(1280, 720);
+        engine->screen().setSize(1280, 720);
         build();
         return true;
     }
@@ -45,7 +45,6 @@ struct BusyScene {
         engine.reset();
         renderer.reset();
         context.reset();
-        Screen::setSize(1920, 1080);
     }
 
     void build() {
@@ -141,7 +140,7 @@ void BM_RenderMissionSubmitOnly(benchmark::State& state) {
     {
         Engine engine;
         engine.setRenderer(renderer.get());
-        Screen::setSize(1280, 720);
+        engine.screen().setSize(1280, 720);
         engine.store().setInt("level", int(state.range(0)));
         engine.scenes().loadNow("GamePlay");
         for (int i = 0; i < 70; ++i)
@@ -158,7 +157,6 @@ void BM_RenderMissionSubmitOnly(benchmark::State& state) {
         state.SetLabel("CPU submit only, not the frame's cost");
     }
     renderer.reset();
-    Screen::setSize(1920, 1080);
 }
 BENCHMARK(BM_RenderMissionSubmitOnly)->ArgName("level")->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
 

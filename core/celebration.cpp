@@ -1,6 +1,5 @@
 #include "core/celebration.h"
 
-#include "engine/engine.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "tween/tweens.h"
@@ -29,7 +28,7 @@ float spread(uint32_t i, uint32_t salt) {
 } // namespace
 
 void Celebration::onEnable() {
-    Tweens& tweens = Engine::current().tweens();
+    Tweens& tweens = gameObject().world().service<Tweens>();
     if (GameObject* c = card.get()) {
         if (!hidden_) cardScale_ = c->transform().localScale();
         hidden_ = true;
@@ -50,7 +49,7 @@ void Celebration::throwConfetti() {
     for (const ObjRef& p : pieces_)
         if (GameObject* o = p.get()) world.destroy(*o);
     pieces_.clear();
-    Tweens& tweens = Engine::current().tweens();
+    Tweens& tweens = gameObject().world().service<Tweens>();
     // The panel stretches over the whole canvas: the pieces start above its top edge and fall
     // below its bottom one, spread over its width.
     glm::vec2 size{1920, 1080};
@@ -85,7 +84,7 @@ void Celebration::ShowCard() {
     hidden_ = false;
     c->transform().setLocalScale(cardScale_ * 0.3f);
     c->setActive(true);
-    Engine::current().tweens().scale(*c, cardScale_, 0.45).ease(Ease::OutBounce);
+    gameObject().world().service<Tweens>().scale(*c, cardScale_, 0.45).ease(Ease::OutBounce);
 }
 
 void Celebration::reflect(TypeBuilder<Celebration>& t) {

@@ -6,7 +6,6 @@
 #include "core/game_sounds.h"
 #include "core/mission_ai.h"
 #include "core/preferences.h"
-#include "engine/engine.h"
 #include "monetisation/kolvi_sdk.h"
 #include "monetisation/parent_gate.h"
 #include "scene/object.h"
@@ -19,8 +18,8 @@ namespace bw {
 void GameManager::awake() {
     pnPleaseWait->setActive(true);
     invoke("HideBlack", 1.0);
-    KolviSdk::Require().ShowSequence(1);
-    KolviSdk::Require().HideBanner();
+    KolviSdk::Require(gameObject().world()).ShowSequence(1);
+    KolviSdk::Require(gameObject().world()).HideBanner();
 }
 
 void GameManager::start() {
@@ -57,8 +56,8 @@ Routine GameManager::waitlevelComplete() {
     pnLevelComplete->setActive(true);
     if (Preferences::Instance().Level() >= levels) nextButton->setActive(false);
     co_await WaitSeconds{0.1};
-    KolviSdk::Require().ShowBanner();
-    KolviSdk::Require().ShowSequence(2);
+    KolviSdk::Require(gameObject().world()).ShowBanner();
+    KolviSdk::Require(gameObject().world()).ShowSequence(2);
 }
 
 void GameManager::celebrate(bool won) {
@@ -83,20 +82,20 @@ Routine GameManager::waitGameOver() {
     pnGameOver->setActive(true);
     pnGamePlay->setActive(false);
     co_await WaitSeconds{0.1};
-    KolviSdk::Require().ShowBanner();
-    KolviSdk::Require().ShowSequence(2);
+    KolviSdk::Require(gameObject().world()).ShowBanner();
+    KolviSdk::Require(gameObject().world()).ShowSequence(2);
 }
 
 void GameManager::btn_Next() {
     Preferences& prefs = Preferences::Instance();
     if (prefs.Level() < numberOfLevels()) prefs.setLevel(prefs.Level() + 1);
     pnPleaseWait->setActive(true);
-    Engine::current().scenes().load("LoadingScene");
+    gameObject().world().service<SceneManager>().load("LoadingScene");
 }
 
 void GameManager::btn_Replay() {
     pnPleaseWait->setActive(true);
-    Engine::current().scenes().load("LoadingScene");
+    gameObject().world().service<SceneManager>().load("LoadingScene");
 }
 
 void GameManager::btn_MainMenu() {
@@ -107,7 +106,7 @@ void GameManager::btn_MainMenu() {
 Routine GameManager::lateMenuGo() {
     pnPleaseWait->setActive(true);
     co_await WaitSeconds{0.9};
-    Engine::current().scenes().load("MainMenu");
+    gameObject().world().service<SceneManager>().load("MainMenu");
 }
 
 void GameManager::btn_pause() {
@@ -123,8 +122,8 @@ void GameManager::btn_pause() {
         mission->CloseBriefening();
     }
     pnPause->setActive(true);
-    KolviSdk::Require().ShowBanner();
-    KolviSdk::Require().ShowSequence(2);
+    KolviSdk::Require(gameObject().world()).ShowBanner();
+    KolviSdk::Require(gameObject().world()).ShowSequence(2);
 }
 
 void GameManager::btn_resume() {
@@ -134,15 +133,15 @@ void GameManager::btn_resume() {
     AudioListener::setPause(false);
     pnGamePlay->setActive(true);
     pnPause->setActive(false);
-    KolviSdk::Require().HideBanner();
+    KolviSdk::Require(gameObject().world()).HideBanner();
 }
 
 void GameManager::btn_moreFun() {
-    ParentGate::openLink(KolviSdk::Require().MoreFunURL());
+    ParentGate::openLink(gameObject().world(), KolviSdk::Require(gameObject().world()).MoreFunURL());
 }
 
 void GameManager::btn_rateus() {
-    ParentGate::openLink(KolviSdk::Require().RateUsURL());
+    ParentGate::openLink(gameObject().world(), KolviSdk::Require(gameObject().world()).RateUsURL());
 }
 
 void GameManager::BlinkingScreen() {

@@ -2,7 +2,6 @@
 
 #include "content/content.h"
 #include "core/preferences.h"
-#include "engine/engine.h"
 #include "scene/content_error.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -35,16 +34,16 @@ constexpr ClipField kClips[] = {
     {"gameOver", &GameSounds::gameOver},
 };
 
-bool clipExists(const AudioClipRef& clip) {
-    const Content* content = Current<Content>::find();
+bool clipExists(const World& world, const AudioClipRef& clip) {
+    const Content* content = world.findService<Content>();
     return clip && content && content->hasAsset(AssetKind::AudioClip, clip.name);
 }
 
 } // namespace
 
-void applySoundSwitches() {
+void applySoundSwitches(const World& world) {
     Preferences& prefs = Preferences::Instance();
-    Audio& audio = Current<Audio>::get();
+    Audio& audio = world.service<Audio>();
     audio.setChannelOn(Audio::Channel::Sound, prefs.Sound() != 0);
     audio.setChannelOn(Audio::Channel::Music, prefs.Music() != 0);
 }
@@ -54,20 +53,20 @@ void GameSounds::awake() {
     World& world = gameObject().world();
     for (const ClipField& f : kClips) {
         const AudioClipRef& clip = this->*f.clip;
-        if (!clipExists(clip))
+        if (!clipExists(world, clip))
             world.reportContentError(this, ContentError(clip ? "no sound clip \"" + clip.name + "\""
                                                              : std::string("no sound clip set"),
                                                         f.name));
     }
     for (size_t i = 0; i < music.size(); ++i)
-        if (!clipExists(music[i]))
+        if (!clipExists(world, music[i]))
             world.reportContentError(this, ContentError("no sound clip \"" + music[i].name + "\" for level " +
                                                             std::to_string(i + 1),
                                                         "music"));
     for (int i = 0; i < std::max(1, voices); ++i)
         sources_.emplace_back(&gameObject().addComponent<AudioSource>());
     musicSource_ = CompRef<AudioSource>(&gameObject().addComponent<AudioSource>());
-    applySoundSwitches();
+    applySoundSwitches(world);
 }
 
 void GameSounds::start() {
@@ -84,7 +83,7 @@ void GameSounds::start() {
 }
 
 bool GameSounds::usable(const AudioClipRef& clip) const {
-    return clipExists(clip);
+    return clipExists(gameObject().world(), clip);
 }
 
 void GameSounds::Play(const AudioClipRef& clip) {

@@ -61,7 +61,7 @@ private:
 /// has no GameSounds.
 void playSound(const GameObject& from, AudioClipRef GameSounds::*which);
 
-/// Sets the audio's sound and music channels as the progress store has the two switches.
-void applySoundSwitches();
+/// Sets the audio of `world` to the sound and music switches as the progress store has them.
+void applySoundSwitches(const World& world);
 
 } // namespace bw

@@ -1,6 +1,6 @@
 #include "core/loading.h"
 
-#include "engine/engine.h"
+#include "scene/world.h"
 #include "monetisation/kolvi_sdk.h"
 #include "scene/object.h"
 #include "time/clock.h"
@@ -10,11 +10,11 @@ namespace bw {
 
 void Loading::start() {
     Time::setTimeScale(1);
-    async = Engine::current().scenes().loadAsync("GamePlay");
+    async = gameObject().world().service<SceneManager>().loadAsync("GamePlay");
     async->allowSceneActivation = false;
     _Loading();
-    KolviSdk::Require().ShowNative();
-    KolviSdk::Require().HideBanner();
+    KolviSdk::Require(gameObject().world()).ShowNative();
+    KolviSdk::Require(gameObject().world()).HideBanner();
 }
 
 void Loading::_Loading() {
@@ -22,12 +22,12 @@ void Loading::_Loading() {
     float p = async->progress();
     GameObject& bar = fillImage->gameObject();
     if (p >= 0.1f) {
-        Engine::current().tweens().fill(bar, 1.0f, 4.0).onComplete([this] {
+        gameObject().world().service<Tweens>().fill(bar, 1.0f, 4.0).onComplete([this] {
             async->allowSceneActivation = true;
-            KolviSdk::Require().HideNative();
+            KolviSdk::Require(gameObject().world()).HideNative();
         });
     } else {
-        Engine::current().tweens().fill(bar, p, 1.0).onComplete([this] { invoke("_Loading", 0.5); });
+        gameObject().world().service<Tweens>().fill(bar, p, 1.0).onComplete([this] { invoke("_Loading", 0.5); });
     }
 }
 

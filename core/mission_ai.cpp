@@ -1,7 +1,7 @@
 #include "core/mission_ai.h"
 
 #include "camera/camera_rig.h"
-#include "engine/engine.h"
+#include "scene/world.h"
 #include "scene/object.h"
 #include "tween/tweens.h"
 
@@ -118,13 +118,13 @@ void MissionAI::start() {
 
 void MissionAI::ShowBriefening() {
     missionPanel->setActive(true);
-    Engine::current().tweens().localMoveY(*panelChild, 297, 1.0).ease(Ease::OutBounce);
+    gameObject().world().service<Tweens>().localMoveY(*panelChild, 297, 1.0).ease(Ease::OutBounce);
     invoke("CloseBriefening", 3.0);
 }
 
 void MissionAI::CloseBriefening() {
-    Engine::current()
-        .tweens()
+    gameObject().world()
+        .service<Tweens>()
         .localMoveY(*panelChild, 1102, 1.0)
         .ease(Ease::OutBounce)
         .realTime()

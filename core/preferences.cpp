@@ -1,7 +1,8 @@
 #include "core/preferences.h"
 
-#include "engine/engine.h"
+#include "service/current.h"
 #include "store/store.h"
+#include "store/store_source.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,7 +50,7 @@ Preferences& Preferences::Instance() {
 
 Store& Preferences::store() {
     // Looked up each time: a later engine brings its own store.
-    return Engine::current().store();
+    return Current<StoreSource>::get().store();
 }
 
 int Preferences::read(const Key<int>& key) {

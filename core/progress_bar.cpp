@@ -2,7 +2,6 @@
 
 #include "core/game_manager.h"
 #include "core/preferences.h"
-#include "engine/engine.h"
 #include "scene/object.h"
 #include "scene/world.h"
 #include "tween/tweens.h"
@@ -37,7 +36,7 @@ void ProgressBar::Progress(int completeValue) {
     // The player never sees "inf": a share beyond counting reads as a full bar.
     progressCount->text = std::isfinite(percentage) ? formatNumber(percentage) : "100";
     float target = std::clamp(percentage / 100.0f, 0.0f, 1.0f);
-    Engine::current().tweens().fill(fillImage->gameObject(), target, 2.0).onUpdate([this, completeValue] {
+    gameObject().world().service<Tweens>().fill(fillImage->gameObject(), target, 2.0).onUpdate([this, completeValue] {
         progressCount->text = std::to_string(int(fillImage->fillAmount * 100.0f)) + "%";
         if (percentage >= float(completeValue) && !calonce) {
             calonce = true;

@@ -20,7 +20,7 @@ void SoundSwitch::Toggle() {
     else
         prefs.setSound(value);
     Log::write(std::string(music ? "Music " : "Sound ") + (value ? "on" : "off"));
-    applySoundSwitches();
+    applySoundSwitches(gameObject().world());
     show();
 }
 
@@ -29,7 +29,7 @@ void SoundSwitch::show() {
 }
 
 void SoundSwitch::awake() {
-    applySoundSwitches();
+    applySoundSwitches(gameObject().world());
 }
 
 void SoundSwitch::onEnable() {
@@ -38,7 +38,7 @@ void SoundSwitch::onEnable() {
 }
 
 void StoredSoundSwitches::awake() {
-    applySoundSwitches();
+    applySoundSwitches(gameObject().world());
 }
 
 void SoundSwitch::reflect(TypeBuilder<SoundSwitch>& t) {

@@ -40,7 +40,7 @@ void AgeSelection::countShown() {
 }
 
 void AgeSelection::answered() {
-    if (KolviSdk* sdk = KolviSdk::Instance()) sdk->GateAnswered();
+    if (KolviSdk* sdk = KolviSdk::Instance(gameObject().world())) sdk->GateAnswered();
 }
 
 void AgeSelection::AgeWindowNOw() {

@@ -30,7 +30,7 @@ void ContentPicture::onEnable() {
                                                 ContentError("bad picture file \"" + name + "\"", "file"));
         return;
     }
-    std::ifstream in(Current<Content>::get().dir() + "/" + name, std::ios::binary);
+    std::ifstream in(gameObject().world().service<Content>().dir() + "/" + name, std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     DecodedImage picture;
     std::string why;

@@ -1,7 +1,7 @@
 #include "frontend/credits.h"
 
 #include "anim/animator.h"
-#include "engine/engine.h"
+#include "scene/world.h"
 #include "frontend/content_refs.h"
 #include "scene/object.h"
 #include "tween/tweens.h"
@@ -31,14 +31,14 @@ void Credits::BlinkingScreen() {
     fade.setActive(true);
     fade.requireComponent<ClipPlayer>("ClipPlayer").Play("FadInOutScreen");
     ObjRef screen = fadInFadOutScreen;
-    Engine::current().tweens().scale(fade, 2.0f, 5).onComplete([screen] {
+    gameObject().world().service<Tweens>().scale(fade, 2.0f, 5).onComplete([screen] {
         if (GameObject* o = screen.get()) o->setActive(false);
     });
 }
 
 void Credits::AnimateTextPart() {
     credits->setActive(true);
-    Engine::current().tweens().localMoveY(*animateText, 972, 10).ease(Ease::Linear).onComplete([this] {
+    gameObject().world().service<Tweens>().localMoveY(*animateText, 972, 10).ease(Ease::Linear).onComplete([this] {
         BlinkingScreen();
         invoke("ShowFinalScreen", 2.0);
     });

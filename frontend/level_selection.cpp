@@ -3,7 +3,6 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "core/preferences.h"
-#include "engine/engine.h"
 #include "frontend/content_refs.h"
 #include "frontend/main_menu.h"
 #include "scene/object.h"
@@ -16,8 +15,8 @@
 
 namespace bw {
 
-void LevelSelection::startDialog() {
-    Engine::current().app().startBusyIndicator(0);
+void LevelSelection::startDialog(App& app) {
+    app.startBusyIndicator(0);
 }
 
 void LevelSelection::start() {
@@ -63,7 +62,7 @@ void LevelSelection::gatePaging() {
 
 void LevelSelection::BtnNext() {
     gatePaging();
-    Engine::current().tweens().moveBy(*levelPart, {-segment, 0, 0}, 2).ease(Ease::OutExpo);
+    gameObject().world().service<Tweens>().moveBy(*levelPart, {-segment, 0, 0}, 2).ease(Ease::OutExpo);
     ++count;
     next->interactable = false;
     if (count != 4) {
@@ -76,7 +75,7 @@ void LevelSelection::BtnNext() {
 
 void LevelSelection::BtnPrevious() {
     gatePaging();
-    Engine::current().tweens().moveBy(*levelPart, {segment, 0, 0}, 1.8).ease(Ease::OutExpo);
+    gameObject().world().service<Tweens>().moveBy(*levelPart, {segment, 0, 0}, 1.8).ease(Ease::OutExpo);
     --count;
     previous->interactable = false;
     next->interactable = true;
@@ -97,7 +96,7 @@ Routine LevelSelection::WaitInNextPre() {
 // shown and reacting, so a finger can never page past either end.
 void LevelSelection::onEndDrag(const PointerEvent& e) {
     float dx = e.position.x - e.pressPosition.x;
-    float needed = swipeDistance * float(Screen::height()) / kReferenceHeight;
+    float needed = swipeDistance * float(Screen::of(gameObject().world()).height()) / kReferenceHeight;
     if (std::abs(dx) < needed) return;
     const CompRef<Button>& button = dx < 0 ? next : previous;
     Button* b = button.get();
@@ -111,7 +110,7 @@ void LevelSelection::onEndDrag(const PointerEvent& e) {
 
 void LevelSelection::loadLevelScreen() {
     loading_ = true;
-    Engine::current().scenes().load("LoadingScene");
+    gameObject().world().service<SceneManager>().load("LoadingScene");
 }
 
 void LevelSelection::btnLevelNo(int levelNo) {
@@ -126,7 +125,7 @@ void LevelSelection::btnLevelNo(int levelNo) {
 void LevelSelection::PlayLevel() {
     if (loading_) return;
     PlaySound();
-    startDialog();
+    startDialog(gameObject().world().service<App>());
     loadLevelScreen();
 }
 

@@ -9,6 +9,8 @@
 
 namespace bw {
 
+class App;
+
 /// The level selection panel: a strip of level buttons that pages left and right (with the paging
 /// buttons or a swipe across the panel), locked levels refusing the tap, and the way into a level.
 class LevelSelection : public Component {
@@ -34,7 +36,7 @@ public:
     /// Plays the menu click through the scene's main menu.
     void PlaySound();
     /// Starts the system's busy spinner in its large style.
-    static void startDialog();
+    static void startDialog(App& app);
 
     void start() override;
     void onBeginDrag(const PointerEvent&) override {}

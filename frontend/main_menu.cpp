@@ -1,7 +1,7 @@
 #include "frontend/main_menu.h"
 
 #include "app/app.h"
-#include "engine/engine.h"
+#include "scene/world.h"
 #include "frontend/content_refs.h"
 #include "frontend/level_selection.h"
 #include "monetisation/kolvi_sdk.h"
@@ -14,13 +14,13 @@
 namespace bw {
 
 void SplashScene::start() {
-    LevelSelection::startDialog();
+    LevelSelection::startDialog(gameObject().world().service<App>());
     startRoutine(lateStart());
 }
 
 Routine SplashScene::lateStart() {
     co_await WaitSeconds{3};
-    Engine::current().scenes().load("MainMenu");
+    gameObject().world().service<SceneManager>().load("MainMenu");
 }
 
 void SplashScene::reflect(TypeBuilder<SplashScene>&) {}
@@ -32,18 +32,18 @@ void MainMenuUI::start() {
     srcBtnClick = CompRef<AudioSource>(&gameObject().addComponent<AudioSource>());
     AudioListener::setPause(false);
     Time::setTimeScale(1);
-    KolviSdk::Require().ShowBanner();
+    KolviSdk::Require(gameObject().world()).ShowBanner();
 }
 
 void MainMenuUI::AnimateButtons() {
-    Tweens& tweens = Engine::current().tweens();
+    Tweens& tweens = gameObject().world().service<Tweens>();
     tweens.scale(*playSprite, 0.96f, 0.3).onComplete([this, &tweens] {
         tweens.scale(*playSprite, 1.0f, 0.3).onComplete([this] { AnimateButtons(); });
     });
 }
 
 void MainMenuUI::RotateSprite() {
-    Tweens& tweens = Engine::current().tweens();
+    Tweens& tweens = gameObject().world().service<Tweens>();
     tweens.rotate(*bgImage, {0, 0, -90}, 5).ease(Ease::Linear).onComplete([this, &tweens] {
         tweens.rotate(*bgImage, {0, 0, 90}, 5).ease(Ease::Linear).onComplete([this] { RotateSprite(); });
     });
@@ -74,12 +74,12 @@ void MainMenuUI::btn_help_Back() {
 
 void MainMenuUI::btn_More_Fun() {
     PlaySound();
-    ParentGate::openLink(KolviSdk::Require().MoreFunURL());
+    ParentGate::openLink(gameObject().world(), KolviSdk::Require(gameObject().world()).MoreFunURL());
 }
 
 void MainMenuUI::btn_rate_Now() {
     PlaySound();
-    ParentGate::openLink(KolviSdk::Require().RateUsURL());
+    ParentGate::openLink(gameObject().world(), KolviSdk::Require(gameObject().world()).RateUsURL());
     switchOrReport(*this, MainMenu, true, "MainMenu");
 }
 
@@ -90,7 +90,7 @@ void MainMenuUI::btn_Exit() {
 
 void MainMenuUI::btn_Exit_Yes() {
     PlaySound();
-    Engine::current().app().quit();
+    gameObject().world().service<App>().quit();
 }
 
 void MainMenuUI::btn_Exit_No() {

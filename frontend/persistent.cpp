@@ -2,7 +2,6 @@
 
 #include "app/app.h"
 #include "app/log.h"
-#include "engine/engine.h"
 #include "input/input.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -33,7 +32,7 @@ void StayAwake::awake() {
         created = true;
     }
     // Also from a copy that goes: whichever scene brings one, the screen stays on.
-    Engine::current().app().setSleepTimeout(App::kNeverSleep);
+    gameObject().world().service<App>().setSleepTimeout(App::kNeverSleep);
 }
 
 void StayAwake::reflect(TypeBuilder<StayAwake>&) {}

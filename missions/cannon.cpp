@@ -4,7 +4,6 @@
 #include "content/content.h"
 #include "core/game_sounds.h"
 #include "core/progress_bar.h"
-#include "engine/engine.h"
 #include "missions/battle.h"
 #include "missions/scene_lookup.h"
 #include "physics/physics.h"
@@ -21,8 +20,8 @@ void Canon::start() {
 }
 
 void Canon::AnimateButtons() {
-    Engine::current().tweens().scale(*playSprite, 0.96f, 0.3).onComplete([this] {
-        Engine::current().tweens().scale(*playSprite, 1.0f, 0.3).onComplete([this] { AnimateButtons(); });
+    gameObject().world().service<Tweens>().scale(*playSprite, 0.96f, 0.3).onComplete([this] {
+        gameObject().world().service<Tweens>().scale(*playSprite, 1.0f, 0.3).onComplete([this] { AnimateButtons(); });
     });
 }
 
@@ -35,8 +34,9 @@ void Canon::update() {
 
 void Canon::Firing() {
     Transform& muzzle = bulletPos->transform();
-    GameObject* ball = Engine::current().content().instantiate(bullet.name, muzzle.position(),
-                                                               quatFromEuler(muzzle.localEulerAngles()));
+    World& world = gameObject().world();
+    GameObject* ball = world.service<Content>().instantiate(world, bullet.name, muzzle.position(),
+                                                            quatFromEuler(muzzle.localEulerAngles()));
     if (!ball) throw ContentError("the ball \"" + bullet.name + "\" cannot be made", "bullet");
     ball->requireComponent<Rigidbody>("Rigidbody").addForce(muzzle.forward() * 100.0f, ForceMode::Impulse);
     playSound(gameObject(), &GameSounds::cannonFire);
@@ -68,9 +68,10 @@ void Bullet::onTriggerEnter(Collider& other) {
     if (target.tag() != "Interact") return;
     if (GameObject* first = target.child(0); first && first->name() == "Arrow") first->setActive(false);
     if (!fire) {
-        GameObject* blast = Engine::current().content().instantiate(
-            blastPrefab.name, target.transform().position(), glm::quat(1, 0, 0, 0));
-        if (blast) gameObject().world().destroy(*blast, 5);
+        World& world = gameObject().world();
+        GameObject* blast = world.service<Content>().instantiate(
+            world, blastPrefab.name, target.transform().position(), glm::quat(1, 0, 0, 0));
+        if (blast) world.destroy(*blast, 5);
         playSound(gameObject(), &GameSounds::blast);
         fire = true;
     }

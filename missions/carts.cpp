@@ -5,7 +5,6 @@
 #include "core/game_manager.h"
 #include "core/preferences.h"
 #include "core/progress_bar.h"
-#include "engine/engine.h"
 #include "missions/paths.h"
 #include "missions/placing.h"
 #include "missions/scene_lookup.h"
@@ -98,8 +97,8 @@ void HourseCart::MoveLevel8Characters() {
     activateObjec->setActive(true);
     GameObject& group = *activateObjec;
     ObjectId groupId = group.id();
-    Engine::current()
-        .tweens()
+    gameObject().world()
+        .service<Tweens>()
         .localMoveX(group, -13718.15f, 6.0)
         .ease(Ease::Linear)
         .onComplete([this, groupId] {

@@ -2,7 +2,6 @@
 
 #include "core/game_sounds.h"
 #include "core/preferences.h"
-#include "engine/engine.h"
 #include "missions/battle.h"
 #include "missions/placing.h"
 #include "missions/scene_lookup.h"
@@ -45,7 +44,7 @@ void Draggable::onEndDrag(const PointerEvent&) {
     // An item that a zone took was switched off by it and never gets here.
     GameObject& s = *sprite;
     playSound(gameObject(), &GameSounds::dropHome);
-    Engine::current().tweens().anchored(s, {pos1.x, pos1.y}, 0.5).ease(Ease::Linear).onComplete([this] {
+    gameObject().world().service<Tweens>().anchored(s, {pos1.x, pos1.y}, 0.5).ease(Ease::Linear).onComplete([this] {
         setReceivesHits(true);
         away_ = false;
     });
@@ -64,7 +63,7 @@ void Draggable::onDisable() {
 
 void Draggable::returntoposition(GameObject* obj) {
     if (!obj) throw ContentError("returntoposition needs an object");
-    Engine::current().tweens().anchored(*obj, {pos1.x, pos1.y}, 0).ease(Ease::Linear);
+    gameObject().world().service<Tweens>().anchored(*obj, {pos1.x, pos1.y}, 0).ease(Ease::Linear);
 }
 
 void Draggable::reflect(TypeBuilder<Draggable>& t) {
@@ -82,10 +81,10 @@ void DropZone::start() {
 
 void DropZone::AnimateHand() {
     if (hintOver_) return;
-    Tweens& tweens = Engine::current().tweens();
+    Tweens& tweens = gameObject().world().service<Tweens>();
     GameObject& h = *hand;
     tweens.localMoveX(h, 0, 1.0).onComplete([this] {
-        Engine::current().tweens().localMoveX(*hand, -665.4f, 0).onComplete([this] {
+        gameObject().world().service<Tweens>().localMoveX(*hand, -665.4f, 0).onComplete([this] {
             if (hintOver_) return;
             ++handAnimCount;
             if (handAnimCount < 5)
@@ -103,7 +102,7 @@ void DropZone::StopHint() {
 }
 
 void DropZone::onDrop(const PointerEvent& e) {
-    GameObject* item = resolveObject(e.dragged);
+    GameObject* item = gameObject().world().get(e.dragged);
     if (!item || !item->getComponent<Draggable>()) return;
     if (item->name() != dragObj->name()) return; // the item slides home by its own end of drag
     playSound(gameObject(), &GameSounds::place);

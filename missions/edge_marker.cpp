@@ -31,7 +31,7 @@ void EdgeMarker::lateUpdate() {
     const Camera* camera = activeCamera(world);
     std::optional<Placement> at;
     if (target && camera) {
-        float w = float(Screen::width()), h = float(Screen::height());
+        float w = float(Screen::of(world).width()), h = float(Screen::of(world).height());
         View v = makeView(camera, w > 0 && h > 0 ? w / h : 16.0f / 9.0f);
         at = place(v.projection * v.view * glm::vec4(target->transform().position(), 1), margin);
     }

@@ -4,7 +4,6 @@
 #include "app/log.h"
 #include "core/game_manager.h"
 #include "core/game_sounds.h"
-#include "engine/engine.h"
 #include "missions/scene_lookup.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -19,7 +18,7 @@ void completeLevel(const GameObject& from) {
 } // namespace
 
 void PlacingObjects::PlacingNow() {
-    Tweens& tweens = Engine::current().tweens();
+    Tweens& tweens = gameObject().world().service<Tweens>();
     World& world = gameObject().world();
     // Nothing to place still completes the level on time.
     if (placingObjects.empty()) reportEmpty(*this, "placingObjects", "nothing to place");

@@ -1,6 +1,6 @@
 #include "missions/scenery.h"
 
-#include "engine/engine.h"
+#include "scene/world.h"
 #include "scene/object.h"
 #include "time/clock.h"
 #include "tween/tweens.h"
@@ -8,8 +8,8 @@
 namespace bw {
 
 namespace {
-Tweens& tweens() {
-    return Engine::current().tweens();
+Tweens& tweens(const GameObject& o) {
+    return o.world().service<Tweens>();
 }
 } // namespace
 
@@ -28,10 +28,10 @@ void AnimatObjects::start() {
 void AnimatObjects::BlinkingObject() {
     if (!blinking) return;
     glm::vec3 to(xValue, yValue, zValue);
-    tweens().scale(gameObject(), to, 0.2).onComplete([this] {
+    tweens(gameObject()).scale(gameObject(), to, 0.2).onComplete([this] {
         blinkObject->material = mat2;
         glm::vec3 again(xValue, yValue, zValue);
-        tweens().scale(gameObject(), again, 0.2).onComplete([this] {
+        tweens(gameObject()).scale(gameObject(), again, 0.2).onComplete([this] {
             blinkObject->material = mat1;
             BlinkingObject();
         });
@@ -39,14 +39,14 @@ void AnimatObjects::BlinkingObject() {
 }
 
 void AnimatObjects::pulse() {
-    tweens().scale(gameObject(), 1.0f, 0.2).onComplete([this] {
-        tweens().scale(gameObject(), animateValue, 0.2).onComplete([this] { pulse(); });
+    tweens(gameObject()).scale(gameObject(), 1.0f, 0.2).onComplete([this] {
+        tweens(gameObject()).scale(gameObject(), animateValue, 0.2).onComplete([this] { pulse(); });
     });
 }
 
 void AnimatObjects::rise() {
-    tweens().localMoveY(gameObject(), upDownValue, 1.5).onComplete([this] {
-        tweens().localMoveY(gameObject(), 0, 0).onComplete([this] { rise(); });
+    tweens(gameObject()).localMoveY(gameObject(), upDownValue, 1.5).onComplete([this] {
+        tweens(gameObject()).localMoveY(gameObject(), 0, 0).onComplete([this] { rise(); });
     });
 }
 

@@ -8,7 +8,6 @@
 #include "core/mission_ai.h"
 #include "core/preferences.h"
 #include "core/progress_bar.h"
-#include "engine/engine.h"
 #include "missions/battle.h"
 #include "missions/placing.h"
 #include "missions/scene_lookup.h"
@@ -20,9 +19,10 @@ namespace bw {
 
 namespace {
 /// A copy of a template the handler names; an unset or unbuildable one is a content error.
-GameObject* spawn(const TemplateRef& t, const char* field, const glm::vec3& at, const glm::quat& rotation) {
+GameObject* spawn(World& world, const TemplateRef& t, const char* field, const glm::vec3& at,
+                  const glm::quat& rotation) {
     if (!t) throw ContentError("no template set", field);
-    GameObject* copy = Engine::current().content().instantiate(t.name, at, rotation);
+    GameObject* copy = world.service<Content>().instantiate(world, t.name, at, rotation);
     if (!copy) throw ContentError("template \"" + t.name + "\" could not be copied", field);
     return copy;
 }
@@ -73,7 +73,7 @@ void CollistionDetector::digOut(GameObject& object) {
     glm::vec3 at = object.transform().position();
     World& world = object.world();
     world.destroy(object);
-    world.destroy(*spawn(dustParticles, "dustParticles", at, glm::quat(1, 0, 0, 0)), 3.0);
+    world.destroy(*spawn(world, dustParticles, "dustParticles", at, glm::quat(1, 0, 0, 0)), 3.0);
     playSound(gameObject(), &GameSounds::dig);
     sceneComponent<ProgressBar>(gameObject(), "ProgressBar").Progress(90);
 }
@@ -89,13 +89,13 @@ Routine CollistionDetector::ChangeCameraPos(ObjectId destination) {
     co_await WaitSeconds{1.5};
     sceneComponent<FreeLookRig>(gameObject(), "FreeLookRig").setTarget(newCamTarget.get());
     sceneComponent<WallClipGuard>(gameObject(), "WallClipGuard").closestDistance = 15;
-    ObjRef(destination)->requireComponent<PlacingObjects>("PlacingObjects").PlacingNow();
+    ObjRef(gameObject().world(), destination)->requireComponent<PlacingObjects>("PlacingObjects").PlacingNow();
     sceneComponent<MissionAI>(gameObject(), "MissionAI").driveControls->setActive(false);
 }
 
 void CollistionDetector::breakUp(GameObject& object) {
     Transform& first = object.childAt(0).transform();
-    spawn(breakPrefab, "breakPrefab", first.position(), first.rotation());
+    spawn(object.world(), breakPrefab, "breakPrefab", first.position(), first.rotation());
     object.world().destroy(object);
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/game_manager.h"
 #include "core/mission_ai.h"
-#include "engine/engine.h"
+#include "scene/world.h"
 #include "missions/scene_lookup.h"
 #include "scene/object.h"
 #include "time/clock.h"
@@ -106,7 +106,7 @@ void FirstLevelAnimation::ChangeView() {
 
 void FirstLevelAnimation::StartWorkNow() {
     textParent->setActive(true);
-    Engine::current().tweens().localMoveY(*text, 914, 20.0).onComplete([this] {
+    gameObject().world().service<Tweens>().localMoveY(*text, 914, 20.0).onComplete([this] {
         sceneComponent<GameManager>(gameObject(), "GameManager").BlinkingScreen();
         invoke("HideObjects", 1.5);
     });

@@ -2,7 +2,8 @@
 
 #include "app/app.h"
 #include "app/log.h"
-#include "engine/engine.h"
+#include "ads/mobile_ads.h"
+#include "scene/world.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,14 @@ AdMob::AdMob()
       s6("0f1e2d3c4b5a69788796a5b4c3d2e1f00"), tab("9C8B7A6F5E4D3C2B1A0F9E8D7C6B5A49"),
       lgg3("3E4F5A6B7C8D9E0F1A2B3C4D5E6F7A8B"), lgg3b("B8A7F6E5D4C3B2A1908F7E6D5C4B3A29") {}
 
-std::string AdMob::unitFor(const std::string& configured, const char* sample) {
-    return Engine::current().app().isDevelopmentBuild() ? sample : configured;
+std::string AdMob::unitFor(const std::string& configured, const char* sample) const {
+    return world_->service<App>().isDevelopmentBuild() ? sample : configured;
+}
+
+MobileAds* AdMob::network(const char* what) const {
+    MobileAds* ads = world_ ? world_->findService<MobileAds>() : nullptr;
+    if (!ads) Log::write(std::string("AdMob: no ad network for the ") + what + " request");
+    return ads;
 }
 
 void AdMob::subscribeView(AdView& view, void (AdMob::*loaded)(const AdEventArgs&)) {
@@ -33,7 +40,9 @@ void AdMob::subscribeView(AdView& view, void (AdMob::*loaded)(const AdEventArgs&
 
 void AdMob::RequestBanner(const std::string& adID, AdSize adSize, AdPosition adPosition) {
     viewSubscriptions_[0].clear();
-    bannerView = std::make_unique<BannerView>(unitFor(adID, SampleAdUnits::kBanner), adSize, adPosition);
+    MobileAds* ads = network("banner");
+    if (!ads) return;
+    bannerView = std::make_unique<BannerView>(*ads, unitFor(adID, SampleAdUnits::kBanner), adSize, adPosition);
     AdRequest request;
     subscribeView(*bannerView, &AdMob::HandleOnAdLoaded);
     bannerView->loadAd(request);
@@ -49,7 +58,9 @@ void AdMob::HideAdmobBanner() {
 
 void AdMob::RequestNativeExpressAdView(const std::string& adID, AdPosition adPosition) {
     viewSubscriptions_[1].clear();
-    nativeExpressAdView = std::make_unique<NativeExpressAdView>(unitFor(adID, SampleAdUnits::kNativeExpress),
+    MobileAds* ads = network("native");
+    if (!ads) return;
+    nativeExpressAdView = std::make_unique<NativeExpressAdView>(*ads, unitFor(adID, SampleAdUnits::kNativeExpress),
                                                                 AdSize{280, 250}, adPosition);
     AdRequest request;
     subscribeView(*nativeExpressAdView, &AdMob::HandleOnAdLoadedNative);
@@ -66,7 +77,9 @@ void AdMob::HideAdmobNative() {
 
 void AdMob::RequestInterstitial(const std::string& adUnitId) {
     // The new one replaces the old even while that is on screen; the old one says nothing more.
-    interstitial = std::make_unique<InterstitialAd>(unitFor(adUnitId, SampleAdUnits::kInterstitial));
+    MobileAds* ads = network("interstitial");
+    if (!ads) return;
+    interstitial = std::make_unique<InterstitialAd>(*ads, unitFor(adUnitId, SampleAdUnits::kInterstitial));
     interstitial->loadAd(AdRequest{});
 }
 
@@ -77,7 +90,9 @@ bool AdMob::ShowInterstitial() {
 }
 
 void AdMob::RequestHouseInterstitial(const std::string& adUnitId) {
-    houseInterstitial = std::make_unique<InterstitialAd>(unitFor(adUnitId, SampleAdUnits::kInterstitial),
+    MobileAds* ads = network("house interstitial");
+    if (!ads) return;
+    houseInterstitial = std::make_unique<InterstitialAd>(*ads, unitFor(adUnitId, SampleAdUnits::kInterstitial),
                                                          AdFormat::HouseInterstitial);
     houseInterstitial->loadAd(AdRequest{});
 }
@@ -89,8 +104,10 @@ bool AdMob::ShowHouseInterstitial() {
 }
 
 void AdMob::RequestRewardBasedVideo(const std::string& adUnitId) {
+    MobileAds* ads = network("rewarded video");
+    if (!ads) return;
     std::string id = unitFor(adUnitId, SampleAdUnits::kRewarded);
-    rewardBasedVideo = &RewardBasedVideoAd::instance();
+    rewardBasedVideo = &ads->rewardedVideo();
     // The shared object keeps its handlers: subscribe once, or every event would log once per request.
     if (rewardedSubscriptions_.empty()) {
         RewardBasedVideoAd& v = *rewardBasedVideo;

@@ -7,6 +7,8 @@
 
 namespace bw {
 
+class World;
+
 /// The wrapper around the ad network's client: at most one banner view, one native-express view,
 /// one interstitial, one house interstitial and the shared rewarded video. It requests, shows and
 /// hides them and logs their events; when adverts appear is the SDK's business.
@@ -15,6 +17,8 @@ public:
     AdMob();
     AdMob(const AdMob&) = delete;
     AdMob& operator=(const AdMob&) = delete;
+    /// The world whose ad network and settings the requests go to; requests before it do nothing.
+    void attach(World& world) { world_ = &world; }
 
     std::unique_ptr<BannerView> bannerView;
     std::unique_ptr<NativeExpressAdView> nativeExpressAdView;
@@ -56,7 +60,10 @@ public:
 
 private:
     /// The sample unit in a development build, else `configured`.
-    static std::string unitFor(const std::string& configured, const char* sample);
+    std::string unitFor(const std::string& configured, const char* sample) const;
+    /// The attached world's network, or nullptr (logged) when there is none to ask.
+    MobileAds* network(const char* what) const;
+    World* world_ = nullptr;
     void subscribeView(AdView& view, void (AdMob::*loaded)(const AdEventArgs&));
     std::vector<AdSubscription> viewSubscriptions_[2]; ///< banner, native: they go with their view
     std::vector<AdSubscription> rewardedSubscriptions_;

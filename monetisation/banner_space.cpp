@@ -2,6 +2,7 @@
 
 #include "ads/mobile_ads.h"
 #include "scene/object.h"
+#include "scene/world.h"
 #include "ui/ui.h"
 
 namespace bw {
@@ -17,7 +18,7 @@ void BannerSpace::start() {
 void BannerSpace::lateUpdate() {
     auto* rt = gameObject().getComponent<RectTransform>();
     if (!based_ || !rt) return;
-    const MobileAds* ads = MobileAds::running();
+    const MobileAds* ads = gameObject().world().findService<MobileAds>();
     float banner = ads ? ads->bottomBannerHeight() : 0;
     float lift = banner > 0 ? banner + margin : 0;
     // The bottom edge moves up by the banner's height; the top edge stays where it was.

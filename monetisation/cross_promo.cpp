@@ -4,7 +4,6 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "audio/audio.h"
-#include "engine/engine.h"
 #include "monetisation/parent_gate.h"
 #include "monetisation/singleton.h"
 #include "scene/object.h"
@@ -19,16 +18,14 @@ namespace bw {
 double CrossPromo::pickGame = 0;
 
 namespace {
-PersistentInstance<KolviServerAds> g_serverAds;
-
 const char* kPanelError = "Kolvi Interstitial ERROR: ";
 
 // The object called `name` below `root`, else anywhere in the loaded scenes.
-GameObject* findNamed(GameObject* root, const std::string& name) {
+GameObject* findNamed(const World& world, GameObject* root, const std::string& name) {
     if (root)
         if (GameObject* o = root->findDescendant(name)) return o;
     GameObject* found = nullptr;
-    Engine::current().world().forEachObject([&](GameObject& o) {
+    world.forEachObject([&](GameObject& o) {
         if (o.name() != name) return true;
         found = &o;
         return false;
@@ -37,8 +34,8 @@ GameObject* findNamed(GameObject* root, const std::string& name) {
 }
 } // namespace
 
-std::string feedUrlFor(const std::string& android, const std::string& ios, const std::string& web) {
-    switch (Engine::current().app().platform()) {
+std::string feedUrlFor(const App& app, const std::string& android, const std::string& ios, const std::string& web) {
+    switch (app.platform()) {
     case RuntimePlatform::Android:
         return android;
     case RuntimePlatform::IPhone:
@@ -49,8 +46,10 @@ std::string feedUrlFor(const std::string& android, const std::string& ios, const
     return web;
 }
 
-FeedDownload::FeedDownload(const std::string& android, const std::string& ios, const std::string& web)
-    : download_(Engine::current().service<Net>().get(feedUrlFor(android, ios, web), kFeedByteCap)) {}
+FeedDownload::FeedDownload(World& world, const std::string& android, const std::string& ios,
+                           const std::string& web)
+    : app_(world.service<App>()),
+      download_(world.service<Net>().get(feedUrlFor(app_, android, ios, web), kFeedByteCap)) {}
 
 WaitUntil FeedDownload::finished() const {
     const Download* d = download_.get();
@@ -63,7 +62,7 @@ std::optional<FeedOutcome> FeedDownload::read(const char* errorPrefix, int& coun
         Log::write(errorPrefix + d->error());
         return std::nullopt;
     }
-    return readPromoFeed(d->text(), countAds, pickGame, Engine::current().app().bundleIdentifier());
+    return readPromoFeed(d->text(), countAds, pickGame, app_.bundleIdentifier());
 }
 
 bool pictureOf(const Download& d, DecodedImage& out, std::string& why) {
@@ -79,9 +78,13 @@ bool pictureOf(const Download& d, DecodedImage& out, std::string& why) {
     return true;
 }
 
-CrossPromo::CrossPromo() {
-    std::string feed = Engine::current().service<Net>().promotionUrl(kInterstitialFeedPath);
-    crossPromoXMLUrlIOS = crossPromoXMLUrlWeb = crossPromoXMLUrlAndroid = feed;
+CrossPromo::CrossPromo() = default;
+
+void CrossPromo::awake() {
+    // Feeds the content does not name are this game's own, on the configured promotion server.
+    std::string feed = gameObject().world().service<Net>().promotionUrl(kInterstitialFeedPath);
+    for (std::string* url : {&crossPromoXMLUrlIOS, &crossPromoXMLUrlWeb, &crossPromoXMLUrlAndroid})
+        if (url->empty()) *url = feed;
 }
 
 void CrossPromo::start() {
@@ -98,15 +101,15 @@ Routine CrossPromo::fetch() {
     if (!canvas) throw ContentError("no Canvas on the panel's parent", "thisCanv");
     thisCanv = CompRef<Canvas>(canvas);
     if (!txtTitle)
-        if (GameObject* o = findNamed(parent, "_t8t_title"))
+        if (GameObject* o = findNamed(gameObject().world(), parent, "_t8t_title"))
             txtTitle = CompRef<Text>(o->getComponent<Text>());
     if (!imgPromo512)
-        if (GameObject* o = findNamed(parent, "_promo512"))
+        if (GameObject* o = findNamed(gameObject().world(), parent, "_promo512"))
             imgPromo512 = CompRef<RawImage>(o->getComponent<RawImage>());
     // Above every canvas of the game, its own included, so it rises by at least one each time.
     // The ad network's own window is not one of the game's canvases.
     World& w = gameObject().world();
-    const MobileAds* ads = MobileAds::running();
+    const MobileAds* ads = w.findService<MobileAds>();
     for (Component* c : w.componentsOfType(Registry::global().of<Canvas>())) {
         if (!c->gameObject().activeInHierarchy() || (ads && ads->isOverlay(c->gameObject()))) continue;
         auto* other = static_cast<Canvas*>(c);
@@ -115,7 +118,7 @@ Routine CrossPromo::fetch() {
     canvas->setEnabled(false);
     group().alpha = 0;
 
-    FeedDownload feed(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb);
+    FeedDownload feed(gameObject().world(), crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb);
     co_await feed.finished();
     std::optional<FeedOutcome> r = feed.read(kPanelError, countAds, pickGame);
     if (!r) co_return;
@@ -125,7 +128,7 @@ Routine CrossPromo::fetch() {
 }
 
 Routine CrossPromo::setThumb() {
-    www = Engine::current().service<Net>().get(thumbURL, kImageByteCap);
+    www = gameObject().world().service<Net>().get(thumbURL, kImageByteCap);
     Download* mine = www.get();
     if (txtTitle) txtTitle->text = promoText;
     co_await WaitUntil{[this, mine] { return www.get() != mine || mine->done(); }};
@@ -151,9 +154,10 @@ void CrossPromo::holdGame(bool hold) {
     if (hold == holding_) return;
     holding_ = hold;
     // Like the ad network's own full-screen adverts, it holds the game's time and sound.
-    Clock* clock = Current<Clock>::find();
-    Audio* audio = Current<Audio>::find();
-    EventSystem* events = Current<EventSystem>::find();
+    World& world = gameObject().world();
+    Clock* clock = world.findService<Clock>();
+    Audio* audio = world.findService<Audio>();
+    EventSystem* events = world.findService<EventSystem>();
     if (hold) {
         if (clock) clock->hold();
         if (audio) audio->holdForAdvert();
@@ -176,8 +180,9 @@ void CrossPromo::requestKolviAds() {
 void CrossPromo::goPromoGame() {
     // The panel stays up behind the grown-ups' question, so Back returns to it.
     CompRef<CrossPromo> self(this);
-    ParentGate::ask([self, url = link] {
-        Engine::current().app().openUrl(url);
+    World& world = gameObject().world();
+    ParentGate::ask(world, [&world, self, url = link] {
+        world.service<App>().openUrl(url);
         if (CrossPromo* panel = self.get()) panel->closePromoGame();
     });
 }
@@ -220,22 +225,21 @@ void TestPromo::reflect(TypeBuilder<TestPromo>& t) {
         .op("btnKolviRequestAds", &TestPromo::btnKolviRequestAds);
 }
 
-KolviServerAds* KolviServerAds::Instance() {
-    World& w = Engine::current().world();
-    if (KolviServerAds* live = g_serverAds.in(w)) return live;
+KolviServerAds* KolviServerAds::Instance(World& w) {
+    if (KolviServerAds* live = registeredIn<KolviServerAds>(w)) return live;
     KolviServerAds* found = w.findObjectOfType<KolviServerAds>();
-    if (found) g_serverAds.set(*found);
+    if (found) registerPersistent(*found);
     return found;
 }
 
 KolviServerAds::~KolviServerAds() {
-    g_serverAds.forget(this);
+    forgetPersistent(*this);
 }
 
 void KolviServerAds::awake() {
-    KolviServerAds* live = g_serverAds.in(gameObject().world());
+    KolviServerAds* live = registeredIn<KolviServerAds>(gameObject().world());
     if (!live)
-        g_serverAds.set(*this);
+        registerPersistent(*this);
     else if (live != this)
         gameObject().world().destroy(gameObject());
 }

@@ -37,6 +37,7 @@ public:
     static double pickGame;
 
     CrossPromo();
+    void awake() override;
     void start() override;
     /// Shows the panel with the picked game's picture, once a feed and the picture are in.
     void showKolviAds();
@@ -73,19 +74,20 @@ class KolviServerAds : public Component {
 public:
     bool adsEnabling = false;
     /// The live switch, found among the loaded objects on first use; nullptr when there is none.
-    static KolviServerAds* Instance();
+    static KolviServerAds* Instance(World& world);
     ~KolviServerAds() override;
     void awake() override;
     static void reflect(TypeBuilder<KolviServerAds>& t);
 };
 
 /// The address of a feed for the platform the game runs on.
-std::string feedUrlFor(const std::string& android, const std::string& ios, const std::string& web);
+std::string feedUrlFor(const App& app, const std::string& android, const std::string& ios, const std::string& web);
 /// A promotion feed on its way, for the platform the game runs on: a routine waits for it with
 /// `co_await feed.finished()` and then reads it once.
 class FeedDownload {
 public:
-    FeedDownload(const std::string& android, const std::string& ios, const std::string& web);
+    /// Asked of the downloads of `world`, for the platform its game runs on.
+    FeedDownload(World& world, const std::string& android, const std::string& ios, const std::string& web);
     /// Holds until the download has ended, well or badly.
     WaitUntil finished() const;
     /// Reads the ended download into `countAds` and `pickGame` and lets the download go. A failed
@@ -93,6 +95,7 @@ public:
     std::optional<FeedOutcome> read(const char* errorPrefix, int& countAds, double& pickGame);
 
 private:
+    const App& app_;
     std::unique_ptr<Download> download_;
 };
 

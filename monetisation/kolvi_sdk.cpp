@@ -6,9 +6,9 @@
 #include "app/log.h"
 #include "content/content.h"
 #include "core/preferences.h"
-#include "engine/engine.h"
 #include "monetisation/cross_promo.h"
 #include "monetisation/parent_gate.h"
+#include "monetisation/singleton.h"
 #include "scene/object.h"
 #include "scene/world.h"
 
@@ -16,25 +16,6 @@
 
 namespace bw {
 namespace {
-// The SDK registered in one world; to any other world there is none. Lookups go through the handle;
-// `sdk` only tells the registered SDK itself apart when it goes.
-struct Registration {
-    const World* world = nullptr;
-    ComponentId id;
-    const KolviSdk* sdk = nullptr;
-};
-Registration g_registered;
-
-KolviSdk* registeredIn(const World& w) {
-    return g_registered.world == &w ? static_cast<KolviSdk*>(w.get(g_registered.id)) : nullptr;
-}
-
-void registerSdk(KolviSdk& sdk) {
-    World& w = sdk.gameObject().world();
-    g_registered = {&w, sdk.id(), &sdk};
-    w.dontDestroyOnLoad(sdk.gameObject());
-}
-
 AdSize sizeOf(BannerSize s, bool& known) {
     known = true;
     switch (s) {
@@ -81,35 +62,34 @@ std::string Codec<AdSequence>::text(const AdSequence& s) {
            ", skipFirst " + (s.skipFirst ? "true" : "false") + "}";
 }
 
-KolviSdk::KolviSdk() : gpRateUsURL(Engine::current().app().storePage()) {}
+KolviSdk::KolviSdk() = default;
 
-KolviSdk* KolviSdk::Instance() {
-    World& w = Engine::current().world();
-    KolviSdk* live = registeredIn(w);
+KolviSdk* KolviSdk::Instance(World& w) {
+    KolviSdk* live = registeredIn<KolviSdk>(w);
     if (!live) {
         live = w.findObjectOfType<KolviSdk>();
-        if (live) registerSdk(*live);
+        if (live) registerPersistent(*live);
     }
     if (live) live->initialize();
     return live;
 }
 
-KolviSdk& KolviSdk::Require() {
-    if (KolviSdk* sdk = Instance()) return *sdk;
+KolviSdk& KolviSdk::Require(World& world) {
+    if (KolviSdk* sdk = Instance(world)) return *sdk;
     throw ContentError("KolviSdk.Instance found no SDK object", "KolviSdk");
 }
 
 KolviSdk::~KolviSdk() {
-    // A world that ends frees its objects without onDestroy, and the next world may sit at the same
-    // address and hand out the same handles: a registration left behind would name its new SDK.
-    if (g_registered.sdk == this) g_registered = {};
+    // A world that ends frees its objects without onDestroy: a registration left behind would name
+    // a freed SDK.
+    forgetPersistent(*this);
 }
 
 void KolviSdk::awake() {
-    bundleIdentifier = Engine::current().app().bundleIdentifier();
-    KolviSdk* live = registeredIn(gameObject().world());
+    bundleIdentifier = gameObject().world().service<App>().bundleIdentifier();
+    KolviSdk* live = registeredIn<KolviSdk>(gameObject().world());
     if (!live) {
-        registerSdk(*this);
+        registerPersistent(*this);
         initialize();
     } else if (live != this) {
         gameObject().world().destroy(gameObject()); // a later scene's copy
@@ -117,7 +97,7 @@ void KolviSdk::awake() {
 }
 
 void KolviSdk::onDestroy() {
-    if (g_registered.sdk == this) g_registered = {};
+    forgetPersistent(*this);
 }
 
 void KolviSdk::resolveStore() {
@@ -125,8 +105,11 @@ void KolviSdk::resolveStore() {
     storeResolved_ = true;
     // Found by Instance() before its creation call, the SDK reads the bundle id here, so its rate
     // link still names this game.
-    App& app = Engine::current().app();
+    World& world = gameObject().world();
+    App& app = world.service<App>();
+    adMob.attach(world);
     if (bundleIdentifier.empty()) bundleIdentifier = app.bundleIdentifier();
+    if (gpRateUsURL.empty()) gpRateUsURL = app.storePage();
     // Which store a build is for comes with its settings (checked with the others).
     if (app.setting<std::string>("androidStore", "google") == "amazon") androidStore = AndroidStore::Amazon;
     if (androidStore == AndroidStore::Amazon) {
@@ -152,8 +135,9 @@ void KolviSdk::initialize() {
     if (initialized) return;
     resolveStore();
     // An advert's click-through leaves the game: a grown-up answers first.
-    if (MobileAds* ads = MobileAds::running(); ads && !ads->leaveGuard)
-        ads->leaveGuard = [](std::function<void()> leave) { ParentGate::ask(std::move(leave)); };
+    World& world = gameObject().world();
+    if (MobileAds* ads = world.findService<MobileAds>(); ads && !ads->leaveGuard)
+        ads->leaveGuard = [&world](std::function<void()> leave) { ParentGate::ask(world, std::move(leave)); };
     // A device that has never been asked the first-start questions (the age gate) is asked them
     // before any advert is requested: the answer may decide what adverts a child may see. Decided
     // once, so the gate's own count of being shown does not end the wait before the answer.
@@ -168,8 +152,8 @@ void KolviSdk::initialize() {
     // Marked first: the panel's creation below may ask for Instance() again.
     initialized = true;
     if (KolviCrossPromo) {
-        GameObject* panel = Engine::current().content().instantiate(KolviCrossPromo.name, glm::vec3(0),
-                                                                    glm::quat(1, 0, 0, 0), &gameObject());
+        GameObject* panel = world.service<Content>().instantiate(world, KolviCrossPromo.name, glm::vec3(0),
+                                                                 glm::quat(1, 0, 0, 0), &gameObject());
         if (panel) crossPromo = CompRef<CrossPromo>(panel->getComponentInChildren<CrossPromo>(true));
     }
     if (!crossPromo) Log::write("KolviSdk: no cross-promotion panel; its turns show nothing");
@@ -359,7 +343,7 @@ void KolviSdk::SetGenderAge(int gender, int age) {
              : gender == 1 ? Analytics::Gender::Female
                            : Analytics::Gender::Unknown;
     Analytics::setUserGender(g);
-    int birthYear = Engine::current().app().localDate().year - age;
+    int birthYear = gameObject().world().service<App>().localDate().year - age;
     Analytics::setUserBirthYear(birthYear);
     Log::write(std::string("Gender set : ") + Analytics::genderName(g) +
                " Birth year: " + std::to_string(birthYear));

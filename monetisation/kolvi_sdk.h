@@ -93,9 +93,9 @@ public:
 
     KolviSdk();
     /// The live SDK, found among the loaded objects on first use; nullptr when there is none.
-    static KolviSdk* Instance();
+    static KolviSdk* Instance(World& world);
     /// The live SDK; none is a content error of the calling operation (which then stops).
-    static KolviSdk& Require();
+    static KolviSdk& Require(World& world);
 
     /// Shows the next source of sequence `sequenceId`, falling over when it has nothing ready.
     void ShowSequence(int sequenceId);

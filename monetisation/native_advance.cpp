@@ -4,21 +4,22 @@
 #include "app/log.h"
 #include "monetisation/kolvi_sdk.h"
 #include "monetisation/parent_gate.h"
+#include "scene/world.h"
 #include "ui/ui.h"
 
 namespace bw {
 
 void AdMobNativeAdvance::start() {
-    MobileAds::current().initialize(SampleAdUnits::kApp);
+    gameObject().world().service<MobileAds>().initialize(SampleAdUnits::kApp);
     adLoaded = false;
-    KolviSdk* sdk = KolviSdk::Instance();
+    KolviSdk* sdk = KolviSdk::Instance(gameObject().world());
     waitingForGate_ = sdk && sdk->waitingForGate();
     if (!waitingForGate_) RequestNativeAd();
 }
 
 void AdMobNativeAdvance::RequestNativeAd() {
     // No click callback: clicks are reported by AdClicked.
-    loader_ = std::make_unique<AdLoader>(AdUnitId, std::vector<std::string>{TemplateId});
+    loader_ = std::make_unique<AdLoader>(gameObject().world().service<MobileAds>(), AdUnitId, std::vector<std::string>{TemplateId});
     loader_->onCustomNativeTemplateAdLoaded = [this](std::shared_ptr<CustomNativeTemplateAd> ad) {
         HandleCustomNativeAdLoaded(std::move(ad));
     };
@@ -43,7 +44,7 @@ void AdMobNativeAdvance::HandleCustomNativeAdClicked(CustomNativeTemplateAd&, co
 
 void AdMobNativeAdvance::update() {
     if (waitingForGate_) {
-        KolviSdk* sdk = KolviSdk::Instance();
+        KolviSdk* sdk = KolviSdk::Instance(gameObject().world());
         if (sdk && sdk->waitingForGate()) return;
         waitingForGate_ = false;
         RequestNativeAd();
@@ -73,7 +74,7 @@ void AdMobNativeAdvance::update() {
 void AdMobNativeAdvance::AdClicked() {
     if (!customNativeTemplateAd) return;
     // The advert's page is outside the game: a grown-up opens it.
-    ParentGate::ask([ad = customNativeTemplateAd] {
+    ParentGate::ask(gameObject().world(), [ad = customNativeTemplateAd] {
         ad->performClick("MainImage");
         ad->recordImpression();
         Log::write("Clicking on native MainImage");

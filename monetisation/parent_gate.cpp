@@ -3,10 +3,9 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "content/content.h"
-#include "engine/engine.h"
 #include "scene/object.h"
+#include "monetisation/singleton.h"
 #include "scene/world.h"
-#include "service/current.h"
 #include "ui/event_system.h"
 #include "ui/ui.h"
 
@@ -14,10 +13,6 @@
 
 namespace bw {
 namespace {
-// The gate's object, by handle: it outlives scenes, and a run's engine may be gone and made anew.
-ObjRef g_gate;
-const World* g_gateWorld = nullptr;
-
 constexpr size_t kMostDigits = 2; // every answer is below 20
 
 int randomIn(int lo, int hi) {
@@ -35,22 +30,23 @@ std::string numberInWords(int n) {
     return kWords[n];
 }
 
-ParentGate* ParentGate::live() {
-    World& w = Engine::current().world();
-    // A later engine's world may sit at the same address and hand out the same handle: only an
-    // object that still carries the gate is the gate.
-    GameObject* o = g_gateWorld == &w ? g_gate.get() : nullptr;
-    if (ParentGate* gate = o ? o->getComponentInChildren<ParentGate>(true) : nullptr) return gate;
-    o = Engine::current().content().instantiate("parent_gate", glm::vec3(0), glm::quat(1, 0, 0, 0), nullptr);
+ParentGate* ParentGate::live(World& w) {
+    // The gate outlives scenes; it is registered with its world until it goes.
+    if (ParentGate* gate = registeredIn<ParentGate>(w)) return gate;
+    GameObject* o = w.service<Content>().instantiate(w, "parent_gate", glm::vec3(0), glm::quat(1, 0, 0, 0), nullptr);
     if (!o) return nullptr;
     w.dontDestroyOnLoad(*o);
-    g_gate = ObjRef(o);
-    g_gateWorld = &w;
-    return o->getComponentInChildren<ParentGate>(true);
+    ParentGate* gate = o->getComponentInChildren<ParentGate>(true);
+    if (gate) w.provide(gate);
+    return gate;
 }
 
-void ParentGate::ask(std::function<void()> onSolved) {
-    ParentGate* gate = live();
+ParentGate::~ParentGate() {
+    forgetPersistent(*this);
+}
+
+void ParentGate::ask(World& world, std::function<void()> onSolved) {
+    ParentGate* gate = live(world);
     if (!gate) {
         // Without its question nothing may leave the game: the tap does nothing.
         Log::write("ParentGate: no gate to ask; the link stays closed");
@@ -62,11 +58,11 @@ void ParentGate::ask(std::function<void()> onSolved) {
     GameObject& layer = gate->gameObject();
     layer.setActive(true);
     if (GameObject* root = layer.parent()) root->setActive(true);
-    if (EventSystem* events = Current<EventSystem>::find()) events->addModal(layer);
+    if (EventSystem* events = world.findService<EventSystem>()) events->addModal(layer);
 }
 
-void ParentGate::openLink(const std::string& url) {
-    ask([url] { Engine::current().app().openUrl(url); });
+void ParentGate::openLink(World& world, const std::string& url) {
+    ask(world, [&world, url] { world.service<App>().openUrl(url); });
 }
 
 void ParentGate::newQuestion() {
@@ -107,7 +103,7 @@ void ParentGate::Back() {
 void ParentGate::close() {
     entry.clear();
     gameObject().setActive(false);
-    if (EventSystem* events = Current<EventSystem>::find()) events->removeModal(gameObject());
+    if (EventSystem* events = gameObject().world().findService<EventSystem>()) events->removeModal(gameObject());
 }
 
 void ParentGate::update() {

@@ -23,11 +23,12 @@ public:
     std::string entry;         ///< the digits tapped so far
 
     /// Asks the question; `onSolved` runs once, and only after a right answer.
-    static void ask(std::function<void()> onSolved);
+    static void ask(World& world, std::function<void()> onSolved);
     /// Asks the question, then hands `url` to the URL opener (which logs it) only once it is solved.
-    static void openLink(const std::string& url);
+    static void openLink(World& world, const std::string& url);
     /// The run's gate, made from its template the first time; nullptr without the template.
-    static ParentGate* live();
+    static ParentGate* live(World& world);
+    ~ParentGate() override;
 
     void Digit(int digit);
     void Erase();

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "app/log.h"
-#include "engine/engine.h"
+#include "scene/world.h"
 #include "monetisation/cross_promo.h"
 #include "monetisation/kolvi_sdk.h"
 #include "monetisation/parent_gate.h"
@@ -18,10 +18,14 @@ namespace {
 const char* kIconError = "Kolvi icon ERROR: ";
 }
 
-PromoIcon2::PromoIcon2() {
-    Net& net = Engine::current().service<Net>();
-    crossPromoXMLUrlIOS = net.promotionUrl(kIosIconFeedPath);
-    crossPromoXMLUrlWeb = crossPromoXMLUrlAndroid = net.promotionUrl(kAndroidIconFeedPath);
+PromoIcon2::PromoIcon2() = default;
+
+void PromoIcon2::awake() {
+    // Feeds the content does not name are this game's own, on the configured promotion server.
+    const Net& net = gameObject().world().service<Net>();
+    if (crossPromoXMLUrlIOS.empty()) crossPromoXMLUrlIOS = net.promotionUrl(kIosIconFeedPath);
+    if (crossPromoXMLUrlAndroid.empty()) crossPromoXMLUrlAndroid = net.promotionUrl(kAndroidIconFeedPath);
+    if (crossPromoXMLUrlWeb.empty()) crossPromoXMLUrlWeb = net.promotionUrl(kAndroidIconFeedPath);
 }
 
 void PromoIcon2::start() {
@@ -41,8 +45,9 @@ void PromoIcon2::setVisible(bool on) {
 
 void PromoIcon2::goPromoGame() {
     CompRef<PromoIcon2> self(this);
-    ParentGate::ask([self, url = link] {
-        Engine::current().app().openUrl(url);
+    World& world = gameObject().world();
+    ParentGate::ask(world, [&world, self, url = link] {
+        world.service<App>().openUrl(url);
         if (PromoIcon2* icon = self.get()) icon->startRoutine(icon->fetch());
     });
 }
@@ -50,11 +55,11 @@ void PromoIcon2::goPromoGame() {
 Routine PromoIcon2::fetch() {
     setVisible(false);
     // A promotion is an advert too: none before the first-start questions are answered.
-    co_await WaitUntil{[] {
-        KolviSdk* sdk = KolviSdk::Instance();
+    co_await WaitUntil{[this] {
+        KolviSdk* sdk = KolviSdk::Instance(gameObject().world());
         return !sdk || !sdk->waitingForGate();
     }};
-    FeedDownload feed(crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb);
+    FeedDownload feed(gameObject().world(), crossPromoXMLUrlAndroid, crossPromoXMLUrlIOS, crossPromoXMLUrlWeb);
     co_await feed.finished();
     std::optional<FeedOutcome> r = feed.read(kIconError, countAds, pickGame);
     if (!r) co_return;
@@ -67,7 +72,7 @@ Routine PromoIcon2::fetch() {
 }
 
 Routine PromoIcon2::setThumb() {
-    thumb_ = Engine::current().service<Net>().get(thumbURL, kImageByteCap);
+    thumb_ = gameObject().world().service<Net>().get(thumbURL, kImageByteCap);
     Download* mine = thumb_.get();
     co_await WaitUntil{[this, mine] { return thumb_.get() != mine || mine->done(); }};
     if (thumb_.get() != mine) co_return;

@@ -25,6 +25,7 @@ public:
     static double pickGame;
 
     PromoIcon2();
+    void awake() override;
     void start() override;
     /// Opens the shown game's store page and moves on to the next game.
     void goPromoGame();

@@ -1,31 +1,30 @@
 #pragma once
-#include "scene/handle.h"
+#include "scene/object.h"
 #include "scene/world.h"
 
 namespace bw {
 
-/// The one registered instance of a persistent component, in one world; to any other world there
-/// is none. Lookups go through the handle, so an instance that went reads as none.
-template <class T> class PersistentInstance {
-public:
-    T* in(const World& w) const { return world_ == &w ? static_cast<T*>(w.get(id_)) : nullptr; }
-    /// Registers `c` and keeps its object alive across scene loads.
-    void set(T& c) {
-        World& w = c.gameObject().world();
-        world_ = &w;
-        id_ = c.id();
-        self_ = &c;
-        w.dontDestroyOnLoad(c.gameObject());
-    }
-    /// Forgets the registration if it names `c` (called when it goes).
-    void forget(const T* c) {
-        if (self_ == c) *this = {};
-    }
+// The one persistent component of a type in a world (the SDK, the server switch, the grown-ups'
+// gate) is registered with that world: to any other world there is none, and it goes with its world.
 
-private:
-    const World* world_ = nullptr;
-    ComponentId id_;
-    const T* self_ = nullptr;
-};
+/// The registered component of type T in `w`, or nullptr.
+template <class T> T* registeredIn(const World& w) {
+    return w.findService<T>();
+}
+
+/// Registers `c` with its world and keeps its object alive across scene loads.
+template <class T> void registerPersistent(T& c) {
+    World& w = c.gameObject().world();
+    w.provide(&c);
+    w.dontDestroyOnLoad(c.gameObject());
+}
+
+/// Forgets the registration if it names `c` (called when it goes; a component made on its own, to
+/// read its defaults, has none).
+template <class T> void forgetPersistent(T& c) {
+    if (!c.onObject()) return;
+    World& w = c.gameObject().world();
+    if (w.findService<T>() == &c) w.provide<T>(nullptr);
+}
 
 } // namespace bw

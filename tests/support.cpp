@@ -113,8 +113,8 @@ int logCountStartingWith(const std::string& prefix) {
     return n;
 }
 
-bool answerParentGate(bool right) {
-    bw::ParentGate* gate = bw::ParentGate::live();
+bool answerParentGate(bw::World& world, bool right) {
+    bw::ParentGate* gate = bw::ParentGate::live(world);
     if (!gate || !gate->gameObject().activeInHierarchy()) return false;
     gate->first = 9;
     gate->second = 3;

@@ -100,8 +100,9 @@ bool displayExpected();
 int logCount(const std::string& text);
 /// Lines of the trace that start with `prefix`.
 int logCountStartingWith(const std::string& prefix);
-/// Answers the grown-ups' question that stands before a link, rightly or not; false when none is up.
-bool answerParentGate(bool right = true);
+/// Answers the grown-ups' question of `world` that stands before a link, rightly or not; false when
+/// none is up.
+bool answerParentGate(bw::World& world, bool right = true);
 
 } // namespace bwtest
 

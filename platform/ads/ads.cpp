@@ -4,21 +4,22 @@
 
 namespace bw {
 namespace {
-AdEventArgs failure() {
+AdEventArgs failure(const MobileAds& ads) {
     AdEventArgs a;
-    a.message = MobileAds::current().settings().failureMessage;
+    a.message = ads.settings().failureMessage;
     return a;
 }
 
 // The network's answer to a full-screen advert's load: it is ready or not, and its handlers hear which.
 // The references stay good as long as the advert, and the network drops the answer of a gone advert.
-std::function<void(bool)> fullScreenAnswer(bool& loaded, const AdEvent& onLoaded, const AdEvent& onFailed) {
-    return [&loaded, &onLoaded, &onFailed](bool filled) {
+std::function<void(bool)> fullScreenAnswer(const MobileAds& ads, bool& loaded, const AdEvent& onLoaded,
+                                           const AdEvent& onFailed) {
+    return [&ads, &loaded, &onLoaded, &onFailed](bool filled) {
         loaded = filled;
         if (filled)
             onLoaded.emit();
         else
-            onFailed.emit(failure());
+            onFailed.emit(failure(ads));
     };
 }
 } // namespace
@@ -58,52 +59,48 @@ void AdEvent::emit(const AdEventArgs& args) const {
     }
 }
 
-AdView::AdView(AdFormat format, std::string unitId, AdSize size, AdPosition position)
-    : format_(format), unitId_(std::move(unitId)), size_(size), position_(position) {}
+AdView::AdView(MobileAds& ads, AdFormat format, std::string unitId, AdSize size, AdPosition position)
+    : ads_(&ads), format_(format), unitId_(std::move(unitId)), size_(size), position_(position) {}
 
 AdView::~AdView() = default;
 
 void AdView::loadAd(const AdRequest&) {
     loaded_ = false;
-    MobileAds::current().viewChanged(*this);
-    MobileAds::current().request(format_, alive_, [this](bool filled) {
+    ads_->viewChanged(*this);
+    ads_->request(format_, alive_, [this](bool filled) {
         if (filled) {
             loaded_ = true;
-            MobileAds::current().viewChanged(*this);
+            ads_->viewChanged(*this);
             onAdLoaded.emit();
         } else {
-            onAdFailedToLoad.emit(failure());
+            onAdFailedToLoad.emit(failure(*ads_));
         }
     });
 }
 
 void AdView::show() {
     shown_ = true;
-    MobileAds::current().viewChanged(*this);
+    ads_->viewChanged(*this);
 }
 
 void AdView::hide() {
     shown_ = false;
-    MobileAds::current().viewChanged(*this);
+    ads_->viewChanged(*this);
 }
 
-InterstitialAd::InterstitialAd(std::string unitId, AdFormat format)
-    : unitId_(std::move(unitId)), format_(format) {}
+InterstitialAd::InterstitialAd(MobileAds& ads, std::string unitId, AdFormat format)
+    : ads_(&ads), unitId_(std::move(unitId)), format_(format) {}
 InterstitialAd::~InterstitialAd() = default;
 
 void InterstitialAd::loadAd(const AdRequest&) {
     loaded_ = false;
-    MobileAds::current().request(format_, alive_, fullScreenAnswer(loaded_, onAdLoaded, onAdFailedToLoad));
+    ads_->request(format_, alive_, fullScreenAnswer(*ads_, loaded_, onAdLoaded, onAdFailedToLoad));
 }
 
 void InterstitialAd::show() {
     if (!loaded_) return;
     loaded_ = false; // an advert is shown once
-    MobileAds::current().present(*this);
-}
-
-RewardBasedVideoAd& RewardBasedVideoAd::instance() {
-    return MobileAds::current().rewardedVideo();
+    ads_->present(*this);
 }
 
 void RewardBasedVideoAd::loadAd(const AdRequest&, const std::string& unitId) {
@@ -111,14 +108,13 @@ void RewardBasedVideoAd::loadAd(const AdRequest&, const std::string& unitId) {
     loaded_ = false;
     // A new load supersedes one still waiting for its answer (a video on screen plays on).
     load_ = std::make_shared<int>(0);
-    MobileAds::current().request(AdFormat::Rewarded, load_,
-                                 fullScreenAnswer(loaded_, onAdLoaded, onAdFailedToLoad));
+    ads_->request(AdFormat::Rewarded, load_, fullScreenAnswer(*ads_, loaded_, onAdLoaded, onAdFailedToLoad));
 }
 
 void RewardBasedVideoAd::show() {
     if (!loaded_) return;
     loaded_ = false;
-    MobileAds::current().present(*this);
+    ads_->present(*this);
 }
 
 CustomNativeTemplateAd::CustomNativeTemplateAd(std::string templateId, std::vector<std::string> assetNames,
@@ -145,8 +141,8 @@ void CustomNativeTemplateAd::recordImpression() {
     ++impressions_;
 }
 
-AdLoader::AdLoader(std::string unitId, std::vector<std::string> templateIds)
-    : unitId_(std::move(unitId)), templateIds_(std::move(templateIds)) {}
+AdLoader::AdLoader(MobileAds& ads, std::string unitId, std::vector<std::string> templateIds)
+    : ads_(&ads), unitId_(std::move(unitId)), templateIds_(std::move(templateIds)) {}
 AdLoader::~AdLoader() = default;
 
 namespace {
@@ -170,9 +166,9 @@ DecodedImage testCreative(int w, int h) {
 } // namespace
 
 void AdLoader::loadAd(const AdRequest&) {
-    MobileAds::current().request(AdFormat::CustomNative, alive_, [this](bool filled) {
+    ads_->request(AdFormat::CustomNative, alive_, [this](bool filled) {
         if (!filled) {
-            onAdFailedToLoad.emit(failure());
+            onAdFailedToLoad.emit(failure(*ads_));
             return;
         }
         std::map<std::string, DecodedImage> images;

@@ -73,11 +73,13 @@ private:
 /// The formats the network serves; each has its own fill setting.
 enum class AdFormat { Banner, Native, Interstitial, HouseInterstitial, Rewarded, CustomNative };
 
-/// A banner or native-express view: created for a unit, a size and a position; shown over the game
-/// once its advert has loaded while it is not hidden.
+class MobileAds;
+
+/// A banner or native-express view: created for a unit, a size and a position on a network; shown
+/// over the game once its advert has loaded while it is not hidden. The network outlives it.
 class AdView {
 public:
-    AdView(AdFormat format, std::string unitId, AdSize size, AdPosition position);
+    AdView(MobileAds& ads, AdFormat format, std::string unitId, AdSize size, AdPosition position);
     virtual ~AdView();
     AdView(const AdView&) = delete;
     AdView& operator=(const AdView&) = delete;
@@ -95,6 +97,7 @@ public:
 
 private:
     friend class MobileAds;
+    MobileAds* ads_;
     AdFormat format_;
     std::string unitId_;
     AdSize size_;
@@ -105,22 +108,22 @@ private:
 
 class BannerView : public AdView {
 public:
-    BannerView(std::string unitId, AdSize size, AdPosition position)
-        : AdView(AdFormat::Banner, std::move(unitId), size, position) {}
+    BannerView(MobileAds& ads, std::string unitId, AdSize size, AdPosition position)
+        : AdView(ads, AdFormat::Banner, std::move(unitId), size, position) {}
 };
 
 /// The native-express view: always 280 x 250.
 class NativeExpressAdView : public AdView {
 public:
-    NativeExpressAdView(std::string unitId, AdSize size, AdPosition position)
-        : AdView(AdFormat::Native, std::move(unitId), size, position) {}
+    NativeExpressAdView(MobileAds& ads, std::string unitId, AdSize size, AdPosition position)
+        : AdView(ads, AdFormat::Native, std::move(unitId), size, position) {}
 };
 
 /// A full-screen advert for one unit. `format` tells the simulated network which fill setting
 /// answers it (the house unit has its own); the real network would go by the unit alone.
 class InterstitialAd {
 public:
-    explicit InterstitialAd(std::string unitId, AdFormat format = AdFormat::Interstitial);
+    InterstitialAd(MobileAds& ads, std::string unitId, AdFormat format = AdFormat::Interstitial);
     ~InterstitialAd();
     InterstitialAd(const InterstitialAd&) = delete;
     InterstitialAd& operator=(const InterstitialAd&) = delete;
@@ -136,17 +139,18 @@ public:
 
 private:
     friend class MobileAds;
+    MobileAds* ads_;
     std::string unitId_;
     AdFormat format_;
     bool loaded_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-/// The library's one rewarded-video object, shared by the whole run (MobileAds owns it).
+/// The library's one rewarded-video object, shared by the whole run (MobileAds owns it:
+/// MobileAds::rewardedVideo()).
 class RewardBasedVideoAd {
 public:
-    /// The shared object of the running engine.
-    static RewardBasedVideoAd& instance();
+    explicit RewardBasedVideoAd(MobileAds& ads) : ads_(&ads) {}
 
     /// Loads a new video for `unitId` into the object.
     void loadAd(const AdRequest& request, const std::string& unitId);
@@ -160,6 +164,7 @@ public:
 
 private:
     friend class MobileAds;
+    MobileAds* ads_;
     std::string unitId_;
     bool loaded_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); ///< the object, for the advert on screen
@@ -195,7 +200,7 @@ private:
 /// Loads custom-template native adverts of the given templates for one unit.
 class AdLoader {
 public:
-    AdLoader(std::string unitId, std::vector<std::string> templateIds);
+    AdLoader(MobileAds& ads, std::string unitId, std::vector<std::string> templateIds);
     ~AdLoader();
     AdLoader(const AdLoader&) = delete;
     AdLoader& operator=(const AdLoader&) = delete;
@@ -208,6 +213,7 @@ public:
     AdEvent onAdFailedToLoad;
 
 private:
+    MobileAds* ads_;
     std::string unitId_;
     std::vector<std::string> templateIds_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -5,7 +5,6 @@
 #include "audio/audio.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "service/current.h"
 #include "time/clock.h"
 #include "ui/event_system.h"
 #include "ui/key_shortcut.h"
@@ -163,21 +162,9 @@ AdNetworkSettings readAdNetworkSettings(const nlohmann::json& settings) {
 }
 
 MobileAds::MobileAds(const App& app, World& world)
-    : world_(world), settings_(readAdNetworkSettings(app.settings())), rewarded_(new RewardBasedVideoAd()) {
-    Current<MobileAds>::set(this);
-}
+    : world_(world), settings_(readAdNetworkSettings(app.settings())), rewarded_(new RewardBasedVideoAd(*this)) {}
 
-MobileAds::~MobileAds() {
-    if (Current<MobileAds>::find() == this) Current<MobileAds>::set(nullptr);
-}
-
-MobileAds& MobileAds::current() {
-    return Current<MobileAds>::get();
-}
-
-MobileAds* MobileAds::running() {
-    return Current<MobileAds>::find();
-}
+MobileAds::~MobileAds() = default;
 
 void MobileAds::beginFrame(const FrameTimes& t) {
     // Views that went since the last frame take their drawing with them.
@@ -323,8 +310,8 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     // On a phone the advert's own screen covers the game, which stands still until it closes.
     // Its sound holds too, so that whatever the game was playing (a level's jingle) goes on after it.
     o.addComponent<SimulatedAd>().holdsTime = true;
-    Current<Clock>::get().hold();
-    if (Audio* audio = Current<Audio>::find()) audio->holdForAdvert();
+    world_.service<Clock>().hold();
+    if (Audio* audio = world_.findService<Audio>()) audio->holdForAdvert();
     GameObject& card = uiObject(world_, "Card", o, {1200, 640});
     Image& cardImage = card.addComponent<Image>();
     cardImage.color = {0.98f, 0.82f, 0.25f, 1};
@@ -348,7 +335,7 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     world_.activate(o);
     rt.setAnchoredPosition({0, 0});
     crt.setAnchoredPosition({30, -30});
-    if (EventSystem* events = Current<EventSystem>::find()) events->addModal(o);
+    if (EventSystem* events = world_.findService<EventSystem>()) events->addModal(o);
     return o;
 }
 
@@ -409,8 +396,9 @@ void SimulatedAd::Close() {
 void SimulatedAd::onDestroy() {
     if (!holdsTime) return;
     holdsTime = false;
-    if (Clock* clock = Current<Clock>::find()) clock->release();
-    if (Audio* audio = Current<Audio>::find()) audio->releaseForAdvert();
+    World& world = gameObject().world();
+    if (Clock* clock = world.findService<Clock>()) clock->release();
+    if (Audio* audio = world.findService<Audio>()) audio->releaseForAdvert();
 }
 
 void SimulatedAd::Click() {

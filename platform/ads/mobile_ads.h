@@ -44,10 +44,6 @@ public:
     MobileAds(const MobileAds&) = delete;
     MobileAds& operator=(const MobileAds&) = delete;
 
-    /// The network of the running engine.
-    static MobileAds& current();
-    /// The running network, or nullptr when none is (objects that outlive it tidy nothing up).
-    static MobileAds* running();
 
     /// The client's start-up call with the publisher's application identifier.
     void initialize(const std::string& appId) { appId_ = appId; }

@@ -2,6 +2,7 @@
 
 #include "content/content.h"
 #include "scene/object.h"
+#include "scene/world.h"
 #include "service/current.h"
 #include "time/clock.h"
 #include "ui/ui.h"
@@ -134,7 +135,7 @@ void ClipPlayer::Play(const std::string& name) {
     if (std::find(clips.begin(), clips.end(), name) == clips.end()) {
         throw ContentError("no clip \"" + name + "\" on " + gameObject().path(), "clips");
     }
-    const Json* def = Current<Content>::get().asset(AssetKind::AnimClip, name);
+    const Json* def = gameObject().world().service<Content>().asset(AssetKind::AnimClip, name);
     if (!def || !def->is_object()) throw ContentError("no animClip \"" + name + "\" in assets.json", "clips");
     std::string motion = def->value("motion", std::string());
     Playing p{name, Kind::SpinX, Time::time(), def->value("speed", 360.0f), def->value("duration", 1.0f)};

@@ -1,13 +1,14 @@
 #include "audio/audio.h"
 
+#include "scene/object.h"
+#include "scene/world.h"
 #include "service/current.h"
 #include "time/clock.h"
 
 namespace bw {
 
 void Audio::play(uint64_t source, const std::string& clip, float, bool, Channel channel) {
-    const Clock* clock = Current<Clock>::find();
-    double t = clock ? clock->time() : 0;
+    double t = clock_ ? clock_->time() : 0;
     played_.push_back({t, clip, source, channel});
 }
 
@@ -16,14 +17,14 @@ void Audio::stop(uint64_t) {}
 void AudioSource::Play() {
     if (!isActiveAndEnabled() || !clip) return;
     playing_ = true;
-    Current<Audio>::get().play(id().serial, clip.name, volume, loop,
-                               music ? Audio::Channel::Music : Audio::Channel::Sound);
+    gameObject().world().service<Audio>().play(id().serial, clip.name, volume, loop,
+                                               music ? Audio::Channel::Music : Audio::Channel::Sound);
 }
 
 void AudioSource::Stop() {
     if (!playing_) return;
     playing_ = false;
-    Current<Audio>::get().stop(id().serial);
+    gameObject().world().service<Audio>().stop(id().serial);
 }
 
 void AudioSource::start() {

@@ -8,6 +8,9 @@
 
 namespace bw {
 
+class Clock;
+class Content;
+
 /// The sound output. The base class only records what it was asked (headless runs and tests);
 /// the device backend plays the synthesised clips.
 class Audio {
@@ -54,10 +57,18 @@ public:
     bool focusPaused() const { return focusPaused_; }
     /// Every play request of the run, in order.
     const std::vector<Played>& played() const { return played_; }
+    /// The game's clock (what a play is timed by) and its content (where clips are described),
+    /// given by the engine that plays through this audio.
+    void attach(const Clock* clock, const Content* content) {
+        clock_ = clock;
+        content_ = content;
+    }
 
 protected:
     /// Where the output holds or lets go of every voice.
     virtual void holdVoices(bool held) { (void)held; }
+    const Clock* clock_ = nullptr;
+    const Content* content_ = nullptr;
     static size_t index(Channel c) { return c == Channel::Music ? 1 : 0; }
     bool paused_ = false;
     int advertHolds_ = 0;

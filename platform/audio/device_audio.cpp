@@ -51,7 +51,7 @@ public:
 
     // Synthesis happens here, on the main thread, so the first play of a clip costs nothing later.
     void prepareClips() {
-        const Content* content = Current<Content>::find();
+        const Content* content = content_;
         if (!content) return;
         const Json& assets = content->assets();
         if (auto it = assets.find("clips"); it != assets.end() && it->is_object())
@@ -98,7 +98,7 @@ private:
     // is logged once and stays silent.
     Mixer::Samples samples(const std::string& clip) {
         if (auto it = clips_.find(clip); it != clips_.end()) return it->second;
-        const Content* content = Current<Content>::find();
+        const Content* content = content_;
         const Json* asset = content ? content->asset(AssetKind::AudioClip, clip) : nullptr;
         std::string recipe =
             asset && asset->is_object() ? asset->value("synth", std::string()) : std::string();
@@ -116,7 +116,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Audio> openDeviceAudio() {
+std::unique_ptr<Audio> openDeviceAudio(const Content& content) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::write("No audio device: the game runs silent");
         return nullptr;
@@ -126,6 +126,7 @@ std::unique_ptr<Audio> openDeviceAudio() {
         Log::write("No audio device: the game runs silent");
         return nullptr;
     }
+    audio->attach(nullptr, &content);
     audio->prepareClips();
     audio->start();
     return audio;

@@ -113,7 +113,7 @@ float FreeLookRig::liftFor(const glm::vec3& pivot, float yaw, const GameObject* 
 }
 
 bool FreeLookRig::keepAboveGround(glm::vec3& at, const GameObject* t) const {
-    PhysicsWorld* physics = PhysicsWorld::current();
+    PhysicsWorld* physics = gameObject().world().findService<PhysicsWorld>();
     if (!physics) return false;
     CastQuery q;
     q.maxDistance = 200;
@@ -139,7 +139,7 @@ bool WallClipGuard::obstacle(const Collider& c, const GameObject* target, const 
 
 float WallClipGuard::clearance(const glm::vec3& pivot, const glm::vec3& back, float wanted,
                                const GameObject* target, const GameObject* rig) const {
-    PhysicsWorld* physics = PhysicsWorld::current();
+    PhysicsWorld* physics = gameObject().world().findService<PhysicsWorld>();
     if (!physics) return wanted;
     // Something the pivot is inside (the ground under a low pivot, a roof over it) cannot be got in
     // front of; it does not pull the camera in.

@@ -61,7 +61,7 @@ bool CharacterController::describe(ShapeDesc& s, std::string& error) const {
 
 unsigned CharacterController::move(const glm::vec3& motion) {
     if (!finiteOrIgnored(*this, motion, "a move")) return CollidedNone;
-    PhysicsWorld* pw = PhysicsWorld::current();
+    PhysicsWorld* pw = gameObject().world().findService<PhysicsWorld>();
     Transform& t = transform();
     glm::vec3 start = t.position();
     if (!pw || !finite(start)) {

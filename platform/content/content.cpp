@@ -600,17 +600,15 @@ void Content::planAll() {
     });
 }
 
-std::unique_ptr<SceneBuild> Content::buildScene(const std::string& name, int sceneId) {
-    World& world = *World::current();
+std::unique_ptr<SceneBuild> Content::buildScene(World& world, const std::string& name, int sceneId) {
     auto it = scenes_.find(name);
     auto plan = it != scenes_.end() ? planOf(it->second, relativeFile(name, false), false)
                                     : std::make_shared<const BuildPlan>();
     return std::make_unique<Builder>(*this, world, sceneId, nullptr, std::move(plan));
 }
 
-GameObject* Content::instantiate(const std::string& name, const glm::vec3& position,
+GameObject* Content::instantiate(World& world, const std::string& name, const glm::vec3& position,
                                  const glm::quat& rotation, GameObject* parent) {
-    World& world = *World::current();
     auto it = templates_.find(name);
     if (it == templates_.end()) {
         Log::write("content error: no template \"" + name + "\"");

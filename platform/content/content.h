@@ -48,12 +48,13 @@ public:
     std::vector<std::string> sceneNames() const;
     std::vector<std::string> templateNames() const;
 
-    /// Copies a template into the world at a world position and rotation, under `parent` (or as a
-    /// root of the active scene), and makes it live. Returns nullptr (logged) if it cannot be built.
-    GameObject* instantiate(const std::string& name, const glm::vec3& position, const glm::quat& rotation,
-                            GameObject* parent = nullptr);
-    /// Starts building scene `name` into the (staged) scene `sceneId`; step it until done.
-    std::unique_ptr<SceneBuild> buildScene(const std::string& name, int sceneId);
+    /// Copies a template into `world` at a world position and rotation, under `parent` (an object of
+    /// that world) or as a root of its active scene, and makes it live. Returns nullptr (logged) if
+    /// it cannot be built.
+    GameObject* instantiate(World& world, const std::string& name, const glm::vec3& position,
+                            const glm::quat& rotation, GameObject* parent = nullptr);
+    /// Starts building scene `name` into the (staged) scene `sceneId` of `world`; step it until done.
+    std::unique_ptr<SceneBuild> buildScene(World& world, const std::string& name, int sceneId);
 
     /// Reads every scene and template and works out what building each makes, so that the first
     /// build of a large scene does not do that inside a frame (start-up calls this once). Builds

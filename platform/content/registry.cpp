@@ -173,8 +173,7 @@ bool Codec<ObjRef>::parse(const std::string& s, ObjRef& r, LoadContext& ctx) {
     return found;
 }
 
-std::string componentPath(ComponentId id) {
-    Component* c = resolveComponent(id);
+std::string componentPath(const Component* c) {
     return c ? c->gameObject().path() : "none";
 }
 
@@ -221,7 +220,7 @@ void Codec<Binding>::load(const Json& j, Binding& b, LoadContext& ctx) {
     case ArgKind::Object:
         if (!arg || !arg->is_string()) return wrongArg();
         ctx.resolveObject(arg->get<std::string>(),
-                          [&b](GameObject* o) { b.arg.object = o ? o->id() : ObjectId{}; });
+                          [&b](GameObject* o) { b.arg.object = ObjRef(o); });
         break;
     }
     std::string typeName = b.type;
@@ -236,7 +235,7 @@ void Codec<Binding>::load(const Json& j, Binding& b, LoadContext& ctx) {
 
 namespace detail {
 GameObject* objectArg(const OpArg& a) {
-    GameObject* o = resolveObject(a.object);
+    GameObject* o = a.object.get();
     if (!o) throw ContentError("the object argument is gone");
     return o;
 }

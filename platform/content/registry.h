@@ -57,7 +57,7 @@ struct OpArg {
     int i = 0;
     float f = 0;
     std::string s;
-    ObjectId object;
+    ObjRef object;
 };
 
 struct OpInfo;
@@ -315,7 +315,7 @@ template <> struct Codec<ObjRef> {
 /// Finds a registered component of `type` on `object` (helper for component references).
 Component* componentOfType(GameObject* object, const TypeInfo& type);
 /// The path of a component's object, or "none".
-std::string componentPath(ComponentId id);
+std::string componentPath(const Component* c);
 
 template <class T> struct Codec<CompRef<T>> {
     static constexpr FieldKind kind = FieldKind::Component;
@@ -331,7 +331,7 @@ template <class T> struct Codec<CompRef<T>> {
             r = CompRef<T>(static_cast<T*>(c));
         });
     }
-    static std::string text(const CompRef<T>& r) { return componentPath(r.id()); }
+    static std::string text(const CompRef<T>& r) { return componentPath(r.get()); }
     static bool parse(const std::string& s, CompRef<T>& r, LoadContext& ctx) {
         ObjRef o;
         if (!Codec<ObjRef>::parse(s, o, ctx)) return false;

@@ -11,6 +11,7 @@
 #include "store/store.h"
 #include "time/scheduler.h"
 #include "tween/tweens.h"
+#include "ui/ui.h"
 #include "ui/event_system.h"
 
 #include <chrono>
@@ -26,11 +27,18 @@
 
 namespace bw {
 namespace {
-Engine* g_engine = nullptr;
+// The facades (Time, Keyboard, the progress record) read the one engine that runs: a second at the
+// same time would take them over.
+bool g_running = false;
 
 /// Publishes (or, with nullptrs, withdraws) the parts the platform's lower layers reach.
 template <class... T> void publish(T*... parts) {
     (Current<T>::set(parts), ...);
+}
+
+/// Hands the world its parts (or, with nullptrs, takes them back).
+template <class... T> void offer(World& world, T*... parts) {
+    (world.provide<T>(parts), ...);
 }
 
 nlohmann::json readSettings(const std::string& file) {
@@ -58,17 +66,18 @@ nlohmann::json readSettings(const std::string& file) {
 } // namespace
 
 Engine::Engine(const EngineOptions& options) : options_(options) {
-    if (g_engine) throw std::logic_error("only one engine may run at a time");
-    g_engine = this;
+    if (g_running) throw std::logic_error("only one engine may run at a time");
+    g_running = true;
     Log::setTimeSource([this] { return clock_.time(); });
     world_ = std::make_unique<World>();
     scheduler_ = std::make_unique<Scheduler>(*world_, &clock_);
     world_->setCalls(scheduler_.get());
-    tweens_ = std::make_unique<Tweens>();
+    tweens_ = std::make_unique<Tweens>(*world_);
     input_ = std::make_unique<Input>();
     events_ = std::make_unique<EventSystem>(*world_);
     audio_ = std::make_unique<Audio>();
     app_ = std::make_unique<App>(readSettings(options.settingsFile));
+    screen_ = std::make_unique<Screen>();
     content_ =
         std::make_unique<Content>(options.contentDir.empty() ? BULWARK_CONTENT_DIR : options.contentDir);
     content_->load();
@@ -85,7 +94,11 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
         else if (ease == "OutBounce")
             tweens_->defaultEase = Ease::OutBounce;
     }
-    publish(&clock_, input_.get(), events_.get(), audio_.get(), content_.get(), scenes_.get());
+    audio_->attach(&clock_, content_.get());
+    publish<Clock, Input, Audio, StoreSource>(&clock_, input_.get(), audio_.get(), this);
+    offer(*world_, &clock_, scheduler_.get(), tweens_.get(), input_.get(), events_.get(), audio_.get(),
+          content_.get(), scenes_.get(), app_.get(), screen_.get());
+    world_->setServices(&services_);
     installServices(*this);
     if (options.prepareAhead && !options.storeDir.empty()) store();
 }
@@ -93,7 +106,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
 Engine::~Engine() {
     if (renderer_) renderer_->bind({});
     // Scenes go before the services their components may still call from destructors.
-    Current<SceneManager>::set(nullptr);
+    offer<SceneManager, Tweens, Scheduler>(*world_, nullptr, nullptr, nullptr);
     scenes_.reset();
     tweens_.reset();
     world_->setCalls(nullptr);
@@ -101,18 +114,9 @@ Engine::~Engine() {
     world_.reset();
     // Plugged-in services outlive the components that use them, then go last added first.
     services_.clear();
-    publish<Clock, Input, EventSystem, Audio, Content>(nullptr, nullptr, nullptr, nullptr, nullptr);
+    publish<Clock, Input, Audio, StoreSource>(nullptr, nullptr, nullptr, nullptr);
     Log::setTimeSource({});
-    g_engine = nullptr;
-}
-
-Engine& Engine::current() {
-    if (!g_engine) throw std::logic_error("no engine is running");
-    return *g_engine;
-}
-
-bool Engine::exists() {
-    return g_engine != nullptr;
+    g_running = false;
 }
 
 Store& Engine::store() {
@@ -139,10 +143,12 @@ void Engine::setAudio(std::unique_ptr<Audio> audio) {
     bool soundOn = !audio_ || audio_->channelOn(Audio::Channel::Sound);
     bool musicOn = !audio_ || audio_->channelOn(Audio::Channel::Music);
     audio_ = std::move(audio);
+    audio_->attach(&clock_, content_.get());
     audio_->setPaused(paused);
     audio_->setChannelOn(Audio::Channel::Sound, soundOn);
     audio_->setChannelOn(Audio::Channel::Music, musicOn);
     Current<Audio>::set(audio_.get());
+    world_->provide(audio_.get());
 }
 
 void Engine::frame(double realSeconds) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "render/frame_renderer.h"
 #include "service/service.h"
+#include "store/store_source.h"
 #include "time/clock.h"
 
 #include <memory>
@@ -18,6 +19,7 @@ class Content;
 class SceneManager;
 class App;
 class Store;
+class Screen;
 
 /// Options an engine is started with.
 struct EngineOptions {
@@ -31,18 +33,14 @@ struct EngineOptions {
     bool prepareAhead = false;
 };
 
-/// The running game: owns every service and runs the frame. One engine exists at a time;
-/// game code reaches it through Engine::current() (or the facades such as Time).
-class Engine {
+/// The running game: owns every service and runs the frame, and hands its world the parts the
+/// components reach (World::service). One engine exists at a time; whoever makes it passes it on.
+class Engine : public StoreSource {
 public:
     explicit Engine(const EngineOptions& options = {});
-    ~Engine();
+    ~Engine() override;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
-
-    /// The engine of this run; an engine must exist.
-    static Engine& current();
-    static bool exists();
 
     /// Runs one frame that lasted `realSeconds` (see the steps in engine.cpp).
     void frame(double realSeconds);
@@ -57,8 +55,10 @@ public:
     Content& content() { return *content_; }
     SceneManager& scenes() { return *scenes_; }
     App& app() { return *app_; }
+    /// The drawable size the UI is laid out for; whoever shows the frames sets it.
+    Screen& screen() { return *screen_; }
     /// The progress store, opened on first use in the configured store folder.
-    Store& store();
+    Store& store() override;
     const EngineOptions& options() const { return options_; }
     /// For the end of a run: keeps trying to save what the store could not save yet, for up to
     /// the "saveAtExitSeconds" setting (5 s); false, with a line on stderr, when progress stays
@@ -99,6 +99,7 @@ private:
     std::unique_ptr<Content> content_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<App> app_;
+    std::unique_ptr<Screen> screen_;
     std::unique_ptr<Store> store_;
     FrameRenderer* renderer_ = nullptr;
     Services services_; ///< after the core services: made after them, destroyed before them

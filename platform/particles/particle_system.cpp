@@ -138,7 +138,7 @@ void ParticleSystem::fixedUpdate() {
     }
     if (particles_.empty()) return;
     hits_.clear();
-    PhysicsWorld* physics = collide ? PhysicsWorld::current() : nullptr;
+    PhysicsWorld* physics = collide ? gameObject().world().findService<PhysicsWorld>() : nullptr;
     if (!physics) {
         particles_.step(dt, {0, -gravity, 0}, nullptr, bounce, hits_);
         return;

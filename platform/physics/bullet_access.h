@@ -24,6 +24,6 @@ using BodyWatcher = std::function<void(Rigidbody& body, btRigidBody* now)>;
 int watchBodies(PhysicsWorld& world, BodyWatcher watcher);
 void unwatchBodies(PhysicsWorld& world, int token);
 /// The collider that a Bullet object (and, for a compound, its child `part`) stands for, or nullptr.
-Collider3D* colliderOf(const btCollisionObject* object, int part = -1);
+Collider3D* colliderOf(PhysicsWorld& world, const btCollisionObject* object, int part = -1);
 
 } // namespace bw

@@ -191,9 +191,6 @@ public:
     PhysicsWorld();
     ~PhysicsWorld() override;
 
-    /// The running engine's world, or nullptr when no engine runs.
-    static PhysicsWorld* current();
-
     glm::vec3 gravity() const;
     void setGravity(const glm::vec3& g);
 
@@ -248,13 +245,6 @@ private:
     std::unique_ptr<PhysicsImpl> impl_;
 };
 
-/// Shorthands on the running engine's world.
-namespace Physics {
-bool raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
-             const CastQuery& query = {});
-bool sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
-                const CastQuery& query = {});
-} // namespace Physics
 
 /// Registers the physics components.
 void registerPhysicsTypes();

@@ -199,16 +199,4 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(const glm::vec3& center, floa
     return out;
 }
 
-bool Physics::raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
-                      const CastQuery& query) {
-    PhysicsWorld* w = PhysicsWorld::current();
-    return w && w->raycast(origin, direction, hit, query);
-}
-
-bool Physics::sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
-                         const CastQuery& query) {
-    PhysicsWorld* w = PhysicsWorld::current();
-    return w && w->sphereCast(origin, radius, direction, hit, query);
-}
-
 } // namespace bw

@@ -11,8 +11,9 @@
 namespace bw {
 namespace {
 
-PhysicsImpl* impl() {
-    PhysicsWorld* w = PhysicsWorld::current();
+/// The physics of the world `c` lives in (nullptr in a world without one).
+PhysicsImpl* impl(const Component& c) {
+    PhysicsWorld* w = c.gameObject().world().findService<PhysicsWorld>();
     return w ? &w->impl() : nullptr;
 }
 
@@ -45,7 +46,7 @@ Rigidbody* Collider3D::attachedRigidbody() const {
 }
 
 bool Collider3D::inWorld() const {
-    PhysicsImpl* p = impl();
+    PhysicsImpl* p = impl(*this);
     if (!p || !reg_) return false;
     p->flush();
     auto it = p->regs.find(reg_);
@@ -53,11 +54,11 @@ bool Collider3D::inWorld() const {
 }
 
 void Collider3D::onEnable() {
-    if (PhysicsImpl* p = impl()) p->addCollider(*this);
+    if (PhysicsImpl* p = impl(*this)) p->addCollider(*this);
 }
 
 void Collider3D::onDisable() {
-    if (PhysicsImpl* p = impl()) p->removeCollider(*this);
+    if (PhysicsImpl* p = impl(*this)) p->removeCollider(*this);
 }
 
 bool BoxCollider::describe(ShapeDesc& s, std::string& error) const {
@@ -150,15 +151,15 @@ btRigidBody* builtBody(const Rigidbody& b) {
 } // namespace
 
 void Rigidbody::onEnable() {
-    if (PhysicsImpl* p = impl()) p->addBody(*this);
+    if (PhysicsImpl* p = impl(*this)) p->addBody(*this);
 }
 
 void Rigidbody::onDisable() {
-    if (PhysicsImpl* p = impl()) p->removeBody(*this);
+    if (PhysicsImpl* p = impl(*this)) p->removeBody(*this);
 }
 
 bool Rigidbody::inWorld() const {
-    if (PhysicsImpl* p = impl()) p->flush();
+    if (PhysicsImpl* p = impl(*this)) p->flush();
     return proxy_ != nullptr;
 }
 

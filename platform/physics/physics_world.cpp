@@ -15,8 +15,6 @@
 namespace bw {
 namespace {
 
-PhysicsWorld* g_physics = nullptr;
-
 constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
 constexpr int kStaticMask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
 constexpr int kMovingGroup = btBroadphaseProxy::DefaultFilter;
@@ -801,17 +799,9 @@ void PhysicsImpl::step(float dt) {
 
 // ---- PhysicsWorld -----------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<PhysicsImpl>()) {
-    g_physics = this;
-}
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<PhysicsImpl>()) {}
 
-PhysicsWorld::~PhysicsWorld() {
-    if (g_physics == this) g_physics = nullptr;
-}
-
-PhysicsWorld* PhysicsWorld::current() {
-    return g_physics;
-}
+PhysicsWorld::~PhysicsWorld() = default;
 
 glm::vec3 PhysicsWorld::gravity() const {
     return toGlm(impl_->world.getGravity());
@@ -866,7 +856,7 @@ btDiscreteDynamicsWorld& bulletWorld(PhysicsWorld& world) {
 }
 
 btRigidBody* bulletBody(Rigidbody& body) {
-    PhysicsWorld* w = PhysicsWorld::current();
+    PhysicsWorld* w = body.gameObject().world().findService<PhysicsWorld>();
     if (!w) return nullptr;
     w->impl().flush();
     PhysicsProxy* p = PhysicsImpl::proxyOfBody(body);
@@ -886,10 +876,9 @@ void unwatchBodies(PhysicsWorld& world, int token) {
                list.end());
 }
 
-Collider3D* colliderOf(const btCollisionObject* object, int part) {
-    PhysicsWorld* w = PhysicsWorld::current();
-    if (!w || !object) return nullptr;
-    const ColliderReg* r = w->impl().regOf(object, part);
+Collider3D* colliderOf(PhysicsWorld& world, const btCollisionObject* object, int part) {
+    if (!object) return nullptr;
+    const ColliderReg* r = world.impl().regOf(object, part);
     return r ? r->collider : nullptr;
 }
 

@@ -8,7 +8,7 @@
 namespace bw {
 
 ScreenRay screenRay(const World& world, const glm::vec2& screen) {
-    float w = float(std::max(Screen::width(), 1)), h = float(std::max(Screen::height(), 1));
+    float w = float(Screen::of(world).width()), h = float(Screen::of(world).height());
     View v = makeView(activeCamera(world), w / h);
     // From the near plane to the far plane through the point.
     glm::mat4 inv = glm::inverse(v.projection * v.view);

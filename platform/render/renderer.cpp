@@ -247,7 +247,7 @@ void Renderer::render() {
     const FrameSources& e = sources_;
     if (!e.world || !e.content || !e.app || !e.clock) return;
     if (!aaChosen_) chooseLook();
-    const int w = Screen::width(), h = Screen::height();
+    const int w = Screen::of(*e.world).width(), h = Screen::of(*e.world).height();
     // A window's frame is drawn straight into the window's own buffer where it has depth and
     // stencil: copying a finished frame costs a software rasteriser a full-screen pass. Reading a
     // frame back then draws it again into the renderer's own buffers (see readPixels), which are
@@ -260,7 +260,7 @@ void Renderer::render() {
     const GLuint out = direct_ ? 0 : frameFbo();
     glBindFramebuffer(GL_FRAMEBUFFER, aa_ == AntiAliasing::Off ? out : drawFbo_);
     scene_->draw(*e.world, *e.content, w, h, stats_);
-    if (PhysicsWorld* physics = PhysicsWorld::current(); physics && physics->debugDraw) {
+    if (PhysicsWorld* physics = e.world->findService<PhysicsWorld>(); physics && physics->debugDraw) {
         // The collider drawing goes over the scene and under the UI.
         lineBuffer_.clear();
         physics->debugLines(lineBuffer_);

@@ -37,6 +37,8 @@ public:
     }
 
     GameObject& gameObject() const { return *object_; }
+    /// False for a component made on its own (to read its defaults), which has no object yet.
+    bool onObject() const { return object_ != nullptr; }
     Transform& transform() const { return *transform_; }
     ComponentId id() const;
     const TypeInfo& type() const { return *type_; }

@@ -8,24 +8,28 @@ namespace bw {
 
 class GameObject;
 class Component;
+class World;
 
-/// Resolves handles against the running world (defined in world.cpp).
-GameObject* resolveObject(ObjectId id);
-Component* resolveComponent(ComponentId id);
+namespace detail { // defined in world.cpp
+Component* resolveComponent(const World* world, ComponentId id);
+World* worldOf(const Component* component);
+} // namespace detail
 
-/// A field that names a scene object. Reads as empty once the object is gone; dereferencing an
-/// empty reference is a content error.
+/// A field that names a scene object. It resolves against the world of the object it was given
+/// (set from a pointer, or a world and a handle). Reads as empty once the object is gone;
+/// dereferencing an empty reference is a content error.
 class ObjRef {
 public:
     ObjRef() = default;
     ObjRef(GameObject* object);
-    ObjRef(ObjectId id) : id_(id) {}
+    ObjRef(World& world, ObjectId id) : world_(&world), id_(id) {}
 
-    GameObject* get() const { return resolveObject(id_); }
+    GameObject* get() const;
     GameObject& operator*() const { return need(); }
     GameObject* operator->() const { return &need(); }
     explicit operator bool() const { return get() != nullptr; }
     ObjectId id() const { return id_; }
+    World* world() const { return world_; }
     void reset() { id_ = {}; }
 
 private:
@@ -33,6 +37,7 @@ private:
         if (GameObject* o = get()) return *o;
         throw ContentError("reference is empty", {}, this);
     }
+    World* world_ = nullptr;
     ObjectId id_;
 };
 
@@ -41,15 +46,18 @@ template <class T> class CompRef {
 public:
     CompRef() = default;
     CompRef(T* component) {
-        if (component) id_ = static_cast<Component*>(component)->id();
+        if (!component) return;
+        world_ = detail::worldOf(static_cast<Component*>(component));
+        id_ = static_cast<Component*>(component)->id();
     }
-    CompRef(ComponentId id) : id_(id) {}
+    CompRef(World& world, ComponentId id) : world_(&world), id_(id) {}
 
-    T* get() const { return static_cast<T*>(resolveComponent(id_)); }
+    T* get() const { return static_cast<T*>(detail::resolveComponent(world_, id_)); }
     T& operator*() const { return need(); }
     T* operator->() const { return &need(); }
     explicit operator bool() const { return get() != nullptr; }
     ComponentId id() const { return id_; }
+    World* world() const { return world_; }
     void reset() { id_ = {}; }
 
 private:
@@ -57,6 +65,7 @@ private:
         if (T* c = get()) return *c;
         throw ContentError("reference is empty", {}, this);
     }
+    World* world_ = nullptr;
     ComponentId id_;
 };
 

@@ -1,12 +1,12 @@
 #include "scene/scene_loader.h"
 
 #include "scene/scene_manager.h"
-#include "service/current.h"
+#include "scene/world.h"
 
 namespace bw {
 
 void SceneLoader::Load(const std::string& scene) {
-    Current<SceneManager>::get().load(scene);
+    gameObject().world().service<SceneManager>().load(scene);
 }
 
 void SceneLoader::reflect(TypeBuilder<SceneLoader>& t) {

@@ -30,7 +30,7 @@ bool SceneManager::loadNow(const std::string& name) {
         return false;
     }
     int id = world_.createScene(name, false);
-    auto build = content_.buildScene(name, id);
+    auto build = content_.buildScene(world_, name, id);
     build->step(size_t(-1));
     for (auto& p : build->problems())
         Log::write(p.line());
@@ -58,7 +58,7 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
     cancelAsync(); // a newer background load replaces an older one
     asyncName_ = name;
     asyncScene_ = world_.createScene(name, false);
-    asyncBuild_ = content_.buildScene(name, asyncScene_);
+    asyncBuild_ = content_.buildScene(world_, name, asyncScene_);
     async_ = op;
     budget_ = 0;
     return op;

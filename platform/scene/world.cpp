@@ -10,18 +10,27 @@
 
 namespace bw {
 namespace {
-World* g_current = nullptr;
 const std::vector<Component*> kNoComponents;
 } // namespace
 
-GameObject* resolveObject(ObjectId id) {
-    return g_current ? g_current->get(id) : nullptr;
-}
-Component* resolveComponent(ComponentId id) {
-    return g_current ? g_current->get(id) : nullptr;
+ObjRef::ObjRef(GameObject* object)
+    : world_(object ? &object->world() : nullptr), id_(object ? object->id() : ObjectId{}) {}
+
+GameObject* ObjRef::get() const {
+    return world_ ? world_->get(id_) : nullptr;
 }
 
-ObjRef::ObjRef(GameObject* object) : id_(object ? object->id() : ObjectId{}) {}
+Component* detail::resolveComponent(const World* world, ComponentId id) {
+    return world ? world->get(id) : nullptr;
+}
+
+World* detail::worldOf(const Component* component) {
+    return component ? &component->gameObject().world() : nullptr;
+}
+
+void World::missingService(const std::type_info& type) {
+    throw std::logic_error(std::string("this world has no ") + type.name());
+}
 
 World::World() {
     // Each world's epochs start far from every other's, so a pointer kept with one world's epoch is
@@ -29,18 +38,12 @@ World::World() {
     static std::atomic<uint64_t> worldsMade{0};
     lookupEpoch_ = (worldsMade.fetch_add(1) + 1) << 32;
     scenes_.push_back(Scene{kPersistentScene, "DontDestroyOnLoad", true, {}});
-    g_current = this;
 }
 
 World::~World() {
     // Free everything without lifecycle calls: the run is over.
     for (uint32_t i = 0; i < objects_.size(); ++i)
         objects_[i].reset();
-    if (g_current == this) g_current = nullptr;
-}
-
-World* World::current() {
-    return g_current;
 }
 
 Scene* World::sceneMut(int id) {

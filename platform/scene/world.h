@@ -2,11 +2,14 @@
 #include "scene/component_calls.h"
 #include "scene/object.h"
 #include "scene/slot_pool.h"
+#include "service/service.h"
 
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -35,8 +38,36 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    /// The world the running engine uses (handles resolve against it).
-    static World* current();
+    // ---- what the running game plugs in ----------------------------------------------------
+    // Whoever owns the world (the engine, or a test) hands it the parts its components reach: the
+    // clock, the input, the event system, the audio, the content, the scene manager, the screen...
+    // and the list of plugged-in services. A component asks its own object's world for them, so it
+    // can be built on a bare world with only the parts it uses.
+
+    /// Hands the world one part of type T (nullptr takes it back).
+    template <class T> void provide(T* part) {
+        for (auto& p : parts_)
+            if (p.type == typeid(T)) {
+                p.part = part;
+                return;
+            }
+        parts_.push_back({typeid(T), part});
+    }
+    /// The plugged-in services (physics, downloads, ads) that findService also looks among.
+    void setServices(const Services* services) { services_ = services; }
+    /// The part or plugged-in service of exactly type T, or nullptr when this world has none.
+    template <class T> T* findService() const {
+        for (auto& p : parts_)
+            if (p.type == typeid(T)) return static_cast<T*>(p.part);
+        if constexpr (std::is_base_of_v<Service, T>)
+            if (services_) return services_->find<T>();
+        return nullptr;
+    }
+    /// The same; a world without one throws std::logic_error naming the type.
+    template <class T> T& service() const {
+        if (T* s = findService<T>()) return *s;
+        missingService(typeid(T));
+    }
 
     /// Where this world's components schedule their calls and routines (set by the engine).
     void setCalls(ComponentCalls* calls) { calls_ = calls; }
@@ -189,6 +220,7 @@ private:
     template <void (Component::*Hook)()> void runList(std::vector<Component*>& list, std::string_view op);
     bool visit(GameObject& o, const std::function<bool(GameObject&)>& fn) const;
     Scene* sceneMut(int id);
+    [[noreturn]] static void missingService(const std::type_info& type);
 
     /// Every object by handle; its live generations are what the per-frame walks (tweens) check
     /// handles against.
@@ -213,6 +245,12 @@ private:
     std::vector<std::unique_ptr<GameObject>> unloaded_;
     Component* current_ = nullptr;
     ComponentCalls* calls_ = nullptr;
+    struct Part {
+        std::type_index type;
+        void* part;
+    };
+    std::vector<Part> parts_;
+    const Services* services_ = nullptr;
     const TypeInfo* metered_ = nullptr;
     double meteredSeconds_ = 0;
     std::unordered_set<std::string> faultsReported_; ///< "serial/op" of every fault logged

@@ -4,8 +4,9 @@
 namespace bw {
 
 /// The one instance of T that the running game uses, published by the engine while it runs.
-/// This is how the low layers of the platform reach a part of the running game (the clock of this
-/// frame, the input, the scene manager) without knowing the engine above them.
+/// Only the static facades that have no object to ask use it: `Time` (Clock), `Keyboard` (Input),
+/// `AudioListener`'s pause (Audio) and `Preferences` (StoreSource). Everything else, components
+/// included, reaches the running game through its world (World::service); add nothing here.
 template <class T> class Current {
 public:
     /// The instance, or nullptr when no engine runs.

@@ -246,9 +246,9 @@ void Tweens::resolve(World& world, size_t from) {
 }
 
 void Tweens::update(double gameSeconds, double realSeconds) {
-    World* world = World::current();
+    World* world = &world_;
     // What was looked up for the running tweens holds while nothing was freed or removed since.
-    const bool recheck = !world || world->lookupEpoch() != resolvedEpoch_;
+    const bool recheck = world->lookupEpoch() != resolvedEpoch_;
     const size_t running = recheck ? 0 : live_.size();
     // Tweens added from now on (by callbacks) wait in added_ for the next update.
     std::vector<Data> fresh;
@@ -264,7 +264,6 @@ void Tweens::update(double gameSeconds, double realSeconds) {
         for (auto& x : freshExtra)
             liveExtra_.push_back(std::move(x));
     }
-    if (!world) return;
     resolve(*world, running);
     resolvedEpoch_ = world->lookupEpoch();
     // Nothing below changes the size of live_ (new tweens wait in added_), so its records stay put.

@@ -122,6 +122,9 @@ private:
 /// target object goes, the tween ends quietly, without its callbacks.
 class Tweens {
 public:
+    /// The tweens of the objects of `world`.
+    explicit Tweens(World& world) : world_(world) {}
+
     /// Easing of tweens that name none (OutQuad unless the settings name another).
     Ease defaultEase = Ease::OutQuad;
 
@@ -148,6 +151,7 @@ public:
     size_t count() const { return live_.size() + added_.size(); }
 
 private:
+    World& world_;
     friend class Tween;
     using Data = TweenData;
     Tween add(GameObject& target, TweenProperty p, const glm::vec3& to, double duration);

@@ -29,7 +29,8 @@ bool onScreen(GameObject& o) {
     auto* r = o.getComponent<RectTransform>();
     if (!r) return true;
     glm::vec2 c = r->screenCentre();
-    return c.x >= 0 && c.y >= 0 && c.x <= float(Screen::width()) && c.y <= float(Screen::height());
+    const Screen& screen = Screen::of(o.world());
+    return c.x >= 0 && c.y >= 0 && c.x <= float(screen.width()) && c.y <= float(screen.height());
 }
 } // namespace
 
@@ -86,7 +87,7 @@ void KeyNavigation::move(int step) {
 
 void KeyNavigation::press(GameObject& control) {
     if (auto* s = control.getComponent<Slider>(); s && !control.getComponent<Button>()) return;
-    EventSystem& events = Current<EventSystem>::get();
+    EventSystem& events = gameObject().world().service<EventSystem>();
     ObjectId id = control.id();
     events.send(control, EvPointerDown);
     // A handler may take the control away; what is gone gets nothing more.
@@ -97,7 +98,7 @@ void KeyNavigation::press(GameObject& control) {
 void KeyNavigation::update() {
     // The keys of the frame this panel came up in belong to the panel that brought it up.
     if (Time::frameCount() <= shownFrame_ || !onTop()) return;
-    Input& in = Current<Input>::get();
+    Input& in = gameObject().world().service<Input>();
     GameObject* current = focused();
     if (current && !takesInput(*current)) current = nullptr;
     if (!current && keyboardMode) {

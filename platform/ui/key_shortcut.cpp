@@ -26,10 +26,10 @@ void KeyShortcut::update() {
         release();
         return;
     }
-    Input& in = Current<Input>::get();
+    Input& in = gameObject().world().service<Input>();
     auto down = [&](int c) { return c >= 0 && in.getKeyDown(c); };
     auto heldNow = [&](int c) { return c >= 0 && in.getKey(c); };
-    EventSystem& events = Current<EventSystem>::get();
+    EventSystem& events = gameObject().world().service<EventSystem>();
     if (hold) {
         bool now = heldNow(code_) || heldNow(alternate_);
         if (now && !held_) events.send(gameObject(), EvPointerDown);
@@ -47,7 +47,7 @@ void KeyShortcut::update() {
 void KeyShortcut::release() {
     if (!held_) return;
     held_ = false;
-    Current<EventSystem>::get().send(gameObject(), EvPointerUp);
+    gameObject().world().service<EventSystem>().send(gameObject(), EvPointerUp);
 }
 
 void KeyShortcut::onDisable() {

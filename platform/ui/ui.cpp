@@ -7,8 +7,6 @@
 
 namespace bw {
 namespace {
-int g_screenW = 1920, g_screenH = 1080;
-
 bool groupsAllowInteraction(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
         if (auto* g = p->getComponent<CanvasGroup>(); g && g->isActiveAndEnabled() && !g->interactable)
@@ -17,15 +15,15 @@ bool groupsAllowInteraction(const GameObject& o) {
 }
 } // namespace
 
-int Screen::width() {
-    return g_screenW;
-}
-int Screen::height() {
-    return g_screenH;
-}
 void Screen::setSize(int w, int h) {
-    g_screenW = std::max(1, w);
-    g_screenH = std::max(1, h);
+    width_ = std::max(1, w);
+    height_ = std::max(1, h);
+}
+
+const Screen& Screen::of(const World& world) {
+    static const Screen headless;
+    const Screen* s = world.findService<Screen>();
+    return s ? *s : headless;
 }
 
 // ---- RectTransform --------------------------------------------------------------------------------
@@ -127,13 +125,14 @@ void Canvas::fitToScreen() {
     // (a panel that lives on a persistent manager) is a root too.
     for (GameObject* p = o.parent(); p; p = p->parent())
         if (p->getComponent<Canvas>()) return;
-    float scale = float(Screen::height()) / kReferenceHeight;
-    o.transform().setPosition({Screen::width() * 0.5f, Screen::height() * 0.5f, 0});
+    const Screen& screen = Screen::of(o.world());
+    float scale = float(screen.height()) / kReferenceHeight;
+    o.transform().setPosition({screen.width() * 0.5f, screen.height() * 0.5f, 0});
     o.transform().setRotation(glm::quat(1, 0, 0, 0));
     o.transform().setLocalScale({scale, scale, 1});
     auto* r = o.getComponent<RectTransform>();
     if (!r) return;
-    glm::vec2 size{Screen::width() / scale, kReferenceHeight};
+    glm::vec2 size{screen.width() / scale, kReferenceHeight};
     if (r->size == size) return;
     // A narrower or wider screen: what is anchored to an edge keeps its distance from that edge.
     std::vector<std::pair<RectTransform*, glm::vec2>> anchored;

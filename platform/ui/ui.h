@@ -10,11 +10,19 @@
 
 namespace bw {
 
-/// The drawable size the UI is laid out for (headless: 1920 x 1080).
-struct Screen {
-    static int width();
-    static int height();
-    static void setSize(int width, int height);
+/// The drawable size the UI is laid out for (headless: 1920 x 1080). The engine owns one and hands
+/// it to its world; whoever shows the frames sets its size.
+class Screen {
+public:
+    int width() const { return width_; }
+    int height() const { return height_; }
+    /// Sizes below one pixel count as one.
+    void setSize(int width, int height);
+    /// The screen of `world`; a world that was given none is laid out for the headless size.
+    static const Screen& of(const World& world);
+
+private:
+    int width_ = 1920, height_ = 1080;
 };
 
 /// The UI's reference canvas: layouts are made for 1920 x 1080 and scaled to the window by height.

@@ -44,7 +44,7 @@ void CarController::build(btRigidBody& body) {
         bool isFront = front - back > 0.1f && p.z > (front + back) / 2;
         specs.push_back({p, wheelRadius, isFront, true});
     }
-    cart_ = std::make_unique<RaycastCart>(bulletWorld(*PhysicsWorld::current()), body, specs, tuning());
+    cart_ = std::make_unique<RaycastCart>(bulletWorld(gameObject().world().service<PhysicsWorld>()), body, specs, tuning());
     built_ = &body;
 }
 

@@ -169,7 +169,7 @@ bool Window::pollEvents(Input* input) {
             }
             if (e.key.keysym.sym == SDLK_F3) {
                 // The collider drawing, for whoever builds a level.
-                if (PhysicsWorld* physics = PhysicsWorld::current()) physics->debugDraw = !physics->debugDraw;
+                if (physics) physics->debugDraw = !physics->debugDraw;
                 break;
             }
             int code = keyCodeFromSdl(e.key.keysym.sym);

@@ -11,6 +11,7 @@ struct SDL_Window;
 namespace bw {
 
 class Input;
+class PhysicsWorld;
 
 /// How the game window opens.
 struct WindowOptions {
@@ -49,6 +50,8 @@ public:
 
     /// Called when the window gains (true) or loses (false) the keyboard focus, so sound can pause.
     std::function<void(bool focused)> onFocusChanged;
+    /// The physics whose collider drawing F3 switches on and off (nullptr: F3 does nothing).
+    PhysicsWorld* physics = nullptr;
 
 private:
     Window() = default;

@@ -144,7 +144,7 @@ TEST(DeviceAudio, OpensOnTheDummyDriverOrRunsSilentWithOneLogLine) {
         setenv("SDL_AUDIODRIVER", c.driver, 1);
         Engine engine;
         Log::clearTrace();
-        std::unique_ptr<Audio> audio = openDeviceAudio();
+        std::unique_ptr<Audio> audio = openDeviceAudio(engine.content());
         EXPECT_EQ(bwtest::logCountStartingWith("No audio device: the game runs silent"), audio ? 0 : 1);
         if (!c.mayOpen) {
             EXPECT_EQ(audio, nullptr);

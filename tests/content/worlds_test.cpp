@@ -14,7 +14,7 @@ namespace bw {
 namespace {
 
 GameObject* spawnTemplate(Engine& e, const std::string& name) {
-    return e.content().instantiate(name, glm::vec3(0), glm::quat(1, 0, 0, 0));
+    return e.content().instantiate(e.world(), name, glm::vec3(0), glm::quat(1, 0, 0, 0));
 }
 
 struct Expect {

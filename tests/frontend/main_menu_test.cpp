@@ -35,11 +35,11 @@ TEST(MainMenu, StoreButtonsOpenTheSdkLinksAndEveryButtonClicks) {
     };
     // Each link waits for a grown-up's answer; a wrong one opens nothing.
     click("/Canvas/MainMenu/btnMoreFun");
-    EXPECT_TRUE(bwtest::answerParentGate(false));
+    EXPECT_TRUE(bwtest::answerParentGate(w, false));
     EXPECT_TRUE(t.engine.app().openedUrls().empty());
-    EXPECT_TRUE(bwtest::answerParentGate());
+    EXPECT_TRUE(bwtest::answerParentGate(w));
     click("/Canvas/MainMenu/btnRate");
-    EXPECT_TRUE(bwtest::answerParentGate());
+    EXPECT_TRUE(bwtest::answerParentGate(w));
     const std::vector<std::string> expected = {"https://example.org/more-games",
                                                "https://play.google.com/store/apps/details?id=" +
                                                    t.engine.app().bundleIdentifier()};

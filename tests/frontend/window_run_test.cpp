@@ -30,11 +30,11 @@ struct WindowedGame {
         shown.present = true;
         renderer = Renderer::create(shown, why);
         if (!renderer) return false;
-        Screen::setSize(window->drawableSize().x, window->drawableSize().y);
         EngineOptions o = bwtest::testOptions();
         o.storeDir = store.path().string();
         o.headless = false;
         engine = std::make_unique<Engine>(o);
+        engine->screen().setSize(window->drawableSize().x, window->drawableSize().y);
         engine->setRenderer(renderer.get());
         return true;
     }
@@ -44,7 +44,7 @@ struct WindowedGame {
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             window->pollEvents(&engine->input());
-            Screen::setSize(window->drawableSize().x, window->drawableSize().y);
+            engine->screen().setSize(window->drawableSize().x, window->drawableSize().y);
             engine->frame(1.0 / 60.0);
             window->swap();
         }

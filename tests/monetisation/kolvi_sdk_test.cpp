@@ -12,7 +12,7 @@ namespace {
 // Asks for the SDK from its own creation call, which runs before the SDK's on the same object.
 struct AsksFirst : Component {
     KolviSdk* found = nullptr;
-    void awake() override { found = KolviSdk::Instance(); }
+    void awake() override { found = KolviSdk::Instance(gameObject().world()); }
 };
 
 KolviSdk& sdkObject(bwtest::TestEngine& t, const std::string& moreFun, AsksFirst** asker = nullptr) {
@@ -34,7 +34,7 @@ TEST(KolviSdk, EachEngineRegistersItsOwnSdk) {
         SCOPED_TRACE(moreFun);
         bwtest::TestEngine t;
         KolviSdk& sdk = sdkObject(t, moreFun);
-        EXPECT_EQ(KolviSdk::Instance(), &sdk);
+        EXPECT_EQ(KolviSdk::Instance(t.engine.world()), &sdk);
         EXPECT_EQ(sdk.MoreFunURL(), moreFun);
         EXPECT_EQ(sdk.gameObject().sceneId(), World::kPersistentScene);
     }
@@ -54,7 +54,7 @@ TEST(KolviSdk, FoundBeforeItsCreationCallItIsReadyAtOnce) {
     AsksFirst* asker = nullptr;
     KolviSdk& sdk = sdkObject(t, "https://example.org/more", &asker);
     EXPECT_EQ(asker->found, &sdk);
-    EXPECT_EQ(KolviSdk::Instance(), &sdk);
+    EXPECT_EQ(KolviSdk::Instance(t.engine.world()), &sdk);
     EXPECT_EQ(sdk.MoreFunURL(), "https://example.org/more");
     EXPECT_EQ(sdk.RateUsURL(), t.engine.app().storePage() + t.engine.app().bundleIdentifier());
     EXPECT_EQ(sdk.gameObject().sceneId(), World::kPersistentScene);
@@ -70,7 +70,7 @@ TEST(KolviSdk, NothingIsRequestedBeforeTheFirstStartQuestions) {
     sdk.adSequences.push_back({0, {AdNetwork::ADMOBINTERSTITIAL, AdNetwork::ADMOBREWARDEDVIDEO}});
     sdk.adSequences.back().skipFirst = false;
     t.engine.world().activate(o);
-    MobileAds& ads = MobileAds::current();
+    MobileAds& ads = t.engine.service<MobileAds>();
     auto requested = [&] {
         int n = 0;
         for (AdFormat f : {AdFormat::Banner, AdFormat::Native, AdFormat::Interstitial, AdFormat::Rewarded})

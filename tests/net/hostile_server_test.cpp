@@ -176,7 +176,7 @@ TEST(HostileServer, EachCaseEndsWithOneLineAndTheGameRunsOn) {
                     ASSERT_NE(panel, nullptr);
                     panel->showKolviAds();
                     panel->goPromoGame();
-                    EXPECT_TRUE(bwtest::answerParentGate());
+                    EXPECT_TRUE(bwtest::answerParentGate(game.engine->world()));
                 }
             }
             game.frames(60); // nothing retries on its own: still the one line a second later

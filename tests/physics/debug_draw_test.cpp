@@ -43,6 +43,7 @@ TEST(PhysicsDebugDraw, F3SwitchesItAndEachKindHasItsColour) {
     std::string why;
     std::unique_ptr<Window> window = Window::open({320, 180, "bw_tests", true, false}, why);
     if (!window) GTEST_SKIP() << "no window can be opened here: " << why;
+    window->physics = &physics;
     window->pollEvents(nullptr);
     SDL_Event f3{};
     f3.type = SDL_KEYDOWN;

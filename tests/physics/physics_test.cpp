@@ -642,7 +642,7 @@ TEST_F(Physics3D, TheScreenRayFindsWhatThePointerIsOn) {
     GameObject& right = box("Right", {3, 0, 10});
     live(left);
     live(right);
-    float w = float(Screen::width()), h = float(Screen::height());
+    float w = float(Screen::of(world).width()), h = float(Screen::of(world).height());
     RaycastHit hit;
     EXPECT_FALSE(pointerRaycast(physics, world, {w / 2, h / 2}, hit)) << "between the two";
     // Three units right of the axis at ten away: tan = 0.3 of the half-height's 30 degrees.

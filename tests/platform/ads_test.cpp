@@ -94,6 +94,7 @@ struct AdsEngine {
 TEST(AdMobWrapper, RequestsShowsAndEvents) {
     AdsEngine e(R"({"adNetwork": {"loadSeconds": 0.5, "fill": {"interstitial": [true, false]}}})");
     AdMob ad;
+    ad.attach(e.t->engine.world());
     // Nothing exists yet: showing and hiding do nothing.
     ad.HideAdmobNative();
     ad.ShowAdmobBanner();
@@ -123,6 +124,7 @@ TEST(AdMobWrapper, DevelopmentBuildsUseTheSampleUnits) {
     for (bool dev : {false, true}) {
         AdsEngine e(std::string(R"({"developmentBuild": )") + (dev ? "true" : "false") + "}");
         AdMob ad;
+        ad.attach(e.t->engine.world());
         ad.RequestBanner("ca-app-pub-1/10", AdSize::banner(), AdPosition::Top);
         ad.RequestHouseInterstitial("ca-app-pub-1/11");
         ad.RequestNativeExpressAdView("ca-app-pub-1/12", AdPosition::Center);
@@ -136,6 +138,7 @@ TEST(AdMobWrapper, DevelopmentBuildsUseTheSampleUnits) {
 TEST(AdMobWrapper, TheNativeViewHidesItselfOnLoadWhenAsked) {
     AdsEngine e("{}");
     AdMob ad;
+    ad.attach(e.t->engine.world());
     ad.hideNative = true;
     ad.RequestNativeExpressAdView("n", AdPosition::Bottom);
     EXPECT_TRUE(ad.nativeExpressAdView->shown());
@@ -194,13 +197,13 @@ TEST(NativeTemplateAd, ShowsItsTemplatesOnceAndCountsClicks) {
     EXPECT_GT(raw.textureWidth, 0);
     // Each click waits for a grown-up: Back clicks nothing, a right answer clicks once.
     native.AdClicked();
-    bwtest::answerParentGate(false);
-    ParentGate::live()->Back();
+    bwtest::answerParentGate(e.t->engine.world(), false);
+    ParentGate::live(e.t->engine.world())->Back();
     EXPECT_EQ(native.customNativeTemplateAd->clicks(), 0);
     native.AdClicked();
-    EXPECT_TRUE(bwtest::answerParentGate());
+    EXPECT_TRUE(bwtest::answerParentGate(e.t->engine.world()));
     native.AdClicked();
-    EXPECT_TRUE(bwtest::answerParentGate());
+    EXPECT_TRUE(bwtest::answerParentGate(e.t->engine.world()));
     EXPECT_EQ(native.customNativeTemplateAd->clicks(), 2);
     EXPECT_EQ(native.customNativeTemplateAd->impressions(), 2);
     EXPECT_EQ(bwtest::logCount("Clicking on native MainImage"), 2);
@@ -241,9 +244,11 @@ TEST(PromoIcon, ReadsTheFeedOfItsPlatform) {
     for (auto& c : cases) {
         AdsEngine e(std::string(R"({"promotionServer": "http://127.0.0.1:9", "platform": ")") + c.platform +
                     "\"}");
-        PromoIcon2 icon;
+        bw::GameObject& o = e.t->engine.world().create("Icon", nullptr, e.t->scene);
+        PromoIcon2& icon = o.addComponent<PromoIcon2>();
+        e.t->engine.world().activate(o); // its creation call fills in the feeds content left out
         EXPECT_EQ(
-            feedUrlFor(icon.crossPromoXMLUrlAndroid, icon.crossPromoXMLUrlIOS, icon.crossPromoXMLUrlWeb),
+            feedUrlFor(e.t->engine.app(), icon.crossPromoXMLUrlAndroid, icon.crossPromoXMLUrlIOS, icon.crossPromoXMLUrlWeb),
             std::string("http://127.0.0.1:9") + c.path)
             << c.platform;
     }
@@ -252,7 +257,7 @@ TEST(PromoIcon, ReadsTheFeedOfItsPlatform) {
 TEST(KolviServerAds, TheFirstSwitchOfARunStaysAndLaterCopiesGo) {
     AdsEngine e("{}");
     bw::World& w = e.t->engine.world();
-    EXPECT_EQ(KolviServerAds::Instance(), nullptr);
+    EXPECT_EQ(KolviServerAds::Instance(w), nullptr);
     bw::GameObject& first = w.create("Switch", nullptr, e.t->scene);
     auto& kept = first.addComponent<KolviServerAds>();
     w.activate(first);
@@ -260,7 +265,7 @@ TEST(KolviServerAds, TheFirstSwitchOfARunStaysAndLaterCopiesGo) {
     second.addComponent<KolviServerAds>();
     w.activate(second);
     e.t->frames(1);
-    EXPECT_EQ(KolviServerAds::Instance(), &kept);
+    EXPECT_EQ(KolviServerAds::Instance(w), &kept);
     EXPECT_EQ(first.sceneId(), bw::World::kPersistentScene);
     EXPECT_EQ(w.componentsOfType(bw::Registry::global().of<KolviServerAds>()).size(), 1u);
 }

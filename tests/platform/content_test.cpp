@@ -348,7 +348,7 @@ TEST(ContentCheck, KeptPlansBuildTheSameEachTimeAndAnUnreadFileIsTriedAgain) {
             EXPECT_EQ(engine.world().findByPath("/Other"), nullptr);
         }
         Log::clearTrace();
-        EXPECT_NE(engine.content().instantiate("kid", {}, glm::quat(1, 0, 0, 0)), nullptr);
+        EXPECT_NE(engine.content().instantiate(engine.world(), "kid", {}, glm::quat(1, 0, 0, 0)), nullptr);
         EXPECT_EQ(bwtest::logCount("content error: templates/kid.json: /Kid: Probe.typo: unknown field"), 1);
         f.write("templates/broken.json", R"({"name": "Mended"})");
         Log::clearTrace();

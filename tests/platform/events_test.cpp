@@ -27,7 +27,7 @@ struct Recorder : Component {
     void onEndDrag(const PointerEvent&) override { note("end"); }
     void onDrop(const PointerEvent& e) override {
         note("drop");
-        if (offOnDrop) resolveObject(e.dragged)->setActive(false);
+        if (offOnDrop) gameObject().world().get(e.dragged)->setActive(false);
     }
 };
 

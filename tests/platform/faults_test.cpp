@@ -30,9 +30,9 @@ public:
         if (point == "routine") startRoutine(afterAFrame());
         if (point == "routine condition") startRoutine(untilItThrows());
         if (point == "tween onUpdate")
-            Engine::current().tweens().localMoveX(gameObject(), 1, 0.1).onUpdate([this] { boom(); });
+            gameObject().world().service<Tweens>().localMoveX(gameObject(), 1, 0.1).onUpdate([this] { boom(); });
         if (point == "tween onComplete")
-            Engine::current().tweens().localMoveX(gameObject(), 1, 0.05).onComplete([this] { boom(); });
+            gameObject().world().service<Tweens>().localMoveX(gameObject(), 1, 0.05).onComplete([this] { boom(); });
     }
     void fixedUpdate() override { at("fixedUpdate"); }
     void update() override { at("update"); }

@@ -75,13 +75,13 @@ TEST(Scene, TagsTemplatesAndTheActiveComponentOfAType) {
     EXPECT_EQ(w.findWithTag("Interact"), &b) << "only active objects count";
     EXPECT_EQ(w.findObjectOfType<bwtest::Probe>(), b.getComponent<bwtest::Probe>());
 
-    GameObject* copy = t.engine.content().instantiate("ui_button", {3, 4, 5}, quatFromEuler({0, 45, 0}));
+    GameObject* copy = t.engine.content().instantiate(t.engine.world(), "ui_button", {3, 4, 5}, quatFromEuler({0, 45, 0}));
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->live());
     EXPECT_TRUE(near(copy->transform().position(), {3, 4, 5}));
     EXPECT_EQ(copy->childCount(), 1u);
     EXPECT_EQ(copy->child(0)->name(), "Label");
-    EXPECT_EQ(t.engine.content().instantiate("no_such_template", {}, {}), nullptr);
+    EXPECT_EQ(t.engine.content().instantiate(t.engine.world(), "no_such_template", {}, {}), nullptr);
 }
 
 TEST(App, LinksFromOutsideOpenOnlyWhenSafe) {

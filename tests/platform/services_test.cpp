@@ -12,6 +12,13 @@ using bwtest::indexOf;
 
 namespace {
 
+/// Lives in the world: while one exists, the world's objects are not freed yet.
+struct WorldUp : Component {
+    static inline int count = 0;
+    WorldUp() { ++count; }
+    ~WorldUp() override { --count; }
+};
+
 /// Notes each hook into the shared event list as "name:hook".
 struct Recorder : Service {
     std::string name;
@@ -19,7 +26,7 @@ struct Recorder : Service {
     bool inFlight = false;
     double waited = 0;
     Recorder(std::string n, std::vector<std::string>* g) : name(std::move(n)), gone(g) {}
-    ~Recorder() override { gone->push_back(name + (World::current() ? " (world alive)" : "")); }
+    ~Recorder() override { gone->push_back(name + (WorldUp::count ? " (world alive)" : "")); }
     void beginFrame(const FrameTimes& t) override {
         events().push_back(name + ":begin " + std::to_string(t.deltaTime));
     }
@@ -39,6 +46,8 @@ TEST(Services, AreSteppedAtTheirPlacesOfTheFrameInTheOrderAdded) {
     std::vector<std::string> gone;
     {
         bwtest::TestEngine t;
+        bwtest::registerOnce<WorldUp>("ServicesTestWorldUp");
+        t.engine.world().spawn("up").addComponent<WorldUp>();
         Recorder& a = t.engine.services().add<Recorder>("a", &gone);
         t.engine.services().add<Other>("b", &gone);
         EXPECT_EQ(&t.engine.service<Recorder>(), &a);

@@ -27,7 +27,7 @@ TEST(UiLayout, EdgesAndCentreHoldAcrossWindowSizes) {
         int w, h;
     } sizes[] = {{1920, 1080}, {1280, 720}, {1024, 768}, {2560, 1080}, {1920, 1080}};
     for (Size s : sizes) {
-        Screen::setSize(s.w, s.h);
+        t.engine.screen().setSize(s.w, s.h);
         t.frames(1);
         float scale = s.h / 1080.0f;
         glm::vec2 c = corner.screenCentre();
@@ -37,5 +37,5 @@ TEST(UiLayout, EdgesAndCentreHoldAcrossWindowSizes) {
         EXPECT_NEAR(m.x, s.w / 2.0f, 0.5f);
         EXPECT_NEAR(m.y, s.h / 2.0f - 200 * scale, 0.5f);
     }
-    Screen::setSize(1920, 1080);
+    t.engine.screen().setSize(1920, 1080);
 }

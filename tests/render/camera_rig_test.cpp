@@ -134,7 +134,7 @@ TEST(CameraRig, ChasingRigLooksOverAWallBehindTheTargetAndStaysAboveTheGround) {
         glm::vec3 toTarget = f.target->transform().position() + glm::vec3(0, 1, 0) - at;
         CastQuery q;
         q.maxDistance = glm::length(toTarget) - 0.6f;
-        EXPECT_FALSE(PhysicsWorld::current()->raycast(at, glm::normalize(toTarget), hit, q))
+        EXPECT_FALSE(f.t.engine.service<PhysicsWorld>().raycast(at, glm::normalize(toTarget), hit, q))
             << "the wall hides the target from " << at.x << ", " << at.y << ", " << at.z;
         EXPECT_GE(at.y, 1.0f);
     }

@@ -25,7 +25,6 @@ void RenderTest::TearDown() {
     t.reset();
     renderer.reset();
     context.reset();
-    bw::Screen::setSize(1920, 1080);
 }
 
 bw::GameObject& RenderTest::make(const std::string& name, bw::GameObject* parent) {
@@ -49,7 +48,7 @@ bw::GameObject& RenderTest::panel(bw::GameObject& parent, const std::string& nam
 }
 
 void RenderTest::draw(int width, int height) {
-    bw::Screen::setSize(width, height);
+    t->engine.screen().setSize(width, height);
     t->frames(1);
 }
 

@@ -41,13 +41,13 @@ TEST(Screenshot, HeadlessHookWritesTheFrameTopRowFirst) {
     t.frames(1);
 
     std::string file = testing::TempDir() + "bulwark_screenshot_test.png";
-    auto shoot = offscreenScreenshots();
+    auto shoot = offscreenScreenshots(t.engine);
     ASSERT_TRUE(shoot(file));
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels = stbi_load(file.c_str(), &width, &height, &channels, 3);
     ASSERT_TRUE(pixels);
-    EXPECT_EQ(width, Screen::width());
-    EXPECT_EQ(height, Screen::height());
+    EXPECT_EQ(width, t.engine.screen().width());
+    EXPECT_EQ(height, t.engine.screen().height());
     auto px = [&](int x, int y) {
         const unsigned char* p = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
         return std::array<int, 3>{p[0], p[1], p[2]};
