@@ -62,7 +62,7 @@ TEST(SimulatedAdvert, TheCloseButtonLiesOverNoGameControl) {
     bwtest::TestEngine t;
     t.engine.scenes().loadNow("GamePlay");
     t.frames(1);
-    InterstitialAd ad("ca-app-pub-1/1");
+    InterstitialAd ad(t.engine.service<MobileAds>(), "ca-app-pub-1/1");
     showLoaded(t, ad);
     GameObject* close = t.engine.world().findByPath("/AdNetwork/Interstitial/Close");
     GameObject* canvas = t.engine.world().findByPath("/Canvas");
@@ -76,14 +76,13 @@ TEST(SimulatedAdvert, TheCloseButtonLiesOverNoGameControl) {
     } sizes[] = {{1280, 720}, {1024, 768}, {2560, 1080}, {800, 800}};
     for (Size s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
-        Screen::setSize(s.w, s.h);
+        t.engine.screen().setSize(s.w, s.h);
         t.frames(1);
         Box x = onScreen(*close->getComponent<RectTransform>());
         EXPECT_TRUE(x.min.x >= 0 && x.min.y >= 0 && x.max.x <= s.w && x.max.y <= s.h) << "on the screen";
         for (const GameObject* c : controls)
             EXPECT_FALSE(x.overlaps(onScreen(*c->getComponent<RectTransform>()))) << c->path();
     }
-    Screen::setSize(1920, 1080);
 }
 
 // While a full-screen advert is up the game's sound holds with its time, as on a phone, so a
@@ -95,7 +94,7 @@ TEST(SimulatedAdvert, TheGamesSoundHoldsWhileItIsUp) {
         bwtest::TestEngine t;
         Audio& audio = t.engine.audio();
         audio.setPaused(gamePaused);
-        InterstitialAd ad("ca-app-pub-1/1");
+        InterstitialAd ad(t.engine.service<MobileAds>(), "ca-app-pub-1/1");
         showLoaded(t, ad);
         EXPECT_TRUE(audio.voicesHeld());
         audio.setPaused(gamePaused); // what a scene starting under the advert does
