@@ -1,4 +1,5 @@
 #pragma once
+#include "scene/component.h"
 #include "scene/content_error.h"
 #include "scene/handle.h"
 
@@ -7,7 +8,6 @@
 namespace bw {
 
 class GameObject;
-class Component;
 
 /// Resolves handles against the running world (defined in world.cpp).
 GameObject* resolveObject(ObjectId id);
