@@ -1,9 +1,9 @@
 #include "core/loading.h"
 
+#include "clock/clock.h"
 #include "engine/engine.h"
 #include "monetisation/kolvi_sdk.h"
 #include "scene/object.h"
-#include "time/clock.h"
 #include "tween/tweens.h"
 
 namespace bw {

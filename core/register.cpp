@@ -1,6 +1,5 @@
 #include "core/register.h"
 
-#include "content/registry.h"
 #include "core/celebration.h"
 #include "core/game_manager.h"
 #include "core/game_sounds.h"
@@ -9,6 +8,7 @@
 #include "core/mission_ai.h"
 #include "core/progress_bar.h"
 #include "core/sound_switch.h"
+#include "scene/registry.h"
 
 namespace bw {
 

@@ -1,14 +1,14 @@
 #include "frontend/main_menu.h"
 
 #include "app/app.h"
+#include "clock/clock.h"
 #include "engine/engine.h"
 #include "frontend/content_refs.h"
 #include "frontend/level_selection.h"
 #include "monetisation/kolvi_sdk.h"
 #include "monetisation/parent_gate.h"
 #include "scene/object.h"
-#include "scene/scene_manager.h"
-#include "time/clock.h"
+#include "scene_loading/scene_manager.h"
 #include "tween/tweens.h"
 
 namespace bw {

@@ -2,11 +2,11 @@
 
 #include "app/app.h"
 #include "app/log.h"
+#include "clock/clock.h"
 #include "engine/engine.h"
 #include "input/input.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/clock.h"
 
 namespace bw {
 

@@ -1,8 +1,8 @@
 #include "missions/scenery.h"
 
+#include "clock/clock.h"
 #include "engine/engine.h"
 #include "scene/object.h"
-#include "time/clock.h"
 #include "tween/tweens.h"
 
 namespace bw {

@@ -1,8 +1,8 @@
 #pragma once
 #include "ads/ads.h"
-#include "content/registry.h"
 #include "monetisation/ad_mob.h"
 #include "scene/component.h"
+#include "scene/registry.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,12 @@
 #include "monetisation/parent_gate.h"
 
 #include "app/app.h"
+#include "app/current.h"
 #include "app/log.h"
 #include "content/content.h"
 #include "engine/engine.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "service/current.h"
 #include "ui/event_system.h"
 #include "ui/ui.h"
 

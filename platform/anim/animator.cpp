@@ -1,9 +1,9 @@
 #include "anim/animator.h"
 
+#include "app/current.h"
+#include "clock/clock.h"
 #include "content/content.h"
 #include "scene/object.h"
-#include "service/current.h"
-#include "time/clock.h"
 #include "ui/ui.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "audio/audio.h"
 
-#include "service/current.h"
-#include "time/clock.h"
+#include "app/current.h"
+#include "clock/clock.h"
 
 namespace bw {
 

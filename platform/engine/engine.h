@@ -1,7 +1,7 @@
 #pragma once
+#include "clock/clock.h"
 #include "render/frame_renderer.h"
 #include "service/service.h"
-#include "time/clock.h"
 
 #include <memory>
 #include <string>

@@ -9,9 +9,9 @@
 // Each fixed step: kinematic bodies and moved colliders take their transforms' poses, the world
 // steps, dynamic bodies are written back to their transforms, then every trigger contact that began
 // in the step is delivered, to the components of both sides, each told the other side's collider.
-#include "content/registry.h"
+#include "geometry/components.h"
 #include "physics/collider.h"
-#include "render/components.h"
+#include "scene/registry.h"
 #include "service/service.h"
 
 #include <cstdint>

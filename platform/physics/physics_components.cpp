@@ -2,9 +2,9 @@
 
 #include "character/character_controller.h"
 
+#include "clock/clock.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/clock.h"
 
 #include <cmath>
 

@@ -116,7 +116,7 @@ private:
 
 } // namespace bw
 
-#include "content/registry.h"
+#include "scene/registry.h"
 
 template <class T> const bw::TypeInfo& bw::GameObject::typeOf() {
     return bw::Registry::global().of<T>();
