@@ -4,6 +4,7 @@
 #include "anim/animator.h"
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
+#include "character/character_controller.h"
 #include "geometry/components.h"
 #include "particles/particle_system.h"
 #include "physics/physics.h"
@@ -60,6 +61,7 @@ void registerPlatformTypes() {
     r.add<Animator>("Animator");
     r.add<ClipPlayer>("ClipPlayer");
     registerPhysicsTypes();
+    r.add<CharacterController>("CharacterController").check = checkCollider;
     registerPhysics2DTypes(r);
     r.add<ParticleSystem>("ParticleSystem");
 }

@@ -256,7 +256,10 @@ bool sphereCast(const glm::vec3& origin, float radius, const glm::vec3& directio
                 const CastQuery& query = {});
 } // namespace Physics
 
-/// Registers the physics components.
+/// Registers the physics components (the engine registers the character mover, a collider too, right after them).
 void registerPhysicsTypes();
+/// The content checker's test of a collider, of any shape: what is wrong with the shape its fields
+/// describe, or nothing.
+std::string checkCollider(const Component& c);
 
 } // namespace bw
