@@ -8,6 +8,7 @@
 namespace bw {
 
 class GameObject;
+class Component;
 
 /// Resolves handles against the running world (defined in world.cpp).
 GameObject* resolveObject(ObjectId id);
