@@ -5,8 +5,8 @@
 #include "core/progress_bar.h"
 #include "engine/engine.h"
 #include "scene/object.h"
-#include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 #include "ui/event_system.h"
 

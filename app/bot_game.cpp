@@ -7,8 +7,8 @@
 #include "engine/engine.h"
 #include "frontend/credits.h"
 #include "scene/object.h"
-#include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 
 #include <chrono>

@@ -4,11 +4,11 @@
 #include "app/input_driver.h"
 #include "app/log.h"
 #include "content/content.h"
-#include "content/registry.h"
 #include "engine/engine.h"
 #include "input/input.h"
-#include "scene/scene_manager.h"
+#include "scene/registry.h"
 #include "scene/world.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 #include "ui/ui.h"
 

@@ -10,14 +10,14 @@
 // every figure from that one play, so a row never mixes figures of different plays.
 #include "app/autoplay.h"
 #include "app/registration.h"
-#include "content/registry.h"
+#include "clock/clock.h"
 #include "engine/engine.h"
 #include "physics/physics.h"
 #include "physics/physics2d.h"
-#include "scene/scene_manager.h"
+#include "scene/registry.h"
 #include "scene/world.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
-#include "time/clock.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

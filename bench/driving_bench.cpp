@@ -1,8 +1,8 @@
 // Driving: a whole headless frame of a hauling level while its cart drives.
 #include "app/registration.h"
 #include "engine/engine.h"
-#include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 #include "vehicle/drive_controls.h"
 

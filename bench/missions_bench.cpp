@@ -4,15 +4,15 @@
 // outside the timing and then times the frames that follow it; beside it, the physics steps alone
 // over the same frames, so the two give physics' share of the frame.
 #include "app/registration.h"
+#include "clock/clock.h"
 #include "engine/engine.h"
 #include "missions/battle.h"
 #include "missions/woodcutters.h"
 #include "physics/physics.h"
 #include "scene/object.h"
-#include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
-#include "time/clock.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "image/image.h"
 #include "monetisation/promo_feed.h"
 #include "net/net.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,10 +5,10 @@
 // work, which runs on the calling thread.
 #include "app/registration.h"
 #include "engine/engine.h"
-#include "render/components.h"
+#include "geometry/components.h"
 #include "render/renderer.h"
-#include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 #include "ui/ui.h"
 #include "window/offscreen_context.h"

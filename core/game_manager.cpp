@@ -3,15 +3,15 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "audio/audio.h"
+#include "clock/clock.h"
 #include "core/game_sounds.h"
 #include "core/mission_ai.h"
 #include "core/preferences.h"
 #include "monetisation/kolvi_sdk.h"
 #include "monetisation/parent_gate.h"
 #include "scene/object.h"
-#include "scene/scene_manager.h"
 #include "scene/world.h"
-#include "time/clock.h"
+#include "scene_loading/scene_manager.h"
 
 namespace bw {
 

@@ -1,12 +1,12 @@
 #include "core/game_sounds.h"
 
+#include "app/current.h"
+#include "clock/clock.h"
 #include "content/content.h"
 #include "core/preferences.h"
 #include "scene/content_error.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "service/current.h"
-#include "time/clock.h"
 
 #include <algorithm>
 #include <string>

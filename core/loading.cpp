@@ -3,7 +3,6 @@
 #include "scene/world.h"
 #include "monetisation/kolvi_sdk.h"
 #include "scene/object.h"
-#include "time/clock.h"
 #include "tween/tweens.h"
 
 namespace bw {

@@ -1,8 +1,8 @@
 #pragma once
-#include "content/registry.h"
 #include "scene/component.h"
 #include "scene/refs.h"
-#include "scene/scene_manager.h"
+#include "scene/registry.h"
+#include "scene_loading/scene_manager.h"
 #include "ui/ui.h"
 
 #include <memory>

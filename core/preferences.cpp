@@ -1,6 +1,6 @@
 #include "core/preferences.h"
 
-#include "service/current.h"
+#include "app/current.h"
 #include "store/store.h"
 #include "store/store_source.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "content/registry.h"
 #include "scene/component.h"
 #include "scene/refs.h"
+#include "scene/registry.h"
 #include "ui/ui.h"
 
 namespace bw {

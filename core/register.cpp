@@ -1,14 +1,16 @@
 #include "core/register.h"
 
-#include "content/registry.h"
 #include "core/celebration.h"
 #include "core/game_manager.h"
 #include "core/game_sounds.h"
 #include "core/level_manager.h"
 #include "core/loading.h"
 #include "core/mission_ai.h"
+#include "core/preferences.h"
 #include "core/progress_bar.h"
 #include "core/sound_switch.h"
+#include "monetisation/kolvi_sdk.h"
+#include "scene/registry.h"
 
 namespace bw {
 
@@ -35,6 +37,8 @@ void registerCoreTypes() {
     r.add<Celebration>("Celebration");
     r.add<SoundSwitch>("SoundSwitch");
     r.add<StoredSoundSwitches>("StoredSoundSwitches", -30);
+    // Adverts wait for the first-start questions on a device that has not answered them yet.
+    KolviSdk::firstStartPending = [] { return Preferences::Instance().Splash() == 0; };
 }
 
 } // namespace bw

@@ -1,11 +1,11 @@
 #include "frontend/content_picture.h"
 
+#include "app/current.h"
 #include "content/content.h"
 #include "core/preferences.h"
 #include "image/image.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "service/current.h"
 #include "ui/ui.h"
 
 #include <fstream>

@@ -2,13 +2,13 @@
 
 #include "app/app.h"
 #include "app/log.h"
+#include "clock/clock.h"
 #include "core/preferences.h"
 #include "frontend/content_refs.h"
 #include "frontend/main_menu.h"
 #include "scene/object.h"
-#include "scene/scene_manager.h"
 #include "scene/world.h"
-#include "time/clock.h"
+#include "scene_loading/scene_manager.h"
 #include "tween/tweens.h"
 
 #include <algorithm>

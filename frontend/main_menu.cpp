@@ -7,8 +7,7 @@
 #include "monetisation/kolvi_sdk.h"
 #include "monetisation/parent_gate.h"
 #include "scene/object.h"
-#include "scene/scene_manager.h"
-#include "time/clock.h"
+#include "scene_loading/scene_manager.h"
 #include "tween/tweens.h"
 
 namespace bw {

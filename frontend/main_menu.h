@@ -1,8 +1,8 @@
 #pragma once
 #include "audio/audio.h"
-#include "content/registry.h"
 #include "scene/component.h"
 #include "scene/refs.h"
+#include "scene/registry.h"
 #include "time/routine.h"
 
 namespace bw {

@@ -5,7 +5,6 @@
 #include "input/input.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/clock.h"
 
 namespace bw {
 

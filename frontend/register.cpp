@@ -1,6 +1,5 @@
 #include "frontend/register.h"
 
-#include "content/registry.h"
 #include "frontend/age_selection.h"
 #include "frontend/bar_fill.h"
 #include "frontend/content_picture.h"
@@ -8,6 +7,7 @@
 #include "frontend/level_selection.h"
 #include "frontend/main_menu.h"
 #include "frontend/persistent.h"
+#include "scene/registry.h"
 
 namespace bw {
 

@@ -1,6 +1,7 @@
 #include "missions/battle.h"
 
 #include "app/log.h"
+#include "clock/clock.h"
 #include "core/game_manager.h"
 #include "core/game_sounds.h"
 #include "core/preferences.h"
@@ -8,7 +9,6 @@
 #include "missions/woodcutters.h"
 #include "physics/collider.h"
 #include "scene/object.h"
-#include "time/clock.h"
 
 namespace bw {
 

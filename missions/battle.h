@@ -1,8 +1,8 @@
 #pragma once
 #include "anim/animator.h"
-#include "content/registry.h"
 #include "scene/component.h"
 #include "scene/refs.h"
+#include "scene/registry.h"
 
 #include <vector>
 

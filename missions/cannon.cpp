@@ -1,6 +1,7 @@
 #include "missions/cannon.h"
 
 #include "app/log.h"
+#include "clock/clock.h"
 #include "content/content.h"
 #include "core/game_sounds.h"
 #include "core/progress_bar.h"
@@ -9,7 +10,6 @@
 #include "physics/physics.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/clock.h"
 #include "tween/tweens.h"
 
 namespace bw {

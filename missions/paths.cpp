@@ -3,11 +3,11 @@
 #include "anim/animator.h"
 #include "app/log.h"
 #include "character/character_controller.h"
+#include "clock/clock.h"
 #include "core/preferences.h"
 #include "physics/collider.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/clock.h"
 
 #include <cmath>
 

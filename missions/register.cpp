@@ -1,6 +1,5 @@
 #include "missions/register.h"
 
-#include "content/registry.h"
 #include "missions/battle.h"
 #include "missions/cannon.h"
 #include "missions/carts.h"
@@ -12,6 +11,7 @@
 #include "missions/scenery.h"
 #include "missions/trigger_handler.h"
 #include "missions/woodcutters.h"
+#include "scene/registry.h"
 
 namespace bw {
 

@@ -2,8 +2,8 @@
 
 #include "app/log.h"
 #include "core/preferences.h"
+#include "geometry/components.h"
 #include "physics/physics.h"
-#include "render/components.h"
 #include "scene/object.h"
 #include "scene/world.h"
 

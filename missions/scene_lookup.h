@@ -1,7 +1,7 @@
 #pragma once
-#include "content/registry.h"
 #include "scene/content_error.h"
 #include "scene/object.h"
+#include "scene/registry.h"
 #include "scene/world.h"
 
 #include <string>

@@ -2,7 +2,6 @@
 
 #include "scene/world.h"
 #include "scene/object.h"
-#include "time/clock.h"
 #include "tween/tweens.h"
 
 namespace bw {

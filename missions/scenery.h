@@ -1,8 +1,8 @@
 #pragma once
-#include "content/registry.h"
-#include "render/components.h"
+#include "geometry/components.h"
 #include "scene/component.h"
 #include "scene/refs.h"
+#include "scene/registry.h"
 
 namespace bw {
 

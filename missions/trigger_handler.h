@@ -1,8 +1,8 @@
 #pragma once
-#include "content/registry.h"
 #include "missions/woodcutters.h"
 #include "scene/component.h"
 #include "scene/refs.h"
+#include "scene/registry.h"
 #include "time/routine.h"
 
 namespace bw {

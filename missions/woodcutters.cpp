@@ -1,11 +1,11 @@
 #include "missions/woodcutters.h"
 
+#include "clock/clock.h"
 #include "core/game_manager.h"
 #include "core/mission_ai.h"
 #include "scene/world.h"
 #include "missions/scene_lookup.h"
 #include "scene/object.h"
-#include "time/clock.h"
 #include "tween/tweens.h"
 #include "vehicle/world_bounds.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 #include "anim/animator.h"
-#include "content/registry.h"
 #include "core/progress_bar.h"
 #include "scene/component.h"
 #include "scene/refs.h"
+#include "scene/registry.h"
 
 #include <vector>
 

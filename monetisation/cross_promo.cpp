@@ -2,14 +2,13 @@
 
 #include "ads/mobile_ads.h"
 #include "app/app.h"
+#include "app/current.h"
 #include "app/log.h"
 #include "audio/audio.h"
 #include "monetisation/parent_gate.h"
 #include "monetisation/singleton.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "service/current.h"
-#include "time/clock.h"
 #include "ui/event_system.h"
 #include "ui/ui.h"
 

@@ -1,10 +1,10 @@
 #pragma once
-#include "content/registry.h"
 #include "image/image.h"
 #include "monetisation/promo_feed.h"
 #include "net/net.h"
 #include "scene/component.h"
 #include "scene/refs.h"
+#include "scene/registry.h"
 #include "time/routine.h"
 
 #include <memory>

@@ -5,7 +5,6 @@
 #include "app/app.h"
 #include "app/log.h"
 #include "content/content.h"
-#include "core/preferences.h"
 #include "monetisation/cross_promo.h"
 #include "monetisation/parent_gate.h"
 #include "monetisation/singleton.h"
@@ -143,7 +142,7 @@ void KolviSdk::initialize() {
     // once, so the gate's own count of being shown does not end the wait before the answer.
     if (!gateChecked_) {
         gateChecked_ = true;
-        if (Preferences::Instance().Splash() == 0) {
+        if (!firstStartPending || firstStartPending()) {
             waitingForGate_ = true;
             Log::write("KolviSdk: adverts wait for the first-start questions");
         }

@@ -1,10 +1,11 @@
 #pragma once
 #include "ads/ads.h"
-#include "content/registry.h"
 #include "monetisation/ad_mob.h"
 #include "scene/component.h"
+#include "scene/registry.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,10 @@ public:
     void GateAnswered();
     /// True while adverts wait for the first-start questions.
     bool waitingForGate() const { return waitingForGate_; }
+    /// Whether this device has yet to be asked the first-start questions. The progress record
+    /// knows, and the game sets this when it registers its types; unset, adverts wait for
+    /// GateAnswered() as on a device never asked.
+    static inline std::function<bool()> firstStartPending;
     void initializeAdmobBanner();
     void initializeAdmobNative();
     bool ShowAdmobRewardedVideo();

@@ -1,9 +1,9 @@
 #pragma once
 #include "ads/ads.h"
-#include "content/registry.h"
 #include "image/image.h"
 #include "scene/component.h"
 #include "scene/refs.h"
+#include "scene/registry.h"
 
 #include <memory>
 #include <string>

@@ -1,12 +1,12 @@
 #include "monetisation/register.h"
 
-#include "content/registry.h"
 #include "monetisation/banner_space.h"
 #include "monetisation/cross_promo.h"
 #include "monetisation/kolvi_sdk.h"
 #include "monetisation/native_advance.h"
 #include "monetisation/parent_gate.h"
 #include "monetisation/promo_icon.h"
+#include "scene/registry.h"
 
 namespace bw {
 

@@ -2,9 +2,9 @@
 // Small helpers shared by the tests: an engine with every type registered, a probe component that
 // records what happens to it, and throw-away folders.
 #include "app/registration.h"
-#include "content/registry.h"
 #include "engine/engine.h"
 #include "scene/object.h"
+#include "scene/registry.h"
 #include "scene/world.h"
 
 #include <filesystem>

@@ -1,11 +1,12 @@
 #include "ads/mobile_ads.h"
 
 #include "app/app.h"
+#include "app/current.h"
 #include "app/log.h"
 #include "audio/audio.h"
+#include "clock/clock.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/clock.h"
 #include "ui/event_system.h"
 #include "ui/key_shortcut.h"
 #include "ui/ui.h"

@@ -1,10 +1,12 @@
 #include "anim/animator.h"
 
+#include "app/current.h"
+#include "app/current.h"
+#include "clock/clock.h"
+#include "clock/clock.h"
 #include "content/content.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "service/current.h"
-#include "time/clock.h"
 #include "ui/ui.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "audio/audio.h"
 
+#include "app/current.h"
+#include "clock/clock.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "service/current.h"
-#include "time/clock.h"
 
 namespace bw {
 

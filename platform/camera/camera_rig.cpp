@@ -1,9 +1,9 @@
 #include "camera/camera_rig.h"
 
+#include "clock/clock.h"
+#include "geometry/components.h"
 #include "physics/physics.h"
-#include "render/components.h"
 #include "scene/world.h"
-#include "time/clock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "character/character_controller.h"
 
+#include "clock/clock.h"
 #include "physics/physics_impl.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/clock.h"
 
 #include <algorithm>
 #include <cmath>

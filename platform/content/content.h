@@ -1,6 +1,6 @@
 #pragma once
-#include "content/registry.h"
 #include "scene/refs.h"
+#include "scene/registry.h"
 #include <cstdint>
 
 #include <glm/glm.hpp>

@@ -1,8 +1,9 @@
 #pragma once
+#include "clock/clock.h"
+#include "clock/clock.h"
 #include "render/frame_renderer.h"
 #include "service/service.h"
 #include "store/store_source.h"
-#include "time/clock.h"
 
 #include <memory>
 #include <string>

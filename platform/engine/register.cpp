@@ -4,12 +4,13 @@
 #include "anim/animator.h"
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
-#include "content/registry.h"
+#include "character/character_controller.h"
+#include "geometry/components.h"
 #include "particles/particle_system.h"
 #include "physics/physics.h"
 #include "physics/physics2d.h"
-#include "render/components.h"
-#include "scene/scene_loader.h"
+#include "scene/registry.h"
+#include "scene_loading/scene_loader.h"
 #include "ui/key_navigation.h"
 #include "ui/key_shortcut.h"
 #include "ui/ui.h"
@@ -60,6 +61,7 @@ void registerPlatformTypes() {
     r.add<Animator>("Animator");
     r.add<ClipPlayer>("ClipPlayer");
     registerPhysicsTypes();
+    r.add<CharacterController>("CharacterController").check = checkCollider;
     registerPhysics2DTypes(r);
     r.add<ParticleSystem>("ParticleSystem");
 }

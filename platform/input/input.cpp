@@ -1,6 +1,6 @@
 #include "input/input.h"
 
-#include "service/current.h"
+#include "app/current.h"
 
 namespace bw {
 

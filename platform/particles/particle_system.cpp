@@ -1,10 +1,10 @@
 #include "particles/particle_system.h"
 
 #include "app/log.h"
+#include "clock/clock.h"
 #include "physics/physics.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/clock.h"
 
 #include <algorithm>
 #include <cmath>

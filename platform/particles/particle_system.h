@@ -1,8 +1,8 @@
 #pragma once
-#include "content/registry.h"
 #include "particles/particle_buffer.h"
 #include "scene/component.h"
 #include "scene/refs.h"
+#include "scene/registry.h"
 
 #include <cstdint>
 #include <random>

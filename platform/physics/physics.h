@@ -9,9 +9,9 @@
 // Each fixed step: kinematic bodies and moved colliders take their transforms' poses, the world
 // steps, dynamic bodies are written back to their transforms, then every trigger contact that began
 // in the step is delivered, to the components of both sides, each told the other side's collider.
-#include "content/registry.h"
+#include "geometry/components.h"
 #include "physics/collider.h"
-#include "render/components.h"
+#include "scene/registry.h"
 #include "service/service.h"
 
 #include <cstdint>
@@ -246,7 +246,10 @@ private:
 };
 
 
-/// Registers the physics components.
+/// Registers the physics components (the engine registers the character mover, a collider too, right after them).
 void registerPhysicsTypes();
+/// The content checker's test of a collider, of any shape: what is wrong with the shape its fields
+/// describe, or nothing.
+std::string checkCollider(const Component& c);
 
 } // namespace bw

@@ -1,7 +1,7 @@
 #pragma once
-#include "content/registry.h"
 #include "physics/collider.h"
 #include "scene/component.h"
+#include "scene/registry.h"
 #include "service/service.h"
 
 #include <glm/glm.hpp>

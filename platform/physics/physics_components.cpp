@@ -1,10 +1,8 @@
 #include "physics/physics_impl.h"
 
-#include "character/character_controller.h"
-
+#include "clock/clock.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/clock.h"
 
 #include <cmath>
 
@@ -269,14 +267,13 @@ void Rigidbody::reflect(TypeBuilder<Rigidbody>& t) {
         .field("freezeRotationZ", &Rigidbody::freezeRotationZ);
 }
 
-namespace {
-/// The content checker's test of a collider: the shape its fields describe.
 std::string checkCollider(const Component& c) {
     ShapeDesc shape;
     std::string error;
     return static_cast<const Collider3D&>(c).describe(shape, error) ? std::string() : error;
 }
 
+namespace {
 /// A body needs a collider on its object or below, and a dynamic one a mass.
 std::string checkBody(const Component& c) {
     const auto& b = static_cast<const Rigidbody&>(c);
@@ -302,7 +299,6 @@ void registerPhysicsTypes() {
     r.add<CapsuleCollider>("CapsuleCollider").check = checkCollider;
     r.add<MeshCollider>("MeshCollider").check = checkCollider;
     r.add<Rigidbody>("Rigidbody").check = checkBody;
-    r.add<CharacterController>("CharacterController").check = checkCollider;
 }
 
 } // namespace bw

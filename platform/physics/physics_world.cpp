@@ -2,10 +2,10 @@
 #include "physics/physics_impl.h"
 
 #include "app/log.h"
-#include "render/mesh_gen.h"
+#include "clock/clock.h"
+#include "geometry/mesh_gen.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/clock.h"
 
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 #include <algorithm>

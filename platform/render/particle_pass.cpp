@@ -1,9 +1,9 @@
 #include "render/particle_pass.h"
 
-#include "content/registry.h"
 #include "particles/particle_system.h"
 #include "render/gl.h"
 #include "render/renderer.h"
+#include "scene/registry.h"
 #include "scene/world.h"
 
 #include <glm/gtc/type_ptr.hpp>

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/log.h"
+#include "clock/clock.h"
 #include "content/content.h"
 #include "physics/physics.h"
 #include "render/debug_lines.h"
@@ -11,7 +12,6 @@
 #include "render/text_cache.h"
 #include "render/ui_pass.h"
 #include "scene/world.h"
-#include "time/clock.h"
 #include "ui/ui.h"
 
 #include <cstdio>

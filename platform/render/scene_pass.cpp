@@ -2,8 +2,8 @@
 
 #include "app/log.h"
 #include "content/content.h"
+#include "geometry/mesh_gen.h"
 #include "render/gl.h"
-#include "render/mesh_gen.h"
 #include "render/renderer.h"
 #include "render/shaders.h"
 #include "scene/world.h"

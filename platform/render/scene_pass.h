@@ -1,5 +1,5 @@
 #pragma once
-#include "render/components.h"
+#include "geometry/components.h"
 #include "render/particle_pass.h"
 
 #include <glm/glm.hpp>

@@ -19,7 +19,7 @@ class Routine;
 
 /// A unit of logic or data attached to a scene object. The engine calls the lifecycle hooks in the
 /// frame order of Engine::frame(); a type declares its content fields and named operations in its
-/// static reflect() (see content/registry.h).
+/// static reflect() (see scene/registry.h).
 class Component {
 public:
     Component() = default;

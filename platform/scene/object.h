@@ -2,6 +2,7 @@
 #include "scene/component.h"
 #include "scene/content_error.h"
 #include "scene/handle.h"
+#include "scene/registry.h"
 #include "scene/transform.h"
 
 #include <memory>
@@ -115,8 +116,6 @@ private:
 };
 
 } // namespace bw
-
-#include "content/registry.h"
 
 template <class T> const bw::TypeInfo& bw::GameObject::typeOf() {
     return bw::Registry::global().of<T>();

@@ -1,4 +1,5 @@
 #pragma once
+#include "scene/component.h"
 #include "scene/content_error.h"
 #include "scene/handle.h"
 

@@ -1,7 +1,7 @@
 #include "scene/world.h"
 
 #include "app/log.h"
-#include "time/clock.h"
+#include "clock/clock.h"
 
 #include <algorithm>
 #include <atomic>

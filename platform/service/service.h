@@ -1,5 +1,5 @@
 #pragma once
-#include "time/clock.h"
+#include "clock/clock.h"
 
 #include <chrono>
 #include <memory>

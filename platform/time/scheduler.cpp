@@ -1,8 +1,8 @@
 #include "time/scheduler.h"
 
-#include "content/registry.h"
+#include "clock/clock.h"
+#include "scene/registry.h"
 #include "scene/world.h"
-#include "time/clock.h"
 
 #include <algorithm>
 #include <bit>

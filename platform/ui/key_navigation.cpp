@@ -1,10 +1,10 @@
 #include "ui/key_navigation.h"
 
+#include "app/current.h"
+#include "clock/clock.h"
 #include "input/input.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "service/current.h"
-#include "time/clock.h"
 #include "ui/event_system.h"
 #include "ui/ui.h"
 

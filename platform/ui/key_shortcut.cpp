@@ -1,9 +1,9 @@
 #include "ui/key_shortcut.h"
 
+#include "app/current.h"
 #include "input/input.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "service/current.h"
 #include "ui/event_system.h"
 #include "ui/ui.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "content/registry.h"
 #include "scene/component.h"
 #include "scene/object.h"
+#include "scene/registry.h"
 
 #include <array>
 #include <glm/glm.hpp>

@@ -1,10 +1,10 @@
 #include "vehicle/car_controller.h"
 
 #include "app/log.h"
+#include "clock/clock.h"
 #include "physics/bullet_access.h"
 #include "scene/object.h"
 #include "scene/world.h"
-#include "time/clock.h"
 #include "vehicle/drive_controls.h"
 #include "vehicle/world_bounds.h"
 

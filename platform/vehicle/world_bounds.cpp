@@ -1,7 +1,7 @@
 #include "vehicle/world_bounds.h"
 
+#include "geometry/components.h"
 #include "physics/physics.h"
-#include "render/components.h"
 #include "scene/object.h"
 #include "scene/world.h"
 

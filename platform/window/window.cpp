@@ -124,42 +124,81 @@ void Window::releaseEverything(Input* input) {
     }
 }
 
+void Window::handleWindowEvent(const SDL_Event& e, Input* input) {
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        closed_ = true;
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        visible_ = false;
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+        visible_ = true;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+        bool now = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        if (now == focused_) break;
+        focused_ = now;
+        if (!now) releaseEverything(input);
+        if (onFocusChanged) onFocusChanged(now);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Window::handlePointerEvent(const SDL_Event& e, Input* input) {
+    auto push = [&](std::optional<PointerInput> p) {
+        if (p && input) input->pushPointer(*p);
+    };
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        {
+            glm::vec2 p =
+                windowToScreen({float(e.button.x), float(e.button.y)}, windowSize(), drawableSize());
+            push(e.type == SDL_MOUSEBUTTONDOWN ? pointer_.down(PointerTracker::kMouse, p)
+                                               : pointer_.up(PointerTracker::kMouse, p));
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        push(pointer_.move(PointerTracker::kMouse, windowToScreen({float(e.motion.x), float(e.motion.y)},
+                                                                  windowSize(), drawableSize())));
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        glm::vec2 p = fingerToScreen({e.tfinger.x, e.tfinger.y}, drawableSize());
+        int64_t id = int64_t(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN)
+            push(pointer_.down(id, p));
+        else if (e.type == SDL_FINGERMOTION)
+            push(pointer_.move(id, p));
+        else
+            push(pointer_.up(id, p));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 bool Window::pollEvents(Input* input) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        auto push = [&](std::optional<PointerInput> p) {
-            if (p && input) input->pushPointer(*p);
-        };
         switch (e.type) {
         case SDL_QUIT:
             closed_ = true;
             break;
         case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-                closed_ = true;
-                break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_HIDDEN:
-                visible_ = false;
-                break;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_EXPOSED:
-                visible_ = true;
-                break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_FOCUS_LOST: {
-                bool now = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-                if (now == focused_) break;
-                focused_ = now;
-                if (!now) releaseEverything(input);
-                if (onFocusChanged) onFocusChanged(now);
-                break;
-            }
-            default:
-                break;
-            }
+            handleWindowEvent(e, input);
             break;
         case SDL_KEYDOWN: {
             if (e.key.repeat) break;
@@ -183,32 +222,12 @@ bool Window::pollEvents(Input* input) {
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            {
-                glm::vec2 p =
-                    windowToScreen({float(e.button.x), float(e.button.y)}, windowSize(), drawableSize());
-                push(e.type == SDL_MOUSEBUTTONDOWN ? pointer_.down(PointerTracker::kMouse, p)
-                                                   : pointer_.up(PointerTracker::kMouse, p));
-            }
-            break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            push(pointer_.move(PointerTracker::kMouse, windowToScreen({float(e.motion.x), float(e.motion.y)},
-                                                                      windowSize(), drawableSize())));
-            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            glm::vec2 p = fingerToScreen({e.tfinger.x, e.tfinger.y}, drawableSize());
-            int64_t id = int64_t(e.tfinger.fingerId);
-            if (e.type == SDL_FINGERDOWN)
-                push(pointer_.down(id, p));
-            else if (e.type == SDL_FINGERMOTION)
-                push(pointer_.move(id, p));
-            else
-                push(pointer_.up(id, p));
+        case SDL_FINGERUP:
+            handlePointerEvent(e, input);
             break;
-        }
         default:
             break;
         }

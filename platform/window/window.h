@@ -7,6 +7,7 @@
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace bw {
 
@@ -56,6 +57,10 @@ public:
 private:
     Window() = default;
     void releaseEverything(Input* input);
+    /// Closing, showing, hiding and the keyboard focus.
+    void handleWindowEvent(const SDL_Event& e, Input* input);
+    /// The mouse's left button and motion, and touches, as pointer presses, moves and releases.
+    void handlePointerEvent(const SDL_Event& e, Input* input);
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;

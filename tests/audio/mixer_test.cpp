@@ -1,6 +1,6 @@
 #include "app/log.h"
-#include "audio/device_audio.h"
-#include "audio/mixer.h"
+#include "audio_device/device_audio.h"
+#include "audio_device/mixer.h"
 #include "engine/engine.h"
 #include "support.h"
 

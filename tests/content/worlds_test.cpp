@@ -2,8 +2,8 @@
 // component; these tests hold the content to that contract.
 #include "anim/animator.h"
 #include "content/content.h"
+#include "geometry/components.h"
 #include "missions/carts.h"
-#include "render/components.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "support.h"
 
+#include "app/current.h"
 #include "audio/audio.h"
 #include "core/celebration.h"
 #include "core/game_manager.h"
 #include "core/game_sounds.h"
 #include "missions/cannon.h"
-#include "scene/scene_manager.h"
-#include "service/current.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 
 #include <algorithm>

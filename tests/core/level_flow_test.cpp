@@ -1,12 +1,12 @@
 #include "support.h"
 
 #include "app/log.h"
+#include "clock/clock.h"
 #include "core/game_manager.h"
 #include "core/level_manager.h"
 #include "core/preferences.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
-#include "time/clock.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

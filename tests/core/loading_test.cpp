@@ -1,7 +1,7 @@
 #include "support.h"
 
 #include "core/loading.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 #include "ui/ui.h"
 
 #include <algorithm>

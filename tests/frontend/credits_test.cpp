@@ -2,7 +2,7 @@
 
 #include "app/log.h"
 #include "frontend/credits.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 #include "tween/tweens.h"
 #include "ui/event_system.h"

@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "audio/audio.h"
 #include "monetisation/kolvi_sdk.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 #include "ui/event_system.h"
 

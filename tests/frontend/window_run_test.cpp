@@ -2,7 +2,7 @@
 
 #include "app/log.h"
 #include "render/renderer.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 #include "ui/ui.h"
 #include "window/window.h"

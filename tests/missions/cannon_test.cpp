@@ -1,12 +1,12 @@
+#include "clock/clock.h"
 #include "core/progress_bar.h"
 #include "gameplay.h"
 #include "missions/battle.h"
 #include "missions/cannon.h"
 #include "physics/physics.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 #include "support.h"
-#include "time/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "input/input.h"
 #include "missions/drag_drop.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 #include "support.h"
 #include "ui/ui.h"

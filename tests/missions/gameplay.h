@@ -2,7 +2,7 @@
 // The gameplay scene of the game's own content at one level, with a throw-away progress store.
 #include "core/game_manager.h"
 #include "core/progress_bar.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 #include "store/store.h"
 #include "support.h"
 

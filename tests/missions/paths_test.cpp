@@ -1,9 +1,9 @@
 #include "anim/animator.h"
 #include "app/log.h"
 #include "character/character_controller.h"
+#include "clock/clock.h"
 #include "missions/paths.h"
 #include "support.h"
-#include "time/clock.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

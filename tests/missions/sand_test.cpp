@@ -1,8 +1,8 @@
 #include "core/preferences.h"
+#include "geometry/components.h"
 #include "missions/sand_particles.h"
 #include "particles/particle_system.h"
 #include "physics/physics.h"
-#include "render/components.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "clock/clock.h"
 #include "missions/scenery.h"
 #include "support.h"
-#include "time/clock.h"
 
 #include <gtest/gtest.h>
 

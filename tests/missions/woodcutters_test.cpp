@@ -1,7 +1,7 @@
 #include "anim/animator.h"
+#include "clock/clock.h"
 #include "missions/woodcutters.h"
 #include "support.h"
-#include "time/clock.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -5,8 +5,8 @@
 #include "audio/audio.h"
 #include "missions/drag_drop.h"
 #include "scene/object.h"
-#include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "scene_loading/scene_manager.h"
 #include "ui/ui.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "net/game_with_server.h"
 #include "net/loopback_server.h"
 #include "net/net.h"
-#include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "scene_loading/scene_manager.h"
 #include "support.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "net/game_with_server.h"
 #include "net/net.h"
 #include "net/tls_server.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 
 #include <atomic>
 #include <functional>

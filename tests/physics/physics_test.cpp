@@ -2,13 +2,13 @@
 
 #include "app/log.h"
 #include "character/character_controller.h"
+#include "clock/clock.h"
 #include "content/content.h"
+#include "geometry/components.h"
 #include "physics/bullet_access.h"
 #include "physics/physics.h"
-#include "render/components.h"
 #include "render/pointer_ray.h"
-#include "scene/scene_manager.h"
-#include "time/clock.h"
+#include "scene_loading/scene_manager.h"
 #include "tween/tweens.h"
 #include "ui/ui.h"
 

@@ -4,7 +4,7 @@
 #include "app/scenario.h"
 #include "content/content.h"
 #include "core/game_manager.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 #include "ui/ui.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "app/log.h"
 #include "content/content.h"
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

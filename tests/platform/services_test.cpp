@@ -1,7 +1,7 @@
 #include "support.h"
 
+#include "clock/clock.h"
 #include "service/service.h"
-#include "time/clock.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "support.h"
 
 #include "app/log.h"
-#include "time/clock.h"
+#include "clock/clock.h"
 #include "time/routine.h"
 #include "time/scheduler.h"
 

@@ -1,8 +1,8 @@
 #include "support.h"
 
 #include "camera/camera_rig.h"
+#include "geometry/components.h"
 #include "physics/physics.h"
-#include "render/components.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // A renderer on an offscreen context and an engine to draw, for the rendering tests.
 #include "support.h"
 
-#include "render/components.h"
+#include "geometry/components.h"
 #include "render/renderer.h"
 #include "ui/ui.h"
 #include "window/offscreen_context.h"

@@ -1,7 +1,7 @@
 #include "support.h"
 
 #include "app/windowed.h"
-#include "render/components.h"
+#include "geometry/components.h"
 #include "render/text_cache.h"
 #include "ui/ui.h"
 #include "window/offscreen_context.h"

@@ -77,3 +77,62 @@ TEST(Window, EventsBecomeGameInputAndFocusLossLetsGo) {
     EXPECT_FALSE(w->pollEvents(&in)) << "closed";
     EXPECT_EQ(focus, (std::vector<bool>{false, true}));
 }
+
+// Presses from the mouse's left button and from a finger reach the game as one pointer; the other
+// buttons, and the mouse events SDL makes up from a touch, do not add presses of their own.
+TEST(Window, MouseAndFingerBecomeOnePointer) {
+    std::string why;
+    std::unique_ptr<Window> w = Window::open({640, 360, "bw_tests", true, false}, why);
+    if (!w) {
+        BW_NEEDS_DISPLAY("no window can be opened here: " << why);
+    }
+    w->pollEvents(nullptr);
+    Input in;
+    auto at = [&](int x, int y) {
+        return windowToScreen({float(x), float(y)}, w->windowSize(), w->drawableSize());
+    };
+    SDL_Event right = mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+    right.button.button = SDL_BUTTON_RIGHT;
+    SDL_Event fromTouch = mouse(SDL_MOUSEBUTTONDOWN, 20, 20);
+    fromTouch.button.which = SDL_TOUCH_MOUSEID;
+    SDL_Event drag{};
+    drag.type = SDL_MOUSEMOTION;
+    drag.motion.x = 120;
+    drag.motion.y = 60;
+    push(right);
+    push(fromTouch);
+    push(mouse(SDL_MOUSEBUTTONDOWN, 100, 50));
+    push(drag);
+    push(mouse(SDL_MOUSEBUTTONUP, 120, 60));
+    auto finger = [](Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = 7;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    };
+    push(finger(SDL_FINGERDOWN, 0.25f, 0.5f));
+    push(finger(SDL_FINGERMOTION, 0.5f, 0.5f));
+    push(finger(SDL_FINGERUP, 0.5f, 0.5f));
+    ASSERT_TRUE(w->pollEvents(&in));
+
+    struct Expected {
+        PointerAction action;
+        glm::vec2 position;
+    };
+    const Expected expected[] = {
+        {PointerAction::Down, at(100, 50)},
+        {PointerAction::Move, at(120, 60)},
+        {PointerAction::Up, at(120, 60)},
+        {PointerAction::Down, fingerToScreen({0.25f, 0.5f}, w->drawableSize())},
+        {PointerAction::Move, fingerToScreen({0.5f, 0.5f}, w->drawableSize())},
+        {PointerAction::Up, fingerToScreen({0.5f, 0.5f}, w->drawableSize())},
+    };
+    auto pointer = in.takePointerEvents();
+    ASSERT_EQ(pointer.size(), std::size(expected));
+    for (size_t i = 0; i < pointer.size(); ++i) {
+        EXPECT_EQ(pointer[i].action, expected[i].action) << "event " << i;
+        EXPECT_EQ(pointer[i].position, expected[i].position) << "event " << i;
+    }
+}

@@ -1,7 +1,7 @@
 #include "support.h"
 
+#include "geometry/components.h"
 #include "physics/physics.h"
-#include "render/components.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/world_bounds.h"
 

@@ -1,4 +1,4 @@
-#include "audio/mixer.h"
+#include "audio_device/mixer.h"
 
 #include <algorithm>
 #include <cmath>

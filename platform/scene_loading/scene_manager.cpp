@@ -1,4 +1,4 @@
-#include "scene/scene_manager.h"
+#include "scene_loading/scene_manager.h"
 
 #include "app/log.h"
 #include "content/content.h"

@@ -1,4 +1,4 @@
-#include "audio/synth.h"
+#include "audio_device/synth.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "scene/scene_loader.h"
+#include "scene_loading/scene_loader.h"
 
-#include "scene/scene_manager.h"
 #include "scene/world.h"
+#include "scene_loading/scene_manager.h"
 
 namespace bw {
 

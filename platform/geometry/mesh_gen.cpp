@@ -1,4 +1,4 @@
-#include "render/mesh_gen.h"
+#include "geometry/mesh_gen.h"
 
 #include <algorithm>
 #include <cmath>

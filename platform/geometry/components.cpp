@@ -1,4 +1,4 @@
-#include "render/components.h"
+#include "geometry/components.h"
 
 #include "scene/object.h"
 

@@ -1,4 +1,4 @@
-#include "content/registry.h"
+#include "scene/registry.h"
 
 #include "scene/object.h"
 #include "scene/world.h"

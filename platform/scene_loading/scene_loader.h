@@ -1,6 +1,6 @@
 #pragma once
-#include "content/registry.h"
 #include "scene/component.h"
+#include "scene/registry.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "time/clock.h"
+#include "clock/clock.h"
 
-#include "service/current.h"
+#include "app/current.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "render/components.h"
+#include "geometry/components.h"
 
 #include <cstdint>
 #include <glm/glm.hpp>

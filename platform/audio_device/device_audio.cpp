@@ -1,10 +1,10 @@
-#include "audio/device_audio.h"
+#include "audio_device/device_audio.h"
 
+#include "app/current.h"
 #include "app/log.h"
-#include "audio/mixer.h"
-#include "audio/synth.h"
+#include "audio_device/mixer.h"
+#include "audio_device/synth.h"
 #include "content/content.h"
-#include "service/current.h"
 
 #include <SDL.h>
 #include <map>
