@@ -105,9 +105,11 @@ void RaycastCart::step(const DriveInput& in, float dt) {
     float brake = std::clamp(std::isfinite(in.brake) ? in.brake : 0.0f, 0.0f, 1.0f);
     float steer = std::clamp(std::isfinite(in.steer) ? in.steer : 0.0f, -1.0f, 1.0f);
 
-    // Steering eases towards the held side and back to straight, as hands on a shaft would.
+    // Steering eases towards the held side, as hands on a shaft would, and comes back to straight
+    // quickly once let go, so that the cart stops turning about when the driver stops asking.
     float wanted = steer * tuning.maxSteer;
-    float turn = tuning.steerRate * dt;
+    bool back = std::abs(wanted) < std::abs(steerDegrees_) || wanted * steerDegrees_ < 0;
+    float turn = (back ? std::max(tuning.centreRate, tuning.steerRate) : tuning.steerRate) * dt;
     steerDegrees_ += std::clamp(wanted - steerDegrees_, -turn, turn);
 
     float forward = forwardSpeedKmh();
@@ -190,8 +192,8 @@ std::string tuningProblem(const CartTuning& t) {
     for (const Value& v :
          {Value{"engineForce", t.engineForce, false}, Value{"reverseForce", t.reverseForce, false},
           Value{"brakeForce", t.brakeForce, false}, Value{"maxSteer", t.maxSteer, false},
-          Value{"steerRate", t.steerRate, false}, Value{"maxSpeed", t.maxSpeed, true},
-          Value{"suspensionRest", t.suspensionRest, true},
+          Value{"steerRate", t.steerRate, false}, Value{"centreRate", t.centreRate, false},
+          Value{"maxSpeed", t.maxSpeed, true}, Value{"suspensionRest", t.suspensionRest, true},
           Value{"suspensionStiffness", t.suspensionStiffness, true},
           Value{"dampingCompression", t.dampingCompression, false},
           Value{"dampingRelaxation", t.dampingRelaxation, false},
