@@ -302,6 +302,7 @@ void registerPhysicsTypes() {
     r.add<MeshCollider>("MeshCollider").check = checkCollider;
     r.add<Rigidbody>("Rigidbody").check = checkBody;
     r.add<CharacterController>("CharacterController").check = checkCollider;
+    r.add<SolidWalker>("SolidWalker");
 }
 
 } // namespace bw
