@@ -38,7 +38,7 @@ private:
     glm::vec3 velocity_{0.0f};
 };
 
-/// A walker that code moves (a tween of it or of a group it walks in, or the body that carries it)
+/// A walker that code moves (a tween of it, or of a group it walks in, or its parent moved by code)
 /// without walking it itself: each late call it takes back the move made to it since its last
 /// frame and makes it again through its object's CharacterController, so that it stops at walls,
 /// trees, houses and other walkers and slides along them instead of passing through. Held back, it
