@@ -7,6 +7,10 @@
 #include <cmath>
 
 namespace bw {
+
+/// The steering has its whole lock up to the first speed and narrows to fastSteer of it by the
+/// second (km/h).
+constexpr float kFullLockKmh = 8, kNarrowKmh = 20;
 namespace {
 
 btVector3 bt(const glm::vec3& v) {
@@ -107,7 +111,10 @@ void RaycastCart::step(const DriveInput& in, float dt) {
 
     // Steering eases towards the held side, as hands on a shaft would, and comes back to straight
     // quickly once let go, so that the cart stops turning about when the driver stops asking.
-    float wanted = steer * tuning.maxSteer;
+    // Fast, the lock narrows: a short tap turns the cart a little rather than round off the road.
+    float pace =
+        std::clamp((std::abs(forwardSpeedKmh()) - kFullLockKmh) / (kNarrowKmh - kFullLockKmh), 0.0f, 1.0f);
+    float wanted = steer * tuning.maxSteer * (1 + (std::min(tuning.fastSteer, 1.0f) - 1) * pace);
     bool back = std::abs(wanted) < std::abs(steerDegrees_) || wanted * steerDegrees_ < 0;
     float turn = (back ? std::max(tuning.centreRate, tuning.steerRate) : tuning.steerRate) * dt;
     steerDegrees_ += std::clamp(wanted - steerDegrees_, -turn, turn);
@@ -193,7 +200,8 @@ std::string tuningProblem(const CartTuning& t) {
          {Value{"engineForce", t.engineForce, false}, Value{"reverseForce", t.reverseForce, false},
           Value{"brakeForce", t.brakeForce, false}, Value{"maxSteer", t.maxSteer, false},
           Value{"steerRate", t.steerRate, false}, Value{"centreRate", t.centreRate, false},
-          Value{"maxSpeed", t.maxSpeed, true}, Value{"suspensionRest", t.suspensionRest, true},
+          Value{"fastSteer", t.fastSteer, false}, Value{"maxSpeed", t.maxSpeed, true},
+          Value{"suspensionRest", t.suspensionRest, true},
           Value{"suspensionStiffness", t.suspensionStiffness, true},
           Value{"dampingCompression", t.dampingCompression, false},
           Value{"dampingRelaxation", t.dampingRelaxation, false},
