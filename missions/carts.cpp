@@ -3,6 +3,7 @@
 #include "audio/audio.h"
 #include "camera/camera_rig.h"
 #include "core/game_manager.h"
+#include "core/mission_ai.h"
 #include "core/preferences.h"
 #include "core/progress_bar.h"
 #include "missions/paths.h"
@@ -111,6 +112,9 @@ void HourseCart::MoveLevel8Characters() {
     if (characters.empty()) throw ContentError("the walking group has no characters", "characters");
     sceneComponent<FreeLookRig>(gameObject(), "FreeLookRig").setTarget(characters.front().get());
     gameObject().setActive(false);
+    // With the cart gone, its drive buttons would do nothing while the gate is carried in: they
+    // go too, as they do when a walker's arrival starts a placing sequence.
+    sceneComponent<MissionAI>(gameObject(), "MissionAI").driveControls->setActive(false);
 }
 
 void HourseCart::reflect(TypeBuilder<HourseCart>& t) {

@@ -1,5 +1,6 @@
 #include "missions/edge_marker.h"
 
+#include "camera/camera_rig.h"
 #include "render/scene_pass.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -44,6 +45,29 @@ void EdgeMarker::lateUpdate() {
     rect->anchorMin = rect->anchorMax = at->anchor;
     rect->setAnchoredPosition({0, 0});
     arrow->transform().setLocalRotation(glm::angleAxis(glm::radians(at->degrees), glm::vec3(0, 0, 1)));
+}
+
+float TravelledWay::share(float from, float distance) {
+    if (!(from > 1e-3f)) return 1; // started on the target
+    return std::clamp(1 - distance / from, 0.0f, 1.0f);
+}
+
+void TravelledWay::lateUpdate() {
+    World& world = gameObject().world();
+    auto* rig = world.findObjectOfType<FreeLookRig>();
+    GameObject* body = rig ? rig->target.get() : nullptr;
+    GameObject* target = world.findWithTag("Target");
+    if (!body || !target) return;
+    auto over = [](glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); };
+    float d = over(body->transform().position(), target->transform().position());
+    if (body_.get() != body || target_.get() != target) {
+        body_ = ObjRef(body);
+        target_ = ObjRef(target);
+        from_ = d;
+    }
+    auto* fill = gameObject().getComponent<Image>();
+    if (!fill) throw ContentError("a TravelledWay needs an Image to fill", "Image");
+    fill->fillAmount = share(from_, d);
 }
 
 void EdgeMarker::reflect(TypeBuilder<EdgeMarker>& t) {

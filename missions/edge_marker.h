@@ -1,5 +1,6 @@
 #pragma once
 #include "scene/component.h"
+#include "scene/refs.h"
 #include "scene/registry.h"
 
 #include <glm/glm.hpp>
@@ -27,6 +28,25 @@ public:
 
     void lateUpdate() override;
     static void reflect(TypeBuilder<EdgeMarker>& t);
+};
+
+/// A fill of the task bar (an Image beside the bar's own fill) that shows how much of the way to
+/// the level's target (the first active object tagged "Target") the player has come: the share of
+/// the distance over the ground, from what the scene's camera rig follows to the target, that is
+/// behind it since it started. So the bar moves while a cart is still on its way, not only at the
+/// arrival; the bar's own fill and its percent count only what is done. Driving away takes it back
+/// down; once the target is gone (reached) it keeps its last share.
+class TravelledWay : public Component {
+public:
+    /// The share of the way done (0 to 1) at `distance` from the target, having started `from` away.
+    static float share(float from, float distance);
+
+    void lateUpdate() override;
+    static void reflect(TypeBuilder<TravelledWay>&) {}
+
+private:
+    ObjRef body_, target_; ///< what the way was measured for
+    float from_ = 0;       ///< the distance when it started
 };
 
 } // namespace bw

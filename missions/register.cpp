@@ -23,6 +23,7 @@ void registerMissionTypes() {
     r.add<FirstLevelAnimation>("FirstLevelAnimation");
     r.add<PlacingObjects>("PlacingObjects");
     r.add<EdgeMarker>("EdgeMarker");
+    r.add<TravelledWay>("TravelledWay");
     r.add<WorkingCharacters>("WorkingCharacters");
     r.add<Counter>("Counter");
     r.add<SoldierController>("SoldierController");

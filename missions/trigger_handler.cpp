@@ -11,6 +11,7 @@
 #include "missions/battle.h"
 #include "missions/placing.h"
 #include "missions/scene_lookup.h"
+#include "missions/scenery.h"
 #include "physics/physics.h"
 #include "scene/object.h"
 #include "scene/world.h"
@@ -18,6 +19,17 @@
 namespace bw {
 
 namespace {
+/// Metres a second that a felled tree's parts are sent off with, away from the woodcutters.
+constexpr float kFallAway = 2.5f;
+
+/// Ends the blink of every blinking part of `o`: each cycle ends at its next step, on its own look.
+void stopBlinking(GameObject& o) {
+    for (const auto& c : o.components())
+        if (auto* blink = dynamic_cast<AnimatObjects*>(c.get())) blink->blinking = false;
+    for (GameObject* child : o.children())
+        stopBlinking(*child);
+}
+
 /// A copy of a template the handler names; an unset or unbuildable one is a content error.
 GameObject* spawn(World& world, const TemplateRef& t, const char* field, const glm::vec3& at,
                   const glm::quat& rotation) {
@@ -58,9 +70,15 @@ void CollistionDetector::cutTree(GameObject& tree) {
     // Counted once, before the new bodies may bring more objects in.
     playSound(gameObject(), &GameSounds::chop);
     playSound(gameObject(), &GameSounds::treeFall);
+    // A felled tree is no longer one to cut: its parts stop blinking, and they topple away from the
+    // group that felled it rather than onto the woodcutters.
+    glm::vec3 away = tree.transform().position() - transform().position();
+    away.y = 0;
+    away = glm::length(away) > 1e-3f ? glm::normalize(away) : transform().forward();
     size_t parts = tree.childCount();
     for (size_t i = 0; i < parts; ++i)
-        if (GameObject* part = tree.child(i)) part->addComponent<Rigidbody>();
+        if (GameObject* part = tree.child(i)) part->addComponent<Rigidbody>().setVelocity(away * kFallAway);
+    stopBlinking(tree);
     sceneComponent<ProgressBar>(gameObject(), "ProgressBar").Progress(90);
     if (ai) {
         ++count;

@@ -206,7 +206,8 @@ void ClipPlayer::update() {
             break;
         }
         u -= std::floor(u);
-        image->color.a = float(std::sin(std::numbers::pi * u));
+        float peak = std::isfinite(fadePeak) ? std::clamp(fadePeak, 0.0f, 1.0f) : 1.0f;
+        image->color.a = peak * float(std::sin(std::numbers::pi * u));
         break;
     }
     case Kind::Idle:
@@ -219,7 +220,8 @@ void ClipPlayer::reflect(TypeBuilder<ClipPlayer>& t) {
     t.field("clips", &ClipPlayer::clips)
         .field("clip", &ClipPlayer::clip)
         .field("loop", &ClipPlayer::loop)
-        .field("playOnEnable", &ClipPlayer::playOnEnable);
+        .field("playOnEnable", &ClipPlayer::playOnEnable)
+        .field("fadePeak", &ClipPlayer::fadePeak);
     t.op("Play", &ClipPlayer::Play).op("Stop", &ClipPlayer::Stop);
 }
 

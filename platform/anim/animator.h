@@ -78,6 +78,7 @@ public:
     std::string clip;               ///< the current clip (Play() without a name plays it)
     bool loop = true;               ///< a clip with a duration starts over instead of ending
     bool playOnEnable = false;      ///< plays `clip` whenever the object is switched on
+    float fadePeak = 1;             ///< the strongest alpha a fade clip brings its image to (0 to 1)
 
     /// Starts a clip this player knows (a content error otherwise), from its beginning.
     void Play(const std::string& name);

@@ -23,9 +23,12 @@ class GameObject;
 ///
 /// A chasing rig (`chase`) turns with its target instead: it stays behind the target's heading,
 /// swinging round at turnSpeed, so that "forward" always drives away from the viewer (lookAngle then
-/// plays no part). With a guard it also looks down more steeply where a wall or hill behind the
-/// target would hide it, and it never goes below what stands under the camera.
-/// A target that was set and is gone is a content error, reported once; the camera stays put.
+/// plays no part). The swing closes the same share of the gap every second and never passes the
+/// heading: quick enough that the view has settled behind the cart a moment after a turn ends, so
+/// a driver does not keep steering into a turn that the picture has not shown yet. With a guard it also looks
+/// down more steeply where a wall or hill behind the target would hide it, and it never goes below what
+/// stands under the camera. A target that was set and is gone is a content error, reported once; the camera
+/// stays put.
 class FreeLookRig : public Component {
 public:
     ObjRef target;
@@ -35,7 +38,7 @@ public:
     float height = 2;          ///< pivot height above the target
     float followSpeed = 5;     ///< how fast the rig catches up, per second (0: at once)
     bool chase = false;        ///< stay behind the target's heading
-    float turnSpeed = 2.5f;    ///< how fast a chasing rig swings round behind its target, per second
+    float turnSpeed = 6;       ///< how fast a chasing rig swings round behind its target, per second
     float groundClearance = 1; ///< the camera stays this far above the solid ground below it
 
     /// Points the rig at a new target.

@@ -38,4 +38,21 @@ private:
     glm::vec3 velocity_{0.0f};
 };
 
+/// A walker that code moves (a tween of it, or of a group it walks in, or its parent moved by code)
+/// without walking it itself: each late call it takes back the move made to it since its last
+/// frame and makes it again through its object's CharacterController, so that it stops at walls,
+/// trees, houses and other walkers and slides along them instead of passing through. Held back, it
+/// catches up with where the code puts it once the way is clear.
+class SolidWalker : public Component {
+public:
+    void lateUpdate() override;
+    static void reflect(TypeBuilder<SolidWalker>&) {}
+
+private:
+    bool placed_ = false;
+    glm::vec3 at_{0.0f};      ///< where it stood after its last move, in the world
+    glm::vec3 wanted_{0.0f};  ///< where the code wants it, relative to its parent
+    glm::vec3 written_{0.0f}; ///< the local position this component last gave it
+};
+
 } // namespace bw

@@ -62,6 +62,7 @@ void registerPlatformTypes() {
     r.add<ClipPlayer>("ClipPlayer");
     registerPhysicsTypes();
     r.add<CharacterController>("CharacterController").check = checkCollider;
+    r.add<SolidWalker>("SolidWalker");
     registerPhysics2DTypes(r);
     r.add<ParticleSystem>("ParticleSystem");
 }

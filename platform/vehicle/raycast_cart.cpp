@@ -7,6 +7,10 @@
 #include <cmath>
 
 namespace bw {
+
+/// The steering has its whole lock up to the first speed and narrows to fastSteer of it by the
+/// second (km/h).
+constexpr float kFullLockKmh = 8, kNarrowKmh = 20;
 namespace {
 
 btVector3 bt(const glm::vec3& v) {
@@ -105,9 +109,14 @@ void RaycastCart::step(const DriveInput& in, float dt) {
     float brake = std::clamp(std::isfinite(in.brake) ? in.brake : 0.0f, 0.0f, 1.0f);
     float steer = std::clamp(std::isfinite(in.steer) ? in.steer : 0.0f, -1.0f, 1.0f);
 
-    // Steering eases towards the held side and back to straight, as hands on a shaft would.
-    float wanted = steer * tuning.maxSteer;
-    float turn = tuning.steerRate * dt;
+    // Steering eases towards the held side, as hands on a shaft would, and comes back to straight
+    // quickly once let go, so that the cart stops turning about when the driver stops asking.
+    // Fast, the lock narrows: a short tap turns the cart a little rather than round off the road.
+    float pace =
+        std::clamp((std::abs(forwardSpeedKmh()) - kFullLockKmh) / (kNarrowKmh - kFullLockKmh), 0.0f, 1.0f);
+    float wanted = steer * tuning.maxSteer * (1 + (std::min(tuning.fastSteer, 1.0f) - 1) * pace);
+    bool back = std::abs(wanted) < std::abs(steerDegrees_) || wanted * steerDegrees_ < 0;
+    float turn = (back ? std::max(tuning.centreRate, tuning.steerRate) : tuning.steerRate) * dt;
     steerDegrees_ += std::clamp(wanted - steerDegrees_, -turn, turn);
 
     float forward = forwardSpeedKmh();
@@ -190,7 +199,8 @@ std::string tuningProblem(const CartTuning& t) {
     for (const Value& v :
          {Value{"engineForce", t.engineForce, false}, Value{"reverseForce", t.reverseForce, false},
           Value{"brakeForce", t.brakeForce, false}, Value{"maxSteer", t.maxSteer, false},
-          Value{"steerRate", t.steerRate, false}, Value{"maxSpeed", t.maxSpeed, true},
+          Value{"steerRate", t.steerRate, false}, Value{"centreRate", t.centreRate, false},
+          Value{"fastSteer", t.fastSteer, false}, Value{"maxSpeed", t.maxSpeed, true},
           Value{"suspensionRest", t.suspensionRest, true},
           Value{"suspensionStiffness", t.suspensionStiffness, true},
           Value{"dampingCompression", t.dampingCompression, false},

@@ -27,6 +27,8 @@ struct CartTuning {
     float brakeForce = 80;     ///< brake impulse at full brake, shared by all wheels
     float maxSteer = 32;       ///< degrees at full lock
     float steerRate = 120;     ///< degrees per second the steering turns towards the held side
+    float centreRate = 360;    ///< degrees per second it comes back once let go (or turned the other way)
+    float fastSteer = 0.5f;    ///< the share of the lock left at 20 km/h and above (full up to 8 km/h)
     float maxSpeed = 25;       ///< km/h; above it the engine lets go
     float suspensionRest = 0.35f;
     float suspensionStiffness = 28;

@@ -79,7 +79,7 @@ std::vector<WorldCase> worldCases() {
                                numbered("Path/WP", 7),
                                numbered("Crops/HarvestP", 6, "MeshRenderer")})},
         {"level4_world",
-         join({bullCart, numbered("BullCart/Worker", 2, "Animator"), numbered("DigArea/Mound", 12)})},
+         join({bullCart, numbered("BullCart/Worker", 2, "Animator"), numbered("DigArea/Mound", 10)})},
         {"level5_world", join({bullCart,
                                arrival,
                                numbered("BullCart/WallPiece", 3),

@@ -267,6 +267,7 @@ TEST(CartArrival, Level8sArrivalSendsTheGroupWalkingForSixSecondsAndThenItPlaces
     EXPECT_TRUE(group.activeSelf());
     EXPECT_FALSE(g.at("/Levels/Level 8/World/GateSite/OldGate").activeSelf());
     EXPECT_FALSE(cart.activeSelf()) << "the cart's work is done";
+    EXPECT_FALSE(g.at("/Canvas/DriveControls").activeSelf()) << "and its buttons are gone";
     GameObject& first = g.at("/Levels/Level 8/World/GateWalk/GateGroup/Worker1");
     EXPECT_EQ(g.world().findObjectOfType<FreeLookRig>()->target.get(), &first);
     float x0 = group.transform().localPosition().x;

@@ -1,5 +1,9 @@
 #include "missions/edge_marker.h"
 
+#include "gameplay.h"
+#include "input/input.h"
+#include "ui/ui.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -25,4 +29,26 @@ TEST(EdgeMarker, ShowsAtTheScreenEdgeOnTheTargetsSideOnlyWhileItIsOutOfView) {
         EXPECT_NEAR(at->anchor.y, c.anchor.y, 1e-4f);
         EXPECT_NEAR(std::remainder(at->degrees - c.degrees, 360.0f), 0, 1e-3f) << at->degrees;
     }
+}
+
+TEST(TravelledWay, TheStripUnderTheTaskBarGrowsWhileTheCartIsOnItsWayAndTheBarWaitsForTheArrival) {
+    EXPECT_FLOAT_EQ(TravelledWay::share(20, 5), 0.75f);
+    EXPECT_FLOAT_EQ(TravelledWay::share(20, 30), 0) << "driven away: no way made";
+    EXPECT_FLOAT_EQ(TravelledWay::share(0, 0), 1) << "started on the target";
+
+    bwtest::GamePlayAt g(2);
+    g.t.seconds(4); // the task card
+    auto& way = g.on<Image>("/Canvas/ProgressBar/WayTrack/Way");
+    EXPECT_NEAR(way.fillAmount, 0, 0.01f);
+    g.t.engine.input().pressKey(Key::Up);
+    float before = way.fillAmount;
+    for (int i = 0; i < 3; ++i) {
+        g.t.seconds(1.5);
+        EXPECT_GT(way.fillAmount, before + 0.02f) << "after " << 1.5 * (i + 1) << " s of driving";
+        before = way.fillAmount;
+    }
+    g.t.engine.input().releaseKey(Key::Up);
+    EXPECT_LT(way.fillAmount, 0.9f);
+    EXPECT_EQ(g.on<Image>("/Canvas/ProgressBar/Fill").fillAmount, 0) << "the bar counts only arrivals";
+    EXPECT_EQ(g.on<Text>("/Canvas/ProgressBar/Percent").text, "0%");
 }

@@ -4,6 +4,7 @@
 #include "core/progress_bar.h"
 #include "gameplay.h"
 #include "missions/battle.h"
+#include "missions/scenery.h"
 #include "missions/trigger_handler.h"
 #include "physics/physics.h"
 
@@ -62,8 +63,12 @@ TEST(TriggerHandler, Level1CutsATreeOnceIntoFallingPartsAndTheComputerGroupStops
     EXPECT_EQ(first.getComponent<BoxCollider>(), nullptr);
     for (GameObject* part : first.children())
         EXPECT_NE(part->getComponent<Rigidbody>(), nullptr) << part->name();
+    EXPECT_FALSE(first.findDescendant("CrownLow")->getComponent<AnimatObjects>()->blinking)
+        << "a felled tree no longer blinks like one to cut";
     g.t.seconds(1);
-    EXPECT_LT(first.findDescendant("CrownTop")->transform().position().y, crown.y - 1) << "the parts fall";
+    glm::vec3 fallen = first.findDescendant("CrownTop")->transform().position();
+    EXPECT_LT(fallen.y, crown.y - 1) << "the parts fall";
+    EXPECT_GT(fallen.x - crown.x, 1) << "away from the group, which cut it from its -X side";
 
     for (int i = 2; i <= 6; ++i)
         g.touch(g.object("/Levels/Level 1/World/Trees/TreeA" + std::to_string(i)));

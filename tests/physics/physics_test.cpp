@@ -389,7 +389,9 @@ TEST_F(Physics3D, StaticCollidersFollowWhateverMovesThem) {
         std::function<void(GameObject& parent, GameObject& wall, GameObject& other)> move;
     } cases[] = {
         {"its own position",
-         [](GameObject&, GameObject& w, GameObject&) { w.transform().setLocalPosition({0, 0, 10}); }},
+         [](GameObject&, GameObject& w, GameObject&) {
+             w.transform().setLocalPosition({0, 0, 10});
+         }},
         {"its parent's position",
          [](GameObject& p, GameObject&, GameObject&) {
              p.transform().setLocalPosition(p.transform().localPosition() + glm::vec3(0, 0, 5));
@@ -707,4 +709,39 @@ TEST(PhysicsContent, CollidersBodiesAndLayersComeFromContentAndAnInfinitePositio
     EXPECT_NE(lines[3].find("/B: layer: expected a whole number from 0 to 31"), std::string::npos)
         << lines[3];
     EXPECT_NE(lines[4].find("scenes/Overflow.json: malformed JSON"), std::string::npos) << lines[4];
+}
+
+TEST_F(Mover, SolidWalkersMovedWithTheirGroupStopAtAWallAndAtEachOtherThenCatchUp) {
+    world.destroy(*walker); // this test's walkers are moved by their group, not walked
+    GameObject& group = world.create("Group", nullptr, t.scene);
+    GameObject* walkers[2];
+    for (int i = 0; i < 2; ++i) {
+        GameObject& w = world.create("Walker" + std::to_string(i), &group);
+        w.transform().setLocalPosition({0, 1.1f, -1.5f * float(i)}); // one behind the other
+        w.addComponent<CharacterController>();
+        w.addComponent<SolidWalker>();
+        walkers[i] = &w;
+    }
+    live(group);
+    live(box("Wall", {0, 1, 4}, {10, 2, 0.5f}));
+    auto moveGroupTo = [&](float z) {
+        for (int i = 0; i < 120; ++i) {
+            glm::vec3 p = group.transform().localPosition();
+            group.transform().setLocalPosition({0, 0, p.z + (z - p.z) / float(120 - i)});
+            t.frames(1);
+        }
+        t.frames(30);
+    };
+    moveGroupTo(10); // the group's move would take both through the wall
+    float front = walkers[0]->transform().position().z, back = walkers[1]->transform().position().z;
+    EXPECT_LT(front, 4 - 0.25f - 0.5f + 0.01f) << "the front walker passed into the wall";
+    EXPECT_GT(front, 2.5f) << "it did not come up to the wall";
+    EXPECT_GE(front - back, 1.0f - 0.01f) << "the walkers overlap";
+    EXPECT_GT(back, 1.0f) << "the one behind did not come up behind the front one";
+
+    moveGroupTo(-10); // the way back is clear: both are where the group puts them again
+    EXPECT_NEAR(walkers[0]->transform().position().z, -10, 0.05f);
+    EXPECT_NEAR(walkers[1]->transform().position().z, -11.5f, 0.05f);
+    EXPECT_NEAR(walkers[1]->transform().position().y,
+                1 + walkers[1]->getComponent<CharacterController>()->skinWidth, 0.05f);
 }

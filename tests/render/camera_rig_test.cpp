@@ -4,6 +4,8 @@
 #include "geometry/components.h"
 #include "physics/physics.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace bw;
@@ -118,6 +120,30 @@ TEST(CameraRig, ChasingRigSwingsRoundBehindItsTurningTargetWhateverTheLookAngle)
     f.t.seconds(4);
     expectNear(f.cameraAt(), {2, 2, 5}, 0.05f); // now behind it along -X
     expectNear(f.camera->transform().forward(), {1, 0, 0}, 0.01f);
+}
+
+TEST(CameraRig, ChasingRigSettlesBehindATurnThatEndedWithoutSwingingPast) {
+    // A cart turning at 60 degrees a second for a second and a half, then driving straight.
+    RigFixture f;
+    f.look->chase = true;
+    f.t.frames(1);
+    auto yawOfView = [&] {
+        glm::vec3 d = f.camera->transform().forward();
+        return glm::degrees(std::atan2(d.x, d.z));
+    };
+    float heading = 0, worstLag = 0;
+    for (int i = 0; i < 90; ++i) {
+        heading += 1;
+        f.target->transform().setLocalRotation(glm::angleAxis(glm::radians(heading), glm::vec3(0, 1, 0)));
+        f.t.frames(1);
+        worstLag = std::max(worstLag, heading - yawOfView());
+    }
+    EXPECT_LT(worstLag, 15) << "the view trails far behind the turn";
+    for (int i = 0; i < 30; ++i) {
+        f.t.frames(1);
+        EXPECT_LE(yawOfView(), heading + 0.01f) << "swung past the heading";
+    }
+    EXPECT_NEAR(yawOfView(), heading, 1.0f) << "not settled half a second after the turn";
 }
 
 TEST(CameraRig, ChasingRigLooksOverAWallBehindTheTargetAndStaysAboveTheGround) {

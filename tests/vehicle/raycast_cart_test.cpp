@@ -120,7 +120,9 @@ TEST(RaycastCart, SteeringRightTurnsItRightAndLeftTurnsItLeft) {
         EXPECT_GT(w.forward().x * steer, 0.3f);
         EXPECT_GT(w.position().x * steer, 0.5f);
         EXPECT_GT(w.forward().y + 1, 0.0f);
-        EXPECT_NEAR(w.cart->steering(), steer * w.cart->tuning.maxSteer, 1e-3f);
+        // At speed the lock narrows, so that a short tap does not send the cart off the road.
+        EXPECT_GT(w.cart->speedKmh(), 20);
+        EXPECT_NEAR(w.cart->steering(), steer * w.cart->tuning.maxSteer * w.cart->tuning.fastSteer, 1e-3f);
     }
 }
 
