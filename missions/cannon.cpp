@@ -62,7 +62,8 @@ Routine Canon::EnemiesGiveUp() {
     World& world = gameObject().world();
     std::vector<ObjectId> standing;
     world.forEachObject([&standing](GameObject& o) {
-        if (o.activeInHierarchy() && o.tag() == "Interact" && o.getComponent<Enemy>()) standing.push_back(o.id());
+        if (o.activeInHierarchy() && o.tag() == "Interact" && o.getComponent<Enemy>())
+            standing.push_back(o.id());
         return true;
     });
     for (ObjectId id : standing) {
