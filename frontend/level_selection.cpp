@@ -23,6 +23,7 @@ void LevelSelection::start() {
     // Each step on its own, so that a missing strip or paging button still leaves the locks right.
     setUpStep(*this, [&] {
         float x = levelPart->transform().localPosition().x;
+        firstPageX_ = x;
         segment = x / adjustValue;
         Log::write("Swift Width: " + formatNumber(x));
         sSegment = x / 6.25f;
@@ -60,12 +61,22 @@ void LevelSelection::gatePaging() {
     previous->interactable = count > 0;
 }
 
+// Each move goes to its page's own place and ends the one still under way: two relative moves at
+// once (a tap back before the strip has settled) would leave it between pages, or a page away
+// from the one the arrows are set for.
+void LevelSelection::moveStrip(int page, double seconds) {
+    Tweens& tweens = gameObject().world().service<Tweens>();
+    tweens.kill(stripMove_);
+    float x = firstPageX_ - float(page - 1) * segment;
+    stripMove_ = tweens.localMoveX(*levelPart, x, seconds).ease(Ease::OutExpo).id();
+}
+
 void LevelSelection::BtnNext() {
     gatePaging();
-    gameObject().world().service<Tweens>().moveBy(*levelPart, {-segment, 0, 0}, 2).ease(Ease::OutExpo);
+    moveStrip(count + 1, 2);
     ++count;
     next->interactable = false;
-    if (count != 4) {
+    if (count != kLastPage) {
         Log::write("Called");
         startRoutine(WaitInNextPre());
     }
@@ -75,7 +86,7 @@ void LevelSelection::BtnNext() {
 
 void LevelSelection::BtnPrevious() {
     gatePaging();
-    gameObject().world().service<Tweens>().moveBy(*levelPart, {segment, 0, 0}, 1.8).ease(Ease::OutExpo);
+    moveStrip(count - 1, 1.8);
     --count;
     previous->interactable = false;
     next->interactable = true;
@@ -84,12 +95,17 @@ void LevelSelection::BtnPrevious() {
     next->gameObject().setActive(true);
 }
 
+// Brings back the paging buttons the page shown now has. A wait started by an earlier move may
+// end after the strip has come back to an end page (a quick tap back and forth): it must not
+// bring back the button that leads off the strip there.
 Routine LevelSelection::WaitInNextPre() {
     co_await WaitSeconds{2};
-    next->interactable = true;
-    previous->interactable = true;
-    next->gameObject().setActive(true);
-    previous->gameObject().setActive(true);
+    bool later = count < kLastPage;
+    bool earlier = count > 1;
+    next->interactable = later;
+    previous->interactable = earlier;
+    next->gameObject().setActive(later);
+    previous->gameObject().setActive(earlier);
 }
 
 // A swipe pages the way a press of the paging button would, and only while that button is

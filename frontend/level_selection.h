@@ -25,6 +25,8 @@ public:
     float segment = 0;
     float sSegment = 0;
     int count = 1;
+    /// The page of the last level: three levels a page.
+    static constexpr int kLastPage = 4;
     /// Screen pixels, at a 1080-pixel-high window, a swipe must cover to turn the page.
     float swipeDistance = 120;
 
@@ -48,7 +50,11 @@ private:
     void loadLevelScreen();
     /// Lets the paging buttons react as the page allows before a move.
     void gatePaging();
+    /// Moves the strip to that page's place (the first page's is where the strip starts).
+    void moveStrip(int page, double seconds);
     bool loading_ = false;
+    float firstPageX_ = 0;
+    uint64_t stripMove_ = 0;
 };
 
 } // namespace bw

@@ -14,6 +14,17 @@
 
 namespace bw {
 
+namespace {
+// A target goes down: its arrow goes, no ball counts it again (its tag goes first), it dies and
+// counts on the task bar.
+void downTarget(const Component& by, GameObject& target) {
+    if (GameObject* first = target.child(0); first && first->name() == "Arrow") first->setActive(false);
+    target.setTag("Untagged");
+    target.requireComponent<Enemy>("Enemy").Killed();
+    sceneComponent<ProgressBar>(by.gameObject(), "ProgressBar").Progress(80);
+}
+} // namespace
+
 void Canon::start() {
     controls->setActive(true);
     AnimateButtons();
@@ -42,6 +53,28 @@ void Canon::Firing() {
     playSound(gameObject(), &GameSounds::cannonFire);
 }
 
+void Canon::taskDone() {
+    startRoutine(EnemiesGiveUp());
+}
+
+Routine Canon::EnemiesGiveUp() {
+    co_await WaitSeconds{giveUpDelay};
+    World& world = gameObject().world();
+    std::vector<ObjectId> standing;
+    world.forEachObject([&standing](GameObject& o) {
+        if (o.activeInHierarchy() && o.tag() == "Interact" && o.getComponent<Enemy>())
+            standing.push_back(o.id());
+        return true;
+    });
+    for (ObjectId id : standing) {
+        // A ball still in the air may have got there first.
+        if (GameObject* target = world.get(id); target && target->tag() == "Interact") {
+            downTarget(*this, *target);
+            co_await WaitSeconds{giveUpInterval};
+        }
+    }
+}
+
 void Canon::reflect(TypeBuilder<Canon>& t) {
     t.field("canon", &Canon::canon)
         .field("speed", &Canon::speed)
@@ -51,6 +84,8 @@ void Canon::reflect(TypeBuilder<Canon>& t) {
         .field("playSprite", &Canon::playSprite)
         .field("rotateLeft", &Canon::rotateLeft)
         .field("rotateRight", &Canon::rotateRight)
+        .field("giveUpDelay", &Canon::giveUpDelay)
+        .field("giveUpInterval", &Canon::giveUpInterval)
         .op("LeftPointerDown", &Canon::LeftPointerDown)
         .op("LeftPointerUp", &Canon::LeftPointerUp)
         .op("RighPinterDown", &Canon::RighPinterDown)
@@ -66,7 +101,6 @@ void Bullet::start() {
 void Bullet::onTriggerEnter(Collider& other) {
     GameObject& target = other.gameObject();
     if (target.tag() != "Interact") return;
-    if (GameObject* first = target.child(0); first && first->name() == "Arrow") first->setActive(false);
     if (!fire) {
         World& world = gameObject().world();
         GameObject* blast = world.service<Content>().instantiate(
@@ -75,10 +109,7 @@ void Bullet::onTriggerEnter(Collider& other) {
         playSound(gameObject(), &GameSounds::blast);
         fire = true;
     }
-    // Untagged first: no later ball, nor this one again, counts this target.
-    target.setTag("Untagged");
-    target.requireComponent<Enemy>("Enemy").Killed();
-    sceneComponent<ProgressBar>(gameObject(), "ProgressBar").Progress(80);
+    downTarget(*this, target);
 }
 
 void Bullet::reflect(TypeBuilder<Bullet>& t) {

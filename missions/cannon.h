@@ -1,14 +1,16 @@
 #pragma once
+#include "core/progress_bar.h"
 #include "scene/component.h"
 #include "scene/refs.h"
 #include "scene/registry.h"
+#include "time/routine.h"
 
 #include <vector>
 
 namespace bw {
 
 /// The cannon of level 10: two held buttons turn it, a third fires a ball from the muzzle.
-class Canon : public Component {
+class Canon : public Component, public TaskControls {
 public:
     ObjRef canon;       ///< the part that turns
     float speed = 10;   ///< degrees per second while a turn button is held
@@ -18,6 +20,10 @@ public:
     ObjRef playSprite;  ///< the fire button's image, which pulses
     bool rotateLeft = false;
     bool rotateRight = false;
+    /// Once the task is done, the enemies still standing give up and fall, one after another:
+    /// seconds before the first falls, and between one and the next.
+    float giveUpDelay = 0.4f;
+    float giveUpInterval = 0.3f;
 
     void LeftPointerDown() { rotateLeft = true; }
     void LeftPointerUp() { rotateLeft = false; }
@@ -30,7 +36,12 @@ public:
 
     void start() override;
     void update() override;
+    /// The last needed hit: the battle is won, so no enemy is left standing in the picture.
+    void taskDone() override;
     static void reflect(TypeBuilder<Canon>& t);
+
+private:
+    Routine EnemiesGiveUp();
 };
 
 /// A cannon ball: each target ("Interact") it passes through dies and counts; the first one blasts.

@@ -63,6 +63,22 @@ Tween Tweens::add(GameObject& target, TweenProperty p, const glm::vec3& to, doub
     return Tween(*this, added_.size() - 1, addedExtra_.back().id);
 }
 
+void Tweens::kill(uint64_t id) {
+    // A tween without a target ends quietly at its next step, like one whose target has gone.
+    auto drop = [id](std::vector<Data>& records, std::vector<TweenExtra>& extras) {
+        for (size_t i = 0; i < extras.size(); ++i)
+            if (extras[i].id == id) {
+                extras[i].target = {};
+                extras[i].callbacks.reset();
+                records[i].transform = nullptr;
+                records[i].fast = 0;
+                return true;
+            }
+        return false;
+    };
+    if (!drop(live_, liveExtra_)) drop(added_, addedExtra_);
+}
+
 Tween Tweens::move(GameObject& t, const glm::vec3& w, double s) {
     return add(t, TweenProperty::Position, w, s);
 }
@@ -188,8 +204,8 @@ glm::vec3 readValue(Transform& t, TweenProperty p) {
 } // namespace
 
 bool Tweens::step(World& world, Data& d, TweenExtra& x, double dt) {
-    Transform* o = world.transformOf(x.target);
-    if (!o) return false; // the target is gone: end quietly
+    Transform* o = x.target ? world.transformOf(x.target) : nullptr;
+    if (!o) return false; // the target is gone (or the tween was killed): end quietly
     Component* owner = nullptr;
     if (x.hasOwner) {
         owner = world.get(x.owner);
@@ -235,7 +251,7 @@ uint8_t fastClock(const TweenData& d, const TweenExtra& x) {
 void Tweens::lookUp(World& world, size_t i) {
     Data& d = live_[i];
     const TweenExtra& x = liveExtra_[i];
-    d.transform = world.transformOf(x.target);
+    d.transform = x.target ? world.transformOf(x.target) : nullptr;
     if (d.transform && x.hasOwner && !world.get(x.owner)) d.transform = nullptr;
     d.fast = fastClock(d, x);
 }

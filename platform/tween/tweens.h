@@ -146,6 +146,9 @@ public:
     /// Moves the local position by `delta` from where it is when the tween starts.
     Tween moveBy(GameObject& target, const glm::vec3& delta, double duration);
 
+    /// Ends the tween with this id where it stands, without its callbacks (nothing when it has ended).
+    void kill(uint64_t id);
+
     /// Advances every tween; tweens started during this call first move in the next one.
     void update(double gameSeconds, double realSeconds);
     size_t count() const { return live_.size() + added_.size(); }

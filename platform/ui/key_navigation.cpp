@@ -100,8 +100,11 @@ void KeyNavigation::update() {
     if (Time::frameCount() <= shownFrame_ || !onTop()) return;
     Input& in = gameObject().world().service<Input>();
     GameObject* current = focused();
-    if (current && !takesInput(*current)) current = nullptr;
-    if (!current && keyboardMode) {
+    // A control that steps away for a moment (a paging button hidden while its strip moves) keeps
+    // the focus: handing it to the first control would let the next Enter press that one instead.
+    bool away = current && !takesInput(*current);
+    if (away) current = nullptr;
+    if (!current && !away && keyboardMode) {
         std::vector<GameObject*> list = controls();
         current = list.empty() ? nullptr : list.front();
         focused_ = current ? current->id() : ObjectId{};
@@ -115,7 +118,7 @@ void KeyNavigation::update() {
     if (in.getKeyDown(Key::Return) || in.getKeyDown(Key::Space)) {
         if (current)
             press(*current);
-        else
+        else if (!away)
             move(1);
         keyboardMode = true;
         return;

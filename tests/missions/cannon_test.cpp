@@ -154,8 +154,26 @@ TEST_F(CannonTest, AHitCompletesTheTaskFromEightyPercentOn) {
     lineUp({2}, 18);
     canon->Firing();
     test.seconds(1);
-    EXPECT_EQ(bar().currCount, 800);
+    EXPECT_EQ(enemy(2).tag(), "Untagged");
     EXPECT_TRUE(bar().calonce);
+}
+
+// Five of six down is a win: the sixth gives up and falls while the cannon is still in the picture,
+// the bar reads full, and the credits come as before, 2 s after the winning hit.
+TEST_F(CannonTest, OnceTheTaskIsDoneTheEnemiesStillStandingFall) {
+    lineUp({1, 2, 3, 4, 5}, 14);
+    canon->Firing();
+    test.seconds(1);
+    ASSERT_TRUE(bar().calonce);
+    EXPECT_EQ(enemy(6).tag(), "Untagged");
+    EXPECT_TRUE(enemy(6).getComponent<Enemy>()->anim->GetBool("death"));
+    EXPECT_FALSE(enemy(6).child(0)->activeInHierarchy()) << "its arrow";
+    EXPECT_EQ(bar().currCount, 6);
+    EXPECT_FALSE(bar().kolviCredits->activeInHierarchy());
+    test.seconds(3);
+    EXPECT_EQ(bar().progressCount->text, "100%");
+    EXPECT_TRUE(bar().kolviCredits->activeInHierarchy());
+    EXPECT_TRUE(canon->gameObject().activeInHierarchy());
 }
 
 TEST_F(CannonTest, EightyPercentOfTheTargetsRollTheCreditsInsteadOfTheLevelCompletePanel) {

@@ -1,3 +1,5 @@
+#include "content/content.h"
+#include "geometry/components.h"
 #include "input/input.h"
 #include "missions/drag_drop.h"
 #include "scene_loading/scene_manager.h"
@@ -5,6 +7,8 @@
 #include "support.h"
 #include "ui/ui.h"
 
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace bw {
@@ -80,6 +84,36 @@ TEST_F(DragDropTest, AnItemWhosePanelGoesMidDragIsHomeAndGrabbableWhenItComesBac
     dragTo("Items/StoneBlocks/Picture", "Zones/Zone1");
     up("Zones/Zone1");
     EXPECT_FALSE(at("Zones/Zone1").activeInHierarchy()) << "the item could be dragged again";
+}
+
+std::string hex(const Color& c) {
+    char s[8];
+    std::snprintf(s, sizeof s, "#%02x%02x%02x", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                  int(std::lround(c.b * 255)));
+    return s;
+}
+
+// A child matches by colour as much as by number: each place of mission 9, on the panel and on the
+// field beneath it, wears the colour of the unit it takes.
+TEST(ArmyPanel, EachPlaceWearsTheColourOfItsUnit) {
+    bwtest::TestEngine test;
+    Engine& engine = test.engine;
+    engine.store().setInt("level", 9);
+    engine.scenes().loadNow("GamePlay");
+    test.frames(2);
+    GameObject* zones = engine.world().findByPath("/Canvas/Level9Drag/Zones");
+    ASSERT_NE(zones, nullptr);
+    ASSERT_EQ(zones->childCount(), 4u);
+    for (GameObject* zone : zones->children()) {
+        auto* drop = zone->getComponent<DropZone>();
+        GameObject* unit = drop->dragObj.get()->findDescendant("Picture");
+        std::string colour = hex(unit->getComponent<Image>()->color);
+        EXPECT_EQ(hex(zone->getComponent<Image>()->color), colour) << zone->name();
+        const std::string& material = drop->deactiveObject.get()->getComponent<MeshRenderer>()->material.name;
+        const Json* asset = engine.content().asset(AssetKind::Material, material);
+        ASSERT_NE(asset, nullptr) << material;
+        EXPECT_EQ(asset->value("color", ""), colour) << zone->name() << "'s place on the field";
+    }
 }
 
 } // namespace

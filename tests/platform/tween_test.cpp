@@ -234,3 +234,26 @@ TEST(Tweens, AnOwnerRemovedByAnEarlierCallbackStopsItsTweenInTheSameUpdate) {
     EXPECT_LT(after, 0.3f); // a quarter of a second of its ten
     EXPECT_EQ(t.engine.tweens().count(), 0u);
 }
+
+// A killed tween stops where it stands, says nothing more, and leaves the property to a newer one;
+// killing it again, or one not yet started, is harmless.
+TEST(Tweens, AKilledTweenStopsWhereItStandsWithoutItsCallbacks) {
+    bwtest::TestEngine t;
+    GameObject& o = t.engine.world().spawn("o");
+    Tweens& tw = t.engine.tweens();
+    bool completed = false;
+    uint64_t first = tw.localMoveX(o, 100, 1.0).ease(Ease::Linear).onComplete([&] { completed = true; }).id();
+    t.seconds(0.5);
+    tw.kill(first);
+    float x = o.transform().localPosition().x;
+    t.seconds(1.0);
+    EXPECT_FLOAT_EQ(o.transform().localPosition().x, x);
+    EXPECT_FALSE(completed);
+    tw.kill(first);
+
+    uint64_t waiting = tw.localMoveX(o, 300, 0.2).delay(5).id();
+    tw.localMoveX(o, -50, 0.5);
+    tw.kill(waiting);
+    t.seconds(6.0);
+    EXPECT_NEAR(o.transform().localPosition().x, -50, 1e-4);
+}
