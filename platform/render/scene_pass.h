@@ -115,6 +115,11 @@ private:
     static std::string readTexture(const Json& texture, Material& m);
     bool initShadows(std::string& why);
     void gather(World& world, Content& content, const View& v, const glm::mat4& viewProj, RenderStats& stats);
+    /// Adds the plain ground around the level, out to where the fog hides it, to the items.
+    void addFarGround(const View& v, const Environment& env, float farPlane);
+    /// Groups the items in view per mesh and material, opaque ones nearest first and see-through ones
+    /// farthest first, and lays their instances out in the upload in that order.
+    void groupInView(std::vector<Group*>& opaque, std::vector<Group*>& blended, RenderStats& stats);
     /// Fits the shadow map to the view and adds what casts a shadow into it to the upload.
     void fitShadows(const View& v, float aspect, float fov, float farPlane, const glm::vec3& sunDir);
     /// Draws the casters (uploaded from `first` on) into the shadow map.
@@ -128,6 +133,7 @@ private:
     MeshProgram* meshProgram(int pattern);
 
     unsigned skyProgram_ = 0, casterProgram_ = 0, instanceVbo_ = 0;
+    unsigned skyVao_ = 0; ///< no attributes: the sky's triangle comes from gl_VertexID
     int skyInvViewProj_ = -1, skyCameraPos_ = -1, skyTop_ = -1, skyHorizon_ = -1, skyFog_ = -1;
     int casterViewProj_ = -1;
     unsigned groundShadowProgram_ = 0;
