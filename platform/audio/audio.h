@@ -3,6 +3,7 @@
 #include "scene/component.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ public:
     bool focusPaused() const { return focusPaused_; }
     /// Every play request of the run, in order.
     const std::vector<Played>& played() const { return played_; }
+    /// A looping voice that has not been stopped (music, an engine's hum), by its source.
+    struct Loop {
+        std::string clip;
+        float volume = 1;
+        Channel channel = Channel::Sound;
+    };
+    const std::map<uint64_t, Loop>& loops() const { return loops_; }
 
 protected:
     static size_t index(Channel c) { return c == Channel::Music ? 1 : 0; }
@@ -45,6 +53,7 @@ protected:
     bool channelOff_[2] = {false, false};
     bool focusPaused_ = false;
     std::vector<Played> played_;
+    std::map<uint64_t, Loop> loops_;
 };
 
 /// Plays a clip from its object. Disabling the source stops it; enabling it again replays a
