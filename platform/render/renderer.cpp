@@ -268,7 +268,12 @@ void Renderer::render() {
         lines_->draw(lineBuffer_, v.projection * v.view);
     }
     // The 3D frame is smoothed (or resolved) before the UI goes over it: the UI's edges are smooth
-    // already, and its text stays sharp.
+    // already, and its text stays sharp. Its depth and stencil are done with: a tiled GPU (a phone's)
+    // then need not write them back to memory.
+    if (aa_ != AntiAliasing::Off) {
+        const GLenum done = GL_DEPTH_STENCIL_ATTACHMENT;
+        glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &done);
+    }
     if (aa_ == AntiAliasing::Fxaa) {
         drawFxaa(out, w, h);
     } else if (aa_ != AntiAliasing::Off) {
