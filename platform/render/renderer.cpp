@@ -81,11 +81,6 @@ std::unique_ptr<Renderer> Renderer::create(const Options& options, std::string& 
     r->lines_ = std::make_unique<DebugLinePass>();
     if (!r->scene_->init(error) || !r->ui_->init(error) || !r->lines_->init(error))
         return nullptr;
-    r->fxaaProgram_ = gl::buildProgram(shaders::kFxaaVertex, shaders::kFxaaFragment, error);
-    if (!r->fxaaProgram_) return nullptr;
-    glUseProgram(r->fxaaProgram_);
-    glUniform1i(glGetUniformLocation(r->fxaaProgram_, "uFrame"), 0);
-    glUseProgram(0);
     glGenVertexArrays(1, &r->fxaaVao_);
     r->text_ = std::make_unique<TextCache>();
     if (!options.antiAliasing.empty() && !options.shadows.empty()) r->chooseLook();
@@ -139,9 +134,23 @@ void Renderer::chooseLook() {
         scene_->useShadows(Shadows::Off, error);
     }
 
-    std::string name = lookSetting(options_.antiAliasing, "antiAliasing");
     aa_ = software ? kSoftwareAntiAliasing : kDefaultAntiAliasing;
-    if (name.empty()) return;
+    if (std::string name = lookSetting(options_.antiAliasing, "antiAliasing"); !name.empty()) askAntiAliasing(name);
+    // The smoothing program is built only for the runs that use it (not before a splash's first frame).
+    if (aa_ == AntiAliasing::Fxaa && !fxaaProgram_) {
+        fxaaProgram_ = gl::buildProgram(shaders::kFxaaVertex, shaders::kFxaaFragment, error);
+        if (!fxaaProgram_) {
+            Log::write("Anti-aliasing is off: the smoothing program cannot be built (" + error + ")");
+            aa_ = AntiAliasing::Off;
+            return;
+        }
+        glUseProgram(fxaaProgram_);
+        glUniform1i(glGetUniformLocation(fxaaProgram_, "uFrame"), 0);
+        glUseProgram(0);
+    }
+}
+
+void Renderer::askAntiAliasing(const std::string& name) {
     AntiAliasing asked{};
     if (!parseAntiAliasing(name, asked)) {
         Log::write("The antiAliasing setting \"" + name + "\" is not off, fxaa, msaa2 or msaa4; " +

@@ -85,6 +85,8 @@ private:
     Renderer() = default;
     /// Settles anti-aliasing and shadows from the options or the bound game's settings (once).
     void chooseLook();
+    /// Takes the "antiAliasing" setting `name` over the default where this GPU can do it (else one line).
+    void askAntiAliasing(const std::string& name);
     /// The option, else the bound game's setting of that name, as text ("" when neither is set).
     std::string lookSetting(const std::string& option, const char* key) const;
     bool resize(int width, int height);

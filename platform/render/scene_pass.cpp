@@ -119,15 +119,12 @@ bool ScenePass::init(std::string& error) {
     skyProgram_ = gl::buildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (!skyProgram_) return false;
     glGenVertexArrays(1, &skyVao_);
-    casterProgram_ = gl::buildProgram(shaders::kCasterVertex, shaders::kCasterFragment, error);
-    if (!casterProgram_) return false;
     auto skyLoc = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
     skyInvViewProj_ = skyLoc("uInvViewProj");
     skyCameraPos_ = skyLoc("uCameraPos");
     skyTop_ = skyLoc("uSkyTop");
     skyHorizon_ = skyLoc("uSkyHorizon");
     skyFog_ = skyLoc("uFogColor");
-    casterViewProj_ = glGetUniformLocation(casterProgram_, "uViewProj");
     groundShadowProgram_ = gl::buildProgram(shaders::kGroundShadowVertex, shaders::kGroundShadowFragment, error);
     if (!groundShadowProgram_) return false;
     auto gsLoc = [&](const char* n) { return glGetUniformLocation(groundShadowProgram_, n); };
@@ -187,15 +184,22 @@ bool ScenePass::useShadows(Shadows shadows, std::string& error) {
         }
     }
     // One program per texture pattern: a software rasteriser would run every pattern's code for
-    // every pixel if they shared one.
+    // every pixel if they shared one. Only a shadow map changes them: start-up (no shadows, then
+    // the chosen ones) builds them once.
+    const int mapped = shadows_ == Shadows::Map ? 1 : 0;
+    if (mapped == programsMapped_) return true;
+    programsMapped_ = mapped;
     for (int pattern = 0; pattern < 3; ++pattern) {
         std::string header = "#version 300 es\n#define PATTERN " + std::to_string(pattern) + "\n#define SHADOWS " +
-                             (shadows_ == Shadows::Map ? "1" : "0") + "\n";
+                             std::to_string(mapped) + "\n";
         std::string vs = header + shaders::kMeshVertex, fs = header + shaders::kMeshFragment;
         MeshProgram& p = meshPrograms_[pattern];
         glDeleteProgram(p.id);
         p.id = gl::buildProgram(vs.c_str(), fs.c_str(), error);
-        if (!p.id) return false;
+        if (!p.id) {
+            programsMapped_ = -1;
+            return false;
+        }
         auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
         p.viewProj = loc("uViewProj");
         p.sunDir = loc("uSunDir");
@@ -227,6 +231,12 @@ bool ScenePass::initShadows(std::string& why) {
         why = "the GPU's largest texture (" + std::to_string(maxSize) + ") is smaller than the shadow map's " +
               std::to_string(kShadowMapSize);
         return false;
+    }
+    // The program that draws the casters into the map is only needed with one.
+    if (!casterProgram_) {
+        casterProgram_ = gl::buildProgram(shaders::kCasterVertex, shaders::kCasterFragment, why);
+        if (!casterProgram_) return false;
+        casterViewProj_ = glGetUniformLocation(casterProgram_, "uViewProj");
     }
     gl::takeError();
     glGenTextures(1, &shadow_.texture);

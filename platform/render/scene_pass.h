@@ -139,6 +139,7 @@ private:
     unsigned groundShadowProgram_ = 0;
     int gsViewProj_ = -1, gsSunDir_ = -1, gsHeight_ = -1, gsCameraPos_ = -1, gsFog_ = -1, gsShadow_ = -1;
     Shadows shadows_ = Shadows::Off;
+    int programsMapped_ = -1; ///< the SHADOWS the mesh programs were built with (-1: not built)
     size_t groundCasterFirst_ = 0;
     MeshProgram meshPrograms_[3];
     ShadowMap shadow_;
