@@ -138,7 +138,8 @@ void Renderer::chooseLook() {
     if (std::string name = lookSetting(options_.antiAliasing, "antiAliasing"); !name.empty()) askAntiAliasing(name);
     // The smoothing program is built only for the runs that use it (not before a splash's first frame).
     if (aa_ == AntiAliasing::Fxaa && !fxaaProgram_) {
-        fxaaProgram_ = gl::buildProgram(shaders::kFxaaVertex, shaders::kFxaaFragment, error);
+        fxaaProgram_ = gl::buildProgram(shaders::kFxaaVertex,
+                                        software ? shaders::kSoftFxaaFragment : shaders::kFxaaFragment, error);
         if (!fxaaProgram_) {
             Log::write("Anti-aliasing is off: the smoothing program cannot be built (" + error + ")");
             aa_ = AntiAliasing::Off;
@@ -146,6 +147,7 @@ void Renderer::chooseLook() {
         }
         glUseProgram(fxaaProgram_);
         glUniform1i(glGetUniformLocation(fxaaProgram_, "uFrame"), 0);
+        fxaaTexel_ = glGetUniformLocation(fxaaProgram_, "uTexel");
         glUseProgram(0);
     }
 }
@@ -241,6 +243,7 @@ void Renderer::drawFxaa(unsigned target, int w, int h) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glUseProgram(fxaaProgram_);
+    if (fxaaTexel_ >= 0) glUniform2f(fxaaTexel_, 1.0f / float(w), 1.0f / float(h));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, colorTexture_);
     glBindVertexArray(fxaaVao_);

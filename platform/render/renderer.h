@@ -110,6 +110,7 @@ private:
     unsigned drawFbo_ = 0, readFbo_ = 0;
     unsigned colorRb_ = 0, colorTexture_ = 0, depthRb_ = 0, resolveRb_ = 0;
     unsigned fxaaProgram_ = 0, fxaaVao_ = 0;
+    int fxaaTexel_ = -1; ///< the size of a texel, for the software rasteriser's smoothing
     AntiAliasing aa_ = kDefaultAntiAliasing;
     bool aaChosen_ = false, timing_ = false;
     bool direct_ = false, capturing_ = false; ///< the last frame went to the window; drawing it again
