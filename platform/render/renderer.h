@@ -31,9 +31,10 @@ const char* antiAliasingName(AntiAliasing a);
 /// Reads a name; false for one it does not know.
 bool parseAntiAliasing(const std::string& name, AntiAliasing& out);
 /// What a run without the setting gets on a GPU: smoothing costs one full-screen pass. A software
-/// rasteriser gets none: there every texel a full-screen pass reads costs about 7 ms of CPU at
-/// 1280 x 720 (llvmpipe), so even a two-read smoothing adds some 4 ms to a frame on four cores and
-/// the five-read FXAA over 11 ms; multisampling the window costs more still.
+/// rasteriser gets none: it copies a frame with one read almost for free but pays about 7 ms of CPU
+/// at 1280 x 720 for each further read (llvmpipe; bench/fullscreen_pass.c), so its FXAA is a single
+/// filtered read, and even that, with the offscreen frame it needs, adds 7 to 9 ms to the busiest
+/// levels' frames, more than they have to spare. Multisampling the window costs more still.
 constexpr AntiAliasing kDefaultAntiAliasing = AntiAliasing::Fxaa;
 constexpr AntiAliasing kSoftwareAntiAliasing = AntiAliasing::Off;
 
