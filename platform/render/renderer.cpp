@@ -242,6 +242,9 @@ void Renderer::drawFxaa(unsigned target, int w, int h) {
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
     glUseProgram(fxaaProgram_);
     if (fxaaTexel_ >= 0) glUniform2f(fxaaTexel_, 1.0f / float(w), 1.0f / float(h));
     glActiveTexture(GL_TEXTURE0);
