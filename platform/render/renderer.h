@@ -33,7 +33,7 @@ bool parseAntiAliasing(const std::string& name, AntiAliasing& out);
 /// What a run without the setting gets on a GPU: smoothing costs one full-screen pass. A software
 /// rasteriser gets none: it copies a frame with one read almost for free but pays about 7 ms of CPU
 /// at 1280 x 720 for each further read (llvmpipe; bench/fullscreen_pass.c), so its FXAA is a single
-/// filtered read, and even that, with the offscreen frame it needs, adds 7 to 9 ms to the busiest
+/// filtered read, and even that, with the offscreen frame it needs, adds some 6 ms to the busiest
 /// levels' frames, more than they have to spare. Multisampling the window costs more still.
 constexpr AntiAliasing kDefaultAntiAliasing = AntiAliasing::Fxaa;
 constexpr AntiAliasing kSoftwareAntiAliasing = AntiAliasing::Off;
