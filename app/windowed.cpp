@@ -41,9 +41,15 @@ Renderer::Options presenting(bool present) {
 /// The services a windowed run adds to the engine. Scripted runs and screenshots stay silent.
 void attachDevices(Engine& engine, Window& window, bool sound) {
     engine.app().setOpener([](const std::string& url) { spawnOpener("xdg-open", url); });
+    // The first frame is shown before the rest of the start-up: finding the audio device can take
+    // a tenth of a second, and planning every scene and template ahead a few hundredths.
+    window.afterNextSwap([&engine] { engine.content().planAll(); });
     // Sound goes to the audio device when there is one; without, the recording base class stays.
+    // What the first frame started to loop goes on through the device.
     if (sound)
-        if (std::unique_ptr<Audio> device = openDeviceAudio(engine.content())) engine.setAudio(std::move(device));
+        window.afterNextSwap([&engine] {
+            if (std::unique_ptr<Audio> device = openDeviceAudio(engine.content())) engine.setAudio(std::move(device));
+        });
     // Sound holds while the window is in the background, apart from any pause the game made itself.
     window.onFocusChanged = [&engine](bool focused) { engine.audio().setFocusPaused(!focused); };
     window.physics = engine.findService<PhysicsWorld>();
@@ -190,7 +196,9 @@ int runWithEngine(const Options& o, RunDevices d) {
     }
     FrameStats* stats = frameStats.isOpen() ? &frameStats : nullptr;
     // Made after the devices it is given, so it goes before them.
-    Engine engine(engineOptions(o, d.window == nullptr && d.renderer == nullptr));
+    EngineOptions options = engineOptions(o, d.window == nullptr && d.renderer == nullptr);
+    options.planLater = d.window != nullptr; // after the first frame (attachDevices)
+    Engine engine(options);
     // Headless runs lay the UI out for the default screen; a window's frames for its size.
     if (d.window)
         setScreen(engine, d.window->drawableSize());
@@ -198,6 +206,12 @@ int runWithEngine(const Options& o, RunDevices d) {
         setScreen(engine, {kOffscreenWidth, kOffscreenHeight});
     if (d.renderer) engine.setRenderer(d.renderer);
     if (d.window) attachDevices(engine, *d.window, d.sound);
+    struct DropStartUpWork { // what is left of it works on this engine, which goes with this run
+        Window* window;
+        ~DropStartUpWork() {
+            if (window) window->dropAfterSwap();
+        }
+    } dropStartUpWork{d.window};
 
     int rc = 0;
     try {

@@ -7,12 +7,18 @@
 
 namespace bw {
 
-void Audio::play(uint64_t source, const std::string& clip, float, bool, Channel channel) {
+void Audio::play(uint64_t source, const std::string& clip, float volume, bool loop, Channel channel) {
     double t = clock_ ? clock_->time() : 0;
     played_.push_back({t, clip, source, channel});
+    if (loop)
+        loops_[source] = {clip, volume, channel};
+    else
+        loops_.erase(source); // the voice plays something else now
 }
 
-void Audio::stop(uint64_t) {}
+void Audio::stop(uint64_t source) {
+    loops_.erase(source);
+}
 
 void AudioSource::Play() {
     if (!isActiveAndEnabled() || !clip) return;

@@ -3,6 +3,7 @@
 #include "scene/registry.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,13 @@ public:
         clock_ = clock;
         content_ = content;
     }
+    /// A looping voice that has not been stopped (music, an engine's hum), by its source.
+    struct Loop {
+        std::string clip;
+        float volume = 1;
+        Channel channel = Channel::Sound;
+    };
+    const std::map<uint64_t, Loop>& loops() const { return loops_; }
 
 protected:
     /// Where the output holds or lets go of every voice.
@@ -75,6 +83,7 @@ protected:
     bool channelOff_[2] = {false, false};
     bool focusPaused_ = false;
     std::vector<Played> played_;
+    std::map<uint64_t, Loop> loops_;
 };
 
 /// Plays a clip from its object. Disabling the source stops it; enabling it again replays a

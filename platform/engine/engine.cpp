@@ -81,7 +81,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     content_ =
         std::make_unique<Content>(options.contentDir.empty() ? BULWARK_CONTENT_DIR : options.contentDir);
     content_->load();
-    if (options.prepareAhead) content_->planAll();
+    if (options.prepareAhead && !options.planLater) content_->planAll();
     scenes_ = std::make_unique<SceneManager>(*world_, *content_);
     scenes_->objectsPerFrame = std::max(0.01, app_->setting<double>("loadObjectsPerFrame", 400));
     if (const auto it = content_->assets().find("tweening");
@@ -142,11 +142,16 @@ void Engine::setAudio(std::unique_ptr<Audio> audio) {
     bool paused = audio_ && audio_->paused();
     bool soundOn = !audio_ || audio_->channelOn(Audio::Channel::Sound);
     bool musicOn = !audio_ || audio_->channelOn(Audio::Channel::Music);
+    std::unique_ptr<Audio> before = std::move(audio_);
     audio_ = std::move(audio);
     audio_->attach(&clock_, content_.get());
     audio_->setPaused(paused);
     audio_->setChannelOn(Audio::Channel::Sound, soundOn);
     audio_->setChannelOn(Audio::Channel::Music, musicOn);
+    // What still loops goes on through the new output (music started before the device was open).
+    if (before)
+        for (const auto& [source, loop] : before->loops())
+            audio_->play(source, loop.clip, loop.volume, true, loop.channel);
     Current<Audio>::set(audio_.get());
     world_->provide(audio_.get());
 }

@@ -32,6 +32,9 @@ struct EngineOptions {
     /// scene and template, and opens the progress store (the game does; a test that builds one
     /// small scene need not).
     bool prepareAhead = false;
+    /// With prepareAhead, the content is planned by the caller (planAhead) instead of at once: a
+    /// window shows its first frame first.
+    bool planLater = false;
 };
 
 /// The running game: owns every service and runs the frame, and hands its world the parts the

@@ -81,11 +81,6 @@ std::unique_ptr<Renderer> Renderer::create(const Options& options, std::string& 
     r->lines_ = std::make_unique<DebugLinePass>();
     if (!r->scene_->init(error) || !r->ui_->init(error) || !r->lines_->init(error))
         return nullptr;
-    r->fxaaProgram_ = gl::buildProgram(shaders::kFxaaVertex, shaders::kFxaaFragment, error);
-    if (!r->fxaaProgram_) return nullptr;
-    glUseProgram(r->fxaaProgram_);
-    glUniform1i(glGetUniformLocation(r->fxaaProgram_, "uFrame"), 0);
-    glUseProgram(0);
     glGenVertexArrays(1, &r->fxaaVao_);
     r->text_ = std::make_unique<TextCache>();
     if (!options.antiAliasing.empty() && !options.shadows.empty()) r->chooseLook();
@@ -139,9 +134,25 @@ void Renderer::chooseLook() {
         scene_->useShadows(Shadows::Off, error);
     }
 
-    std::string name = lookSetting(options_.antiAliasing, "antiAliasing");
     aa_ = software ? kSoftwareAntiAliasing : kDefaultAntiAliasing;
-    if (name.empty()) return;
+    if (std::string name = lookSetting(options_.antiAliasing, "antiAliasing"); !name.empty()) askAntiAliasing(name);
+    // The smoothing program is built only for the runs that use it (not before a splash's first frame).
+    if (aa_ == AntiAliasing::Fxaa && !fxaaProgram_) {
+        fxaaProgram_ = gl::buildProgram(shaders::kFxaaVertex,
+                                        software ? shaders::kSoftFxaaFragment : shaders::kFxaaFragment, error);
+        if (!fxaaProgram_) {
+            Log::write("Anti-aliasing is off: the smoothing program cannot be built (" + error + ")");
+            aa_ = AntiAliasing::Off;
+            return;
+        }
+        glUseProgram(fxaaProgram_);
+        glUniform1i(glGetUniformLocation(fxaaProgram_, "uFrame"), 0);
+        fxaaTexel_ = glGetUniformLocation(fxaaProgram_, "uTexel");
+        glUseProgram(0);
+    }
+}
+
+void Renderer::askAntiAliasing(const std::string& name) {
     AntiAliasing asked{};
     if (!parseAntiAliasing(name, asked)) {
         Log::write("The antiAliasing setting \"" + name + "\" is not off, fxaa, msaa2 or msaa4; " +
@@ -231,7 +242,11 @@ void Renderer::drawFxaa(unsigned target, int w, int h) {
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
     glUseProgram(fxaaProgram_);
+    if (fxaaTexel_ >= 0) glUniform2f(fxaaTexel_, 1.0f / float(w), 1.0f / float(h));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, colorTexture_);
     glBindVertexArray(fxaaVao_);
@@ -268,7 +283,12 @@ void Renderer::render() {
         lines_->draw(lineBuffer_, v.projection * v.view);
     }
     // The 3D frame is smoothed (or resolved) before the UI goes over it: the UI's edges are smooth
-    // already, and its text stays sharp.
+    // already, and its text stays sharp. Its depth and stencil are done with: a tiled GPU (a phone's)
+    // then need not write them back to memory.
+    if (aa_ != AntiAliasing::Off) {
+        const GLenum done = GL_DEPTH_STENCIL_ATTACHMENT;
+        glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &done);
+    }
     if (aa_ == AntiAliasing::Fxaa) {
         drawFxaa(out, w, h);
     } else if (aa_ != AntiAliasing::Off) {

@@ -31,8 +31,10 @@ const char* antiAliasingName(AntiAliasing a);
 /// Reads a name; false for one it does not know.
 bool parseAntiAliasing(const std::string& name, AntiAliasing& out);
 /// What a run without the setting gets on a GPU: smoothing costs one full-screen pass. A software
-/// rasteriser pays several milliseconds for every texture read of that pass, more than its frame
-/// has to spare, so it gets none.
+/// rasteriser gets none: it copies a frame with one read almost for free but pays about 7 ms of CPU
+/// at 1280 x 720 for each further read (llvmpipe; bench/fullscreen_pass.c), so its FXAA is a single
+/// filtered read, and even that, with the offscreen frame it needs, adds some 6 ms to the busiest
+/// levels' frames, more than they have to spare. Multisampling the window costs more still.
 constexpr AntiAliasing kDefaultAntiAliasing = AntiAliasing::Fxaa;
 constexpr AntiAliasing kSoftwareAntiAliasing = AntiAliasing::Off;
 
@@ -84,6 +86,8 @@ private:
     Renderer() = default;
     /// Settles anti-aliasing and shadows from the options or the bound game's settings (once).
     void chooseLook();
+    /// Takes the "antiAliasing" setting `name` over the default where this GPU can do it (else one line).
+    void askAntiAliasing(const std::string& name);
     /// The option, else the bound game's setting of that name, as text ("" when neither is set).
     std::string lookSetting(const std::string& option, const char* key) const;
     bool resize(int width, int height);
@@ -107,6 +111,7 @@ private:
     unsigned drawFbo_ = 0, readFbo_ = 0;
     unsigned colorRb_ = 0, colorTexture_ = 0, depthRb_ = 0, resolveRb_ = 0;
     unsigned fxaaProgram_ = 0, fxaaVao_ = 0;
+    int fxaaTexel_ = -1; ///< the size of a texel, for the software rasteriser's smoothing
     AntiAliasing aa_ = kDefaultAntiAliasing;
     bool aaChosen_ = false, timing_ = false;
     bool direct_ = false, capturing_ = false; ///< the last frame went to the window; drawing it again

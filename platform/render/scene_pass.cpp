@@ -87,6 +87,7 @@ ScenePass::~ScenePass() {
         glDeleteBuffers(1, &m.ibo);
     }
     glDeleteBuffers(1, &instanceVbo_);
+    glDeleteVertexArrays(1, &skyVao_);
     glDeleteProgram(skyProgram_);
     glDeleteProgram(casterProgram_);
     glDeleteProgram(groundShadowProgram_);
@@ -117,15 +118,13 @@ bool parseShadows(const std::string& name, Shadows& out) {
 bool ScenePass::init(std::string& error) {
     skyProgram_ = gl::buildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (!skyProgram_) return false;
-    casterProgram_ = gl::buildProgram(shaders::kCasterVertex, shaders::kCasterFragment, error);
-    if (!casterProgram_) return false;
+    glGenVertexArrays(1, &skyVao_);
     auto skyLoc = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
     skyInvViewProj_ = skyLoc("uInvViewProj");
     skyCameraPos_ = skyLoc("uCameraPos");
     skyTop_ = skyLoc("uSkyTop");
     skyHorizon_ = skyLoc("uSkyHorizon");
     skyFog_ = skyLoc("uFogColor");
-    casterViewProj_ = glGetUniformLocation(casterProgram_, "uViewProj");
     groundShadowProgram_ = gl::buildProgram(shaders::kGroundShadowVertex, shaders::kGroundShadowFragment, error);
     if (!groundShadowProgram_) return false;
     auto gsLoc = [&](const char* n) { return glGetUniformLocation(groundShadowProgram_, n); };
@@ -185,15 +184,22 @@ bool ScenePass::useShadows(Shadows shadows, std::string& error) {
         }
     }
     // One program per texture pattern: a software rasteriser would run every pattern's code for
-    // every pixel if they shared one.
+    // every pixel if they shared one. Only a shadow map changes them: start-up (no shadows, then
+    // the chosen ones) builds them once.
+    const int mapped = shadows_ == Shadows::Map ? 1 : 0;
+    if (mapped == programsMapped_) return true;
+    programsMapped_ = mapped;
     for (int pattern = 0; pattern < 3; ++pattern) {
         std::string header = "#version 300 es\n#define PATTERN " + std::to_string(pattern) + "\n#define SHADOWS " +
-                             (shadows_ == Shadows::Map ? "1" : "0") + "\n";
+                             std::to_string(mapped) + "\n";
         std::string vs = header + shaders::kMeshVertex, fs = header + shaders::kMeshFragment;
         MeshProgram& p = meshPrograms_[pattern];
         glDeleteProgram(p.id);
         p.id = gl::buildProgram(vs.c_str(), fs.c_str(), error);
-        if (!p.id) return false;
+        if (!p.id) {
+            programsMapped_ = -1;
+            return false;
+        }
         auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
         p.viewProj = loc("uViewProj");
         p.sunDir = loc("uSunDir");
@@ -225,6 +231,12 @@ bool ScenePass::initShadows(std::string& why) {
         why = "the GPU's largest texture (" + std::to_string(maxSize) + ") is smaller than the shadow map's " +
               std::to_string(kShadowMapSize);
         return false;
+    }
+    // The program that draws the casters into the map is only needed with one.
+    if (!casterProgram_) {
+        casterProgram_ = gl::buildProgram(shaders::kCasterVertex, shaders::kCasterFragment, why);
+        if (!casterProgram_) return false;
+        casterViewProj_ = glGetUniformLocation(casterProgram_, "uViewProj");
     }
     gl::takeError();
     glGenTextures(1, &shadow_.texture);
@@ -483,7 +495,9 @@ void ScenePass::drawSky(const View& v, const glm::mat4& viewProj, const Environm
     glUniform3fv(skyTop_, 1, glm::value_ptr(rgb(env.skyTop)));
     glUniform3fv(skyHorizon_, 1, glm::value_ptr(rgb(env.skyHorizon)));
     glUniform3fv(skyFog_, 1, glm::value_ptr(rgb(env.fogColor)));
-    glBindVertexArray(meshes_[0].vao); // any VAO: the triangle comes from gl_VertexID
+    // A VAO of its own: a mesh's has instance arrays enabled that point nowhere until the mesh is
+    // drawn, and WebGL refuses a draw with an enabled array that has no buffer.
+    glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
     glDepthMask(GL_TRUE);
@@ -526,33 +540,33 @@ void ScenePass::drawGroups(const std::vector<Group*>& groups, const Lighting& li
     }
 }
 
-void ScenePass::draw(World& world, Content& content, int width, int height, RenderStats& stats) {
-    const Environment* env = nullptr;
-    for (Component* c : world.componentsOfType(Registry::global().of<Environment>()))
-        if (c->isActiveAndEnabled()) {
-            env = static_cast<const Environment*>(c);
-            break;
-        }
-    static const Environment kDefaultEnvironment;
-    if (!env) env = &kDefaultEnvironment;
+namespace {
 
-    glm::vec3 sunDir = glm::normalize(glm::vec3(0.35f, 0.77f, -0.53f)); // late morning, from behind the left
-    glm::vec3 sunColor(1.0f, 0.97f, 0.9f);
+/// The scene's Environment: the first active and enabled one, else the defaults.
+const Environment& environmentOf(World& world) {
+    for (Component* c : world.componentsOfType(Registry::global().of<Environment>()))
+        if (c->isActiveAndEnabled()) return *static_cast<const Environment*>(c);
+    static const Environment kDefaultEnvironment;
+    return kDefaultEnvironment;
+}
+
+/// Where the light comes from (towards the sun) and its colour: the first active directional Light,
+/// else a late morning sun from behind the left.
+void sunOf(World& world, glm::vec3& sunDir, glm::vec3& sunColor) {
+    sunDir = glm::normalize(glm::vec3(0.35f, 0.77f, -0.53f));
+    sunColor = glm::vec3(1.0f, 0.97f, 0.9f);
     for (Component* c : world.componentsOfType(Registry::global().of<Light>())) {
         auto* l = static_cast<const Light*>(c);
         if (!l->isActiveAndEnabled() || l->kind != LightKind::Directional) continue;
         sunDir = glm::normalize(-l->transform().forward());
         sunColor = rgb(l->color) * l->intensity;
-        break;
+        return;
     }
+}
 
-    const Camera* camera = activeCamera(world);
-    const float aspect = float(width) / float(std::max(height, 1));
-    View v = makeView(camera, aspect);
-    glm::mat4 viewProj = v.projection * v.view;
-    const float farPlane = camera ? std::max(camera->farPlane, 1.0f) : 1000.0f;
-    gather(world, content, v, viewProj, stats);
+} // namespace
 
+void ScenePass::addFarGround(const View& v, const Environment& env, float farPlane) {
     // The ground beyond the level's own: a plane under it out to where the fog hides everything,
     // centred under the camera, in the colour of the level's ground (the largest plane), else the
     // scene's far ground colour.
@@ -562,14 +576,16 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
             levelGround = &it;
     materials_[kFarGroundMaterial].color =
         levelGround ? glm::vec4(glm::vec3(materials_[size_t(levelGround->material)].color), 1)
-                    : glm::vec4(rgb(env->ground), 1);
+                    : glm::vec4(rgb(env.ground), 1);
     materials_[kFarGroundMaterial].color2 = materials_[kFarGroundMaterial].color;
-    const float farGround = std::min(farPlane, std::max(env->fogEnd, 1.0f) * 1.5f);
+    const float farGround = std::min(farPlane, std::max(env.fogEnd, 1.0f) * 1.5f);
     glm::mat4 ground = glm::translate(glm::mat4(1), glm::vec3(v.position.x, kFarGroundHeight, v.position.z)) *
                        glm::scale(glm::mat4(1), glm::vec3(farGround * 2, 1, farGround * 2));
     items_.push_back({{ground, glm::vec4(0)}, glm::vec3(ground[3]), farGround * 1.42f, 1e9f, int(Mesh::Plane),
                       kFarGroundMaterial, false, true});
+}
 
+void ScenePass::groupInView(std::vector<Group*>& opaque, std::vector<Group*>& blended, RenderStats& stats) {
     // Group what is in view per (mesh, material); ground-sized pieces apart from the rest.
     for (auto& g : groups_)
         g.items.clear();
@@ -583,7 +599,6 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
         ++stats.meshInstances;
     }
     --stats.meshInstances; // the far ground is the renderer's own
-    std::vector<Group*> opaque, blended;
     for (auto& g : groups_) {
         if (g.items.empty()) continue;
         bool seeThrough = materials_[size_t(g.material)].color.w < 1.0f;
@@ -596,7 +611,6 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     }
     std::sort(opaque.begin(), opaque.end(), [](const Group* a, const Group* b) { return a->order < b->order; });
     std::sort(blended.begin(), blended.end(), [](const Group* a, const Group* b) { return a->order > b->order; });
-
     upload_.clear();
     for (auto* list : {&opaque, &blended})
         for (Group* g : *list) {
@@ -604,6 +618,22 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
             for (const Item* it : g->items)
                 upload_.push_back(it->instance);
         }
+}
+
+void ScenePass::draw(World& world, Content& content, int width, int height, RenderStats& stats) {
+    const Environment& env = environmentOf(world);
+    glm::vec3 sunDir, sunColor;
+    sunOf(world, sunDir, sunColor);
+    const Camera* camera = activeCamera(world);
+    const float aspect = float(width) / float(std::max(height, 1));
+    View v = makeView(camera, aspect);
+    glm::mat4 viewProj = v.projection * v.view;
+    const float farPlane = camera ? std::max(camera->farPlane, 1.0f) : 1000.0f;
+    gather(world, content, v, viewProj, stats);
+    addFarGround(v, env, farPlane);
+    std::vector<Group*> opaque, blended;
+    groupInView(opaque, blended, stats);
+
     const size_t casterFirst = upload_.size();
     if (shadows_ == Shadows::Map) fitShadows(v, aspect, camera ? camera->fieldOfView : 60.0f, farPlane, sunDir);
     if (shadows_ == Shadows::Ground) collectGroundCasters(viewProj, sunDir);
@@ -622,10 +652,10 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow_.texture);
     glActiveTexture(GL_TEXTURE0);
-    Lighting light{viewProj, sunDir, sunColor, v.position, env};
+    Lighting light{viewProj, sunDir, sunColor, v.position, &env};
     drawGroups(opaque, light, stats);
-    if (shadows_ == Shadows::Ground) drawGroundShadows(light, {env->fogStart, env->fogEnd}, stats);
-    drawSky(v, viewProj, *env, stats);
+    if (shadows_ == Shadows::Ground) drawGroundShadows(light, {env.fogStart, env.fogEnd}, stats);
+    drawSky(v, viewProj, env, stats);
     if (!blended.empty()) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -642,8 +672,8 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     glActiveTexture(GL_TEXTURE0);
     // Particles go over everything solid, without hiding each other.
     glm::mat4 inv = glm::inverse(v.view);
-    particles_.draw(world, viewProj, glm::vec3(inv[0]), glm::vec3(inv[1]), v.position, rgb(env->fogColor),
-                    {env->fogStart, env->fogEnd}, stats);
+    particles_.draw(world, viewProj, glm::vec3(inv[0]), glm::vec3(inv[1]), v.position, rgb(env.fogColor),
+                    {env.fogStart, env.fogEnd}, stats);
 }
 
 } // namespace bw

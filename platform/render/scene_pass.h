@@ -115,6 +115,11 @@ private:
     static std::string readTexture(const Json& texture, Material& m);
     bool initShadows(std::string& why);
     void gather(World& world, Content& content, const View& v, const glm::mat4& viewProj, RenderStats& stats);
+    /// Adds the plain ground around the level, out to where the fog hides it, to the items.
+    void addFarGround(const View& v, const Environment& env, float farPlane);
+    /// Groups the items in view per mesh and material, opaque ones nearest first and see-through ones
+    /// farthest first, and lays their instances out in the upload in that order.
+    void groupInView(std::vector<Group*>& opaque, std::vector<Group*>& blended, RenderStats& stats);
     /// Fits the shadow map to the view and adds what casts a shadow into it to the upload.
     void fitShadows(const View& v, float aspect, float fov, float farPlane, const glm::vec3& sunDir);
     /// Draws the casters (uploaded from `first` on) into the shadow map.
@@ -128,11 +133,13 @@ private:
     MeshProgram* meshProgram(int pattern);
 
     unsigned skyProgram_ = 0, casterProgram_ = 0, instanceVbo_ = 0;
+    unsigned skyVao_ = 0; ///< no attributes: the sky's triangle comes from gl_VertexID
     int skyInvViewProj_ = -1, skyCameraPos_ = -1, skyTop_ = -1, skyHorizon_ = -1, skyFog_ = -1;
     int casterViewProj_ = -1;
     unsigned groundShadowProgram_ = 0;
     int gsViewProj_ = -1, gsSunDir_ = -1, gsHeight_ = -1, gsCameraPos_ = -1, gsFog_ = -1, gsShadow_ = -1;
     Shadows shadows_ = Shadows::Off;
+    int programsMapped_ = -1; ///< the SHADOWS the mesh programs were built with (-1: not built)
     size_t groundCasterFirst_ = 0;
     MeshProgram meshPrograms_[3];
     ShadowMap shadow_;

@@ -208,6 +208,20 @@ void main() {
 }
 )";
 
+// The smoothing a software rasteriser can afford: one filtered read between the pixel and its
+// neighbours above and to the right, a half-pixel blur that takes the steps out of every edge. Such a
+// rasteriser copies with one read almost for free, but a second read costs it as much as the rest of
+// the frame's fill.
+const char* const kSoftFxaaFragment = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uFrame;
+uniform vec2 uTexel;
+out vec4 outColor;
+void main() {
+    outColor = texture(uFrame, (gl_FragCoord.xy + 0.5) * uTexel);
+}
+)";
+
 const char* const kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 aPos;    // screen pixels, origin bottom left
 layout(location = 1) in vec2 aLocal;  // pixels from the quad's centre, in its own axes

@@ -19,6 +19,7 @@ extern const char* const kGroundShadowFragment;
 /// The anti-aliasing pass over the finished 3D frame.
 extern const char* const kFxaaVertex;
 extern const char* const kFxaaFragment;
+extern const char* const kSoftFxaaFragment;
 /// UI quads: rounded panels, fills, sprite shapes, text coverage and pictures. The fragment shader
 /// lacks its #version line: a header of #defines picks the variant (see ui_pass.cpp).
 extern const char* const kUiVertex;

@@ -28,9 +28,9 @@ unsigned newTexture(int w, int h) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    std::vector<uint8_t> zeros(size_t(w) * size_t(h), 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, zeros.data());
+    // Left as it comes: only the labels' own rectangles are ever read, each uploaded with a clear
+    // border (clearing a 2048 x 2048 page first costs the first frame several milliseconds).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     gl::linearClamp();
     return t;
 }
@@ -68,13 +68,17 @@ TextCache::~TextCache() {
     if (ttfReady_) TTF_Quit();
 }
 
-const TextCache::FontChoice& TextCache::choose(bool bold) {
+const TextCache::FontChoice& TextCache::choose(bool bold, int px, TTF_Font** opened) {
     FontChoice& c = bold ? boldChoice_ : regularChoice_;
     if (c.chosen || !ttfReady_) return c;
     c.chosen = true;
     for (const std::string& file : bold ? bold_ : regular_) {
-        if (TTF_Font* f = TTF_OpenFont(file.c_str(), 24)) {
-            TTF_CloseFont(f);
+        if (TTF_Font* f = TTF_OpenFont(file.c_str(), px)) {
+            // The font that proved the file is the first one asked for: the file is opened once.
+            if (opened)
+                *opened = f;
+            else
+                TTF_CloseFont(f);
             c.file = file;
             return c;
         }
@@ -97,8 +101,9 @@ std::string TextCache::fontFile(bool bold) {
 TTF_Font* TextCache::font(int px, bool bold) {
     auto key = std::make_pair(px, bold);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    const FontChoice& c = choose(bold);
-    TTF_Font* f = c.file.empty() ? nullptr : TTF_OpenFont(c.file.c_str(), px);
+    TTF_Font* f = nullptr;
+    const FontChoice& c = choose(bold, px, &f);
+    if (!f && !c.file.empty()) f = TTF_OpenFont(c.file.c_str(), px);
     if (f && c.synthBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
     fonts_[key] = f;
     return f;

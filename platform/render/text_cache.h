@@ -71,7 +71,9 @@ private:
         bool chosen = false;
     };
     TTF_Font* font(int pixelSize, bool bold);
-    const FontChoice& choose(bool bold);
+    /// Picks the first font file of the style that opens (once); `opened`, when given, receives the
+    /// font that picking it opened at `px` points, if it did.
+    const FontChoice& choose(bool bold, int px = 24, TTF_Font** opened = nullptr);
     bool place(int w, int h, uint64_t frame, size_t& page, int& x, int& y);
     void recycle(size_t page);
 

@@ -276,34 +276,46 @@ void UiPass::emit(const Node& n, Content& content, TextCache& text, uint64_t fra
             else
                 quad(corners, color, UiKind::UiRect, 0, noFill);
         } else if (auto* label = dynamic_cast<Text*>(c)) {
-            LabelKey key{label->text, labelPixelSize(label->fontSize, look.canvasScale), label->bold,
-                         label->alignment, size.x > 1 ? int(std::lround(size.x * look.canvasScale)) : 0};
-            const Label* l = text.label(key, frame);
-            if (!l) continue;
-            // Rasterised for the canvas scale; any scale of its own (a pop tween) just stretches it.
-            float k = pxPerUnit / look.canvasScale;
-            float w = float(l->width) * k * 0.5f, h = float(l->height) * k * 0.5f;
-            float x = label->alignment == TextAlign::Left    ? -f.hw + w
-                      : label->alignment == TextAlign::Right ? f.hw - w
-                                                             : 0;
-            glm::vec2 centre = f.centre + f.ex * x;
-            // Unrotated, unscaled text lands on whole pixels, so it stays crisp.
-            if (std::abs(k - 1) < 1e-3f && std::abs(f.ex.y) < 1e-4f && f.ex.x > 0)
-                centre = glm::floor(centre - glm::vec2(w, h) + 0.5f) + glm::vec2(w, h);
-            Frame lf{centre, f.ex, f.ey, w, h};
-            glm::vec4 color = tinted(vec(label->color), look);
-            glm::vec4 uv(l->u0, l->v0, l->u1, l->v1);
-            // Light text gets a soft drop shadow so it stays readable over a bright sky or grass.
-            if (glm::dot(glm::vec3(color), glm::vec3(0.3f, 0.59f, 0.11f)) > 0.6f) {
-                float o = std::max(1.0f, float(key.pixelSize) * 0.04f) * k;
-                Frame sf{lf.centre + f.ex * o - f.ey * (o * 1.3f), f.ex, f.ey, w, h};
-                quad(sf.sub(0, 0, w, h), {0.1f, 0.1f, 0.2f, color.w * 0.35f}, UiKind::UiText, 0, noFill, uv,
-                     l->texture);
-            }
-            quad(lf.sub(0, 0, w, h), color, UiKind::UiText, 0, noFill, uv, l->texture);
+            emitLabel(*label, corners, look, size, pxPerUnit, text, frame);
         }
     }
+    emitControls(n, corners);
+}
 
+void UiPass::emitLabel(const Text& label, const Corners& corners, const Look& look, glm::vec2 size,
+                       float pxPerUnit, TextCache& text, uint64_t frame) {
+    const Frame f = frameOf(corners);
+    const glm::vec4 noFill(0);
+    LabelKey key{label.text, labelPixelSize(label.fontSize, look.canvasScale), label.bold, label.alignment,
+                 size.x > 1 ? int(std::lround(size.x * look.canvasScale)) : 0};
+    const Label* l = text.label(key, frame);
+    if (!l) return;
+    // Rasterised for the canvas scale; any scale of its own (a pop tween) just stretches it.
+    float k = pxPerUnit / look.canvasScale;
+    float w = float(l->width) * k * 0.5f, h = float(l->height) * k * 0.5f;
+    float x = label.alignment == TextAlign::Left    ? -f.hw + w
+              : label.alignment == TextAlign::Right ? f.hw - w
+                                                    : 0;
+    glm::vec2 centre = f.centre + f.ex * x;
+    // Unrotated, unscaled text lands on whole pixels, so it stays crisp.
+    if (std::abs(k - 1) < 1e-3f && std::abs(f.ex.y) < 1e-4f && f.ex.x > 0)
+        centre = glm::floor(centre - glm::vec2(w, h) + 0.5f) + glm::vec2(w, h);
+    Frame lf{centre, f.ex, f.ey, w, h};
+    glm::vec4 color = tinted(vec(label.color), look);
+    glm::vec4 uv(l->u0, l->v0, l->u1, l->v1);
+    // Light text gets a soft drop shadow so it stays readable over a bright sky or grass.
+    if (glm::dot(glm::vec3(color), glm::vec3(0.3f, 0.59f, 0.11f)) > 0.6f) {
+        float o = std::max(1.0f, float(key.pixelSize) * 0.04f) * k;
+        Frame sf{lf.centre + f.ex * o - f.ey * (o * 1.3f), f.ex, f.ey, w, h};
+        quad(sf.sub(0, 0, w, h), {0.1f, 0.1f, 0.2f, color.w * 0.35f}, UiKind::UiText, 0, noFill, uv, l->texture);
+    }
+    quad(lf.sub(0, 0, w, h), color, UiKind::UiText, 0, noFill, uv, l->texture);
+}
+
+void UiPass::emitControls(const Node& n, const Corners& corners) {
+    const Frame f = frameOf(corners);
+    const Look& look = n.look;
+    const glm::vec4 noFill(0);
     // Controls without child graphics of their own get a track, a fill and a knob drawn for them.
     if (const Slider* s = n.slider; s && s->isActiveAndEnabled() && f.hw > 0) {
         float range = s->maxValue - s->minValue;

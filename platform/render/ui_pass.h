@@ -14,6 +14,7 @@ class GameObject;
 class RectTransform;
 class Slider;
 class Toggle;
+class Text;
 class TextCache;
 struct RenderStats;
 
@@ -77,6 +78,10 @@ private:
 
     void collect(GameObject& o, Look look, bool underCanvas);
     void emit(const Node& n, Content& content, TextCache& text, uint64_t frame);
+    void emitLabel(const Text& label, const Corners& corners, const Look& look, glm::vec2 size, float pxPerUnit,
+                   TextCache& text, uint64_t frame);
+    /// Sliders and toggles without child graphics of their own get theirs drawn here.
+    void emitControls(const Node& n, const Corners& corners);
     void quad(Corners c, const glm::vec4& color, int kind, float radius, const glm::vec4& fill,
               const glm::vec4& uv = {0, 0, 1, 1}, unsigned atlas = 0, unsigned picture = 0);
     int spriteShape(Content& content, const std::string& sprite, const GameObject& o);

@@ -99,6 +99,11 @@ glm::ivec2 Window::windowSize() const {
 
 void Window::swap() {
     SDL_GL_SwapWindow(window_);
+    if (afterSwap_.empty()) return;
+    auto work = std::move(afterSwap_);
+    afterSwap_.clear();
+    for (auto& w : work)
+        w();
 }
 
 void Window::toggleFullscreen() {

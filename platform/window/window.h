@@ -2,6 +2,7 @@
 #include "window/input_mapping.h"
 
 #include <functional>
+#include <vector>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -39,8 +40,14 @@ public:
     /// The size of the frame in pixels (larger than the window size on high-DPI screens).
     glm::ivec2 drawableSize() const;
     glm::ivec2 windowSize() const;
-    /// Shows the frame drawn since the last call.
+    /// Shows the frame drawn since the last call, then does the work left for after it (see
+    /// afterNextSwap).
     void swap();
+    /// Work that waits until the next frame is on screen, once, in the order given: start-up work
+    /// that need not hold up the first frame (the audio device, planning the content).
+    void afterNextSwap(std::function<void()> work) { afterSwap_.push_back(std::move(work)); }
+    /// Drops the work still waiting (what it would work on is going).
+    void dropAfterSwap() { afterSwap_.clear(); }
     void toggleFullscreen();
     /// False while minimised or hidden: the caller may sleep instead of drawing at full speed.
     bool visible() const { return visible_; }
@@ -67,6 +74,7 @@ private:
     bool fullscreen_ = false, visible_ = true, focused_ = true, vsync_ = false, closed_ = false;
     bool screenSaverAllowed_ = true;
     PointerTracker pointer_;
+    std::vector<std::function<void()>> afterSwap_;
 };
 
 } // namespace bw

@@ -167,7 +167,21 @@ TEST(DeviceAudio, OpensOnTheDummyDriverOrRunsSilentWithOneLogLine) {
         EXPECT_EQ(bwtest::logCountStartingWith("Audio clip noSuchClip is not in the content"), 1);
         engine.audio().setPaused(true); // the engine hands its pause and switches on to the new backend
         engine.audio().setChannelOn(Audio::Channel::Music, false);
+        // A window opens the device after its first frame: what loops by then goes on through it;
+        // a one-shot, a stopped loop and a voice that moved on to a one-shot do not.
+        engine.audio().play(3, "menuTune", 0.4f, true, Audio::Channel::Music);
+        engine.audio().play(4, "click", 1, false);
+        engine.audio().play(5, "menuTune", 1, true);
+        engine.audio().stop(5);
+        engine.audio().play(6, "menuTune", 1, true);
+        engine.audio().play(6, "click", 1, false);
         engine.setAudio(std::move(audio));
+        ASSERT_EQ(engine.audio().played().size(), 3u);
+        EXPECT_EQ(engine.audio().played()[2].clip, "menuTune");
+        EXPECT_EQ(engine.audio().played()[2].source, 3u);
+        EXPECT_EQ(engine.audio().played()[2].channel, Audio::Channel::Music);
+        ASSERT_EQ(engine.audio().loops().size(), 1u);
+        EXPECT_FLOAT_EQ(engine.audio().loops().at(3).volume, 0.4f);
         EXPECT_TRUE(engine.audio().paused());
         EXPECT_FALSE(engine.audio().channelOn(Audio::Channel::Music));
         EXPECT_TRUE(engine.audio().channelOn(Audio::Channel::Sound));

@@ -328,6 +328,30 @@ TEST_F(SceneRender, SunShadowsFallOnTheGroundAwayFromTheSun) {
     }
 }
 
+// Smoothing puts in-between shades where a tilted dark box meets the sky; without it every pixel is
+// one or the other. The flat parts keep their colours either way.
+TEST_F(SceneRender, SmoothingShadesTheEdgesAndKeepsTheFlatParts) {
+    box("Crate", {0, 0, 5}, "cannon").transform().setLocalEulerAngles({0, 0, 30});
+    for (const char* aa : {"off", "fxaa"}) {
+        SCOPED_TRACE(aa);
+        ASSERT_TRUE(looks(aa, "off"));
+        draw();
+        const int sky = brightness(at(40, 360)), crate = brightness(at(640, 360));
+        ASSERT_GT(sky - crate, 150) << "a dark crate against a bright sky";
+        int between = 0;
+        for (int x = 200; x < 1080; ++x) {
+            int b = brightness(at(x, 360));
+            between += b > crate + (sky - crate) / 5 && b < sky - (sky - crate) / 5;
+        }
+        if (std::string(aa) == "off")
+            EXPECT_EQ(between, 0);
+        else
+            EXPECT_GE(between, 2) << "each of the two edges the row crosses";
+        EXPECT_EQ(sky, brightness(at(100, 360)));
+        EXPECT_EQ(crate, brightness(at(625, 360)));
+    }
+}
+
 // A look the game does not know, or one the GPU cannot do, is said once and the default is used.
 TEST_F(SceneRender, UnknownLooksAreSaidOnceAndTheDefaultsUsed) {
     ASSERT_TRUE(looks("fuzzy", "sideways"));

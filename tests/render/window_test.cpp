@@ -136,3 +136,25 @@ TEST(Window, MouseAndFingerBecomeOnePointer) {
         EXPECT_EQ(pointer[i].position, expected[i].position) << "event " << i;
     }
 }
+
+// Start-up work left for after the first frame runs once the frame is shown, in the order given, and
+// only once; work dropped before a swap never runs.
+TEST(Window, WorkAfterTheNextSwapRunsOnceInOrder) {
+    std::string why;
+    std::unique_ptr<Window> w = Window::open({320, 180, "bw_tests", true, false}, why);
+    if (!w) {
+        BW_NEEDS_DISPLAY("no window can be opened here: " << why);
+    }
+    std::vector<int> ran;
+    w->afterNextSwap([&] { ran.push_back(1); });
+    w->afterNextSwap([&] { ran.push_back(2); });
+    EXPECT_TRUE(ran.empty()) << "nothing runs before the frame is shown";
+    w->swap();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    w->swap();
+    EXPECT_EQ(ran.size(), 2u) << "each piece of work runs once";
+    w->afterNextSwap([&] { ran.push_back(3); });
+    w->dropAfterSwap();
+    w->swap();
+    EXPECT_EQ(ran.size(), 2u);
+}

@@ -63,6 +63,7 @@ def browser(profile, width=1024, height=768, extra=()):
               "--user-data-dir=" + profile, "--no-first-run", "--mute-audio",
               "--autoplay-policy=document-user-activation-required", *extra]:
         o.add_argument(a)
+    o.set_capability("goog:loggingPrefs", {"browser": "ALL"})  # WebGL's complaints go to the console
     if os.geteuid() == 0:
         o.add_argument("--no-sandbox")  # Chromium's sandbox does not run as root
     d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
@@ -161,6 +162,9 @@ def whole_game_then_touch_then_offline(base):
         done = wait_line(d, "levels completed", 1200)
         check(done is not None and "10 of 10 levels completed" in done, "the bot plays the whole game in the page: %s" % done)
         check(wait_line(d, "autoplay finished with status 0", 30) is not None, "the bot's run ends well")
+        # Every draw of the whole game was one WebGL accepts (a refused one draws nothing).
+        webgl = [e["message"] for e in d.get_log("browser") if "WebGL" in e["message"] or "GL_INVALID" in e["message"]]
+        check(not webgl, "WebGL refused no call of the whole game: %s" % webgl[:3])
 
         d.get(base + "index.html")
         check(wait_line(d, "stored levelUnlock", 60) == "stored levelUnlock 10", "a reload keeps every level: %s"
