@@ -1,5 +1,6 @@
 #include "core/progress_bar.h"
 
+#include "app/log.h"
 #include "core/game_manager.h"
 #include "core/preferences.h"
 #include "scene/object.h"
@@ -47,16 +48,32 @@ void ProgressBar::Progress(int completeValue) {
     });
 }
 
-TaskControls* ProgressBar::steeredPart() const {
-    TaskControls* found = nullptr;
+template <class T> T* ProgressBar::firstActive() const {
+    T* found = nullptr;
     gameObject().world().forEachObject([&found](GameObject& o) {
         if (!o.activeInHierarchy()) return true;
         for (const auto& c : o.components())
             if (c->isActiveAndEnabled())
-                if ((found = dynamic_cast<TaskControls*>(c.get()))) return false;
+                if ((found = dynamic_cast<T*>(c.get()))) return false;
         return true;
     });
     return found;
+}
+
+TaskControls* ProgressBar::steeredPart() const {
+    return firstActive<TaskControls>();
+}
+
+bool ProgressBar::endingUnderWay() const {
+    bool underWay = false;
+    gameObject().world().forEachObject([&underWay](GameObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        for (const auto& c : o.components())
+            if (auto* ending = dynamic_cast<LevelEnding*>(c.get()); ending && ending->endingUnderWay())
+                underWay = true;
+        return !underWay;
+    });
+    return underWay;
 }
 
 void ProgressBar::WaitInLevelComplete() {
@@ -64,7 +81,11 @@ void ProgressBar::WaitInLevelComplete() {
     if (level != 10) {
         GameManager* gm = gameObject().world().findObjectOfType<GameManager>();
         if (!gm) throw ContentError("no active GameManager to complete the level", "GameManager");
-        gm->LevelComplete();
+        // A load still flying into place completes the level itself when it lands.
+        if (endingUnderWay())
+            Log::write("Task done; the level completes when its ending is over");
+        else
+            gm->LevelComplete();
         if (level == 1) hideObjects->setActive(false);
     } else {
         // After the last mission the credits roll instead of the level-complete panel; the win

@@ -14,6 +14,15 @@ public:
     virtual void taskDone() = 0;
 };
 
+/// A mission component that plays out a level's ending (a load flying into place) and completes the
+/// level itself once it is over. While one is under way the task bar leaves the completion to it, so
+/// that the level-complete panel, and the advert after it, never cut into what the child watches.
+class LevelEnding {
+public:
+    virtual ~LevelEnding() = default;
+    virtual bool endingUnderWay() const = 0;
+};
+
 /// Measures a level's task: counts the "Interact" objects when the level starts, moves the bar with
 /// every task reported done, and once the caller's share is reached completes the level (or, after
 /// the last mission, shows the credits).
@@ -41,6 +50,10 @@ public:
 private:
     /// The first active mission component with task controls, in hierarchy order (nullptr: none).
     TaskControls* steeredPart() const;
+    /// Whether an active mission component is still playing out the level's ending.
+    bool endingUnderWay() const;
+    /// The first active, enabled component of kind T, in hierarchy order (nullptr: none).
+    template <class T> T* firstActive() const;
 };
 
 } // namespace bw

@@ -42,12 +42,14 @@ void PlacingObjects::PlacingNow() {
         tweens.scale(*object, 1.0f, animationSpeed).ease(Ease::Linear).delay(delay);
     }
     playSound(gameObject(), &GameSounds::place);
+    ++running;
     startRoutine(WaitForAnim());
 }
 
 Routine PlacingObjects::WaitForAnim() {
     co_await WaitSeconds{completTime};
     Log::write("completed now.");
+    --running;
     completeLevel(gameObject());
 }
 

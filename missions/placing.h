@@ -1,4 +1,5 @@
 #pragma once
+#include "core/progress_bar.h"
 #include "scene/component.h"
 #include "scene/refs.h"
 #include "scene/registry.h"
@@ -10,7 +11,7 @@ namespace bw {
 
 /// The end of a hauling mission: flies each carried object, one after the other, to its place, and
 /// completes the level a fixed time after the start.
-class PlacingObjects : public Component {
+class PlacingObjects : public Component, public LevelEnding {
 public:
     std::vector<ObjRef> placingObjects;          ///< the objects to place, in placing order
     std::vector<ObjRef> placingObjectsPositions; ///< entry i: where object i ends up (position and rotation)
@@ -20,11 +21,14 @@ public:
 
     /// Starts the placing sequence.
     void PlacingNow();
+    /// From `PlacingNow` until the sequence has completed the level.
+    bool endingUnderWay() const override { return running > 0; }
 
     static void reflect(TypeBuilder<PlacingObjects>& t);
 
 private:
     Routine WaitForAnim();
+    int running = 0; ///< sequences started and not yet at their completion
 };
 
 /// The workers of the wall-assembly mission: every accepted drop builds one wall set, a piece every
