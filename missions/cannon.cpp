@@ -98,6 +98,19 @@ void Bullet::start() {
     gameObject().world().destroy(gameObject(), lifeTime);
 }
 
+void Bullet::update() {
+    glm::vec3 at = transform().position();
+    if (landed || at.y > groundLevel) return;
+    // The ball ends where it meets the ground, hit or miss, and leaves a puff of dust there.
+    landed = true;
+    World& world = gameObject().world();
+    if (!landingPrefab.name.empty())
+        if (GameObject* puff = world.service<Content>().instantiate(world, landingPrefab.name, {at.x, groundLevel, at.z},
+                                                                    glm::quat(1, 0, 0, 0)))
+            world.destroy(*puff, 3);
+    world.destroy(gameObject());
+}
+
 void Bullet::onTriggerEnter(Collider& other) {
     GameObject& target = other.gameObject();
     if (target.tag() != "Interact") return;
@@ -115,7 +128,10 @@ void Bullet::onTriggerEnter(Collider& other) {
 void Bullet::reflect(TypeBuilder<Bullet>& t) {
     t.field("blastPrefab", &Bullet::blastPrefab)
         .field("fire", &Bullet::fire)
-        .field("lifeTime", &Bullet::lifeTime);
+        .field("lifeTime", &Bullet::lifeTime)
+        .field("landingPrefab", &Bullet::landingPrefab)
+        .field("groundLevel", &Bullet::groundLevel)
+        .field("landed", &Bullet::landed);
 }
 
 void BreakWall::update() {

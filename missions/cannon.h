@@ -52,8 +52,13 @@ public:
     /// Seconds a ball flies before it is taken away, hit or not: held-down firing must not fill
     /// the world with balls.
     float lifeTime = 8;
+    /// The puff of dust left where a ball comes down on the ground, so that a miss shows too.
+    TemplateRef landingPrefab;
+    float groundLevel = 0; ///< the height of the ground a ball comes down on
+    bool landed = false;
 
     void start() override;
+    void update() override;
     void onTriggerEnter(Collider& other) override;
     static void reflect(TypeBuilder<Bullet>& t);
 };

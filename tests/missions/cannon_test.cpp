@@ -133,9 +133,10 @@ TEST_F(CannonTest, TwoBallsThroughOneTargetInOneStepCountItOnce) {
 
 TEST_F(CannonTest, BallsFromHeldDownFiringLeaveTheWorld) {
     size_t before = engine.world().objectCount();
+    // Ten presses a frame: all hundred are in the air before the first comes down.
     for (int i = 0; i < 100; ++i) {
         canon->Firing();
-        test.frames(1);
+        if (i % 10 == 9) test.frames(1);
     }
     EXPECT_EQ(count("CannonBall"), 100) << "every press fires one ball";
     test.seconds(9);
