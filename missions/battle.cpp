@@ -10,6 +10,8 @@
 #include "physics/collider.h"
 #include "scene/object.h"
 
+#include <algorithm>
+
 namespace bw {
 
 namespace {
@@ -63,6 +65,15 @@ void Counter::StartFighting() {
         s->requireComponent<SoldierController>("SoldierController").StopeAndFight();
     for (const ObjRef& e : enemies)
         e->requireComponent<Enemy>("Enemy").StartFighting();
+    startRoutine(EnemiesFall());
+}
+
+Routine Counter::EnemiesFall() {
+    const float gap = enemiesFallWithin / float(std::max<size_t>(enemies.size(), 1));
+    for (const ObjRef& e : enemies) {
+        co_await WaitSeconds{gap};
+        e->requireComponent<Enemy>("Enemy").Killed();
+    }
 }
 
 void Counter::reflect(TypeBuilder<Counter>& t) {
@@ -72,6 +83,7 @@ void Counter::reflect(TypeBuilder<Counter>& t) {
         .field("secondCam", &Counter::secondCam)
         .field("level9Controls", &Counter::level9Controls)
         .field("count", &Counter::count)
+        .field("enemiesFallWithin", &Counter::enemiesFallWithin)
         .op("Counting", &Counter::Counting)
         .op("ChangeCamera", &Counter::ChangeCamera)
         .op("ReadyNow", &Counter::ReadyNow)

@@ -3,6 +3,7 @@
 #include "scene/component.h"
 #include "scene/refs.h"
 #include "scene/registry.h"
+#include "time/routine.h"
 
 #include <vector>
 
@@ -17,6 +18,9 @@ public:
     ObjRef secondCam;             ///< the battle camera
     ObjRef level9Controls;        ///< the drag panel
     int count = 0;                ///< army units placed so far
+    /// Seconds into the fight by which every enemy has fallen, one after another, so that the
+    /// field shows the army winning before it stands at ease.
+    float enemiesFallWithin = 7;
 
     /// One accepted drop.
     void Counting();
@@ -26,6 +30,9 @@ public:
 
     void start() override;
     static void reflect(TypeBuilder<Counter>& t);
+
+private:
+    Routine EnemiesFall();
 };
 
 /// One soldier: runs forward, stops and fights, then stands at ease.
