@@ -1,6 +1,5 @@
 #include "core/game_sounds.h"
 
-#include "app/current.h"
 #include "clock/clock.h"
 #include "content/content.h"
 #include "core/preferences.h"

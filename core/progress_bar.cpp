@@ -48,32 +48,27 @@ void ProgressBar::Progress(int completeValue) {
     });
 }
 
-template <class T> T* ProgressBar::firstActive() const {
+template <class T, class Test> T* ProgressBar::firstActive(Test test) const {
     T* found = nullptr;
-    gameObject().world().forEachObject([&found](GameObject& o) {
+    gameObject().world().forEachObject([&found, &test](GameObject& o) {
         if (!o.activeInHierarchy()) return true;
         for (const auto& c : o.components())
             if (c->isActiveAndEnabled())
-                if ((found = dynamic_cast<T*>(c.get()))) return false;
+                if (T* t = dynamic_cast<T*>(c.get()); t && test(*t)) {
+                    found = t;
+                    return false;
+                }
         return true;
     });
     return found;
 }
 
 TaskControls* ProgressBar::steeredPart() const {
-    return firstActive<TaskControls>();
+    return firstActive<TaskControls>([](TaskControls&) { return true; });
 }
 
 bool ProgressBar::endingUnderWay() const {
-    bool underWay = false;
-    gameObject().world().forEachObject([&underWay](GameObject& o) {
-        if (!o.activeInHierarchy()) return true;
-        for (const auto& c : o.components())
-            if (auto* ending = dynamic_cast<LevelEnding*>(c.get()); ending && ending->endingUnderWay())
-                underWay = true;
-        return !underWay;
-    });
-    return underWay;
+    return firstActive<LevelEnding>([](LevelEnding& e) { return e.endingUnderWay(); }) != nullptr;
 }
 
 void ProgressBar::WaitInLevelComplete() {

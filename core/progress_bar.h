@@ -52,8 +52,9 @@ private:
     TaskControls* steeredPart() const;
     /// Whether an active mission component is still playing out the level's ending.
     bool endingUnderWay() const;
-    /// The first active, enabled component of kind T, in hierarchy order (nullptr: none).
-    template <class T> T* firstActive() const;
+    /// The first active, enabled component of kind T, in hierarchy order, that passes `test`
+    /// (nullptr: none).
+    template <class T, class Test> T* firstActive(Test test) const;
 };
 
 } // namespace bw

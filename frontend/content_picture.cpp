@@ -1,6 +1,5 @@
 #include "frontend/content_picture.h"
 
-#include "app/current.h"
 #include "content/content.h"
 #include "core/preferences.h"
 #include "image/image.h"

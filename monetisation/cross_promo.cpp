@@ -2,9 +2,7 @@
 
 #include "ads/mobile_ads.h"
 #include "app/app.h"
-#include "app/current.h"
 #include "app/log.h"
-#include "audio/audio.h"
 #include "monetisation/parent_gate.h"
 #include "monetisation/singleton.h"
 #include "scene/object.h"
@@ -154,17 +152,12 @@ void CrossPromo::holdGame(bool hold) {
     holding_ = hold;
     // Like the ad network's own full-screen adverts, it holds the game's time and sound.
     World& world = gameObject().world();
-    Clock* clock = world.findService<Clock>();
-    Audio* audio = world.findService<Audio>();
-    EventSystem* events = world.findService<EventSystem>();
-    if (hold) {
-        if (clock) clock->hold();
-        if (audio) audio->holdForAdvert();
-        if (events) events->addModal(gameObject());
-    } else {
-        if (clock) clock->release();
-        if (audio) audio->releaseForAdvert();
-        if (events) events->removeModal(gameObject());
+    holdGameUnderAdvert(world, hold);
+    if (EventSystem* events = world.findService<EventSystem>()) {
+        if (hold)
+            events->addModal(gameObject());
+        else
+            events->removeModal(gameObject());
     }
 }
 

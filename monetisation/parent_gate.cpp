@@ -1,7 +1,6 @@
 #include "monetisation/parent_gate.h"
 
 #include "app/app.h"
-#include "app/current.h"
 #include "app/log.h"
 #include "content/content.h"
 #include "scene/object.h"

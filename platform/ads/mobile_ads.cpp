@@ -1,7 +1,6 @@
 #include "ads/mobile_ads.h"
 
 #include "app/app.h"
-#include "app/current.h"
 #include "app/log.h"
 #include "audio/audio.h"
 #include "clock/clock.h"
@@ -300,6 +299,18 @@ void MobileAds::viewChanged(AdView& view) {
     o->setActive(view.loaded_ && view.shown_);
 }
 
+void holdGameUnderAdvert(World& world, bool hold) {
+    Clock* clock = world.findService<Clock>();
+    Audio* audio = world.findService<Audio>();
+    if (hold) {
+        if (clock) clock->hold();
+        if (audio) audio->holdForAdvert();
+    } else {
+        if (clock) clock->release();
+        if (audio) audio->releaseForAdvert();
+    }
+}
+
 GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::string& title) {
     GameObject& root = *overlay();
     GameObject& o = uiObject(world_, name, root, {0, 0});
@@ -309,10 +320,8 @@ GameObject& MobileAds::fullScreenAdvert(const std::string& name, const std::stri
     Image& back = o.addComponent<Image>();
     back.color = {0.08f, 0.1f, 0.16f, 0.96f}; // catches every tap meant for the game below
     // On a phone the advert's own screen covers the game, which stands still until it closes.
-    // Its sound holds too, so that whatever the game was playing (a level's jingle) goes on after it.
     o.addComponent<SimulatedAd>().holdsTime = true;
-    world_.service<Clock>().hold();
-    if (Audio* audio = world_.findService<Audio>()) audio->holdForAdvert();
+    holdGameUnderAdvert(world_, true);
     GameObject& card = uiObject(world_, "Card", o, {1200, 640});
     Image& cardImage = card.addComponent<Image>();
     cardImage.color = {0.98f, 0.82f, 0.25f, 1};
@@ -397,9 +406,7 @@ void SimulatedAd::Close() {
 void SimulatedAd::onDestroy() {
     if (!holdsTime) return;
     holdsTime = false;
-    World& world = gameObject().world();
-    if (Clock* clock = world.findService<Clock>()) clock->release();
-    if (Audio* audio = world.findService<Audio>()) audio->releaseForAdvert();
+    holdGameUnderAdvert(gameObject().world(), false);
 }
 
 void SimulatedAd::Click() {

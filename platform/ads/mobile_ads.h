@@ -102,6 +102,10 @@ private:
     Drawn* drawnFor(const AdView& view);
 };
 
+/// A full-screen advert holds the game's time and sound while it is up, as on a phone, so what the
+/// game was playing (a level's jingle) goes on after it; each hold is matched by one release.
+void holdGameUnderAdvert(World& world, bool hold);
+
 /// The simulated network's full-screen advert and banner on screen: its buttons close or click it;
 /// a video counts down and then earns its reward.
 class SimulatedAd : public Component {

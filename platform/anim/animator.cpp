@@ -1,7 +1,5 @@
 #include "anim/animator.h"
 
-#include "app/current.h"
-#include "app/current.h"
 #include "clock/clock.h"
 #include "clock/clock.h"
 #include "content/content.h"

@@ -1,6 +1,5 @@
 #include "audio_device/device_audio.h"
 
-#include "app/current.h"
 #include "app/log.h"
 #include "audio_device/mixer.h"
 #include "audio_device/synth.h"

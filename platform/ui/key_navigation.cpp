@@ -1,6 +1,5 @@
 #include "ui/key_navigation.h"
 
-#include "app/current.h"
 #include "clock/clock.h"
 #include "input/input.h"
 #include "scene/object.h"

@@ -1,6 +1,5 @@
 #include "ui/key_shortcut.h"
 
-#include "app/current.h"
 #include "input/input.h"
 #include "scene/object.h"
 #include "scene/world.h"
