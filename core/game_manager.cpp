@@ -53,6 +53,7 @@ Routine GameManager::waitlevelComplete() {
     Preferences::Instance().recordWin(levels);
     progressBar->setActive(false);
     pnGamePlay->setActive(false);
+    hideDriveControls();
     pnLevelComplete->setActive(true);
     if (Preferences::Instance().Level() >= levels) nextButton->setActive(false);
     co_await WaitSeconds{0.1};
@@ -68,6 +69,13 @@ void GameManager::celebrate(bool won) {
     }
 }
 
+void GameManager::hideDriveControls() {
+    // The cart's buttons would only lie under the end card, doing nothing: they go with the
+    // in-play panel. Levels played without them (and without a briefing) have nothing to hide.
+    auto* mission = gameObject().world().findObjectOfType<MissionAI>();
+    if (mission && mission->driveControls) mission->driveControls->setActive(false);
+}
+
 void GameManager::GameOver() {
     if (isOver) return;
     isOver = true;
@@ -81,6 +89,7 @@ Routine GameManager::waitGameOver() {
     progressBar->setActive(false);
     pnGameOver->setActive(true);
     pnGamePlay->setActive(false);
+    hideDriveControls();
     co_await WaitSeconds{0.1};
     KolviSdk::Require(gameObject().world()).ShowBanner();
     KolviSdk::Require(gameObject().world()).ShowSequence(2);

@@ -54,6 +54,7 @@ private:
     Routine lateMenuGo();
     int numberOfLevels() const;
     void celebrate(bool won);
+    void hideDriveControls();
 };
 
 } // namespace bw
