@@ -114,14 +114,21 @@ void HourseCart::MoveLevel8Characters() {
     gameObject().setActive(false);
     // With the cart gone, its drive buttons would do nothing while the gate is carried in: they
     // go too, as they do when a walker's arrival starts a placing sequence.
-    sceneComponent<MissionAI>(gameObject(), "MissionAI").driveControls->setActive(false);
+    MissionAI& mission = sceneComponent<MissionAI>(gameObject(), "MissionAI");
+    mission.driveControls->setActive(false);
+    // Without the buttons a child may wonder whether to do anything: the card says to watch.
+    if (!arrivalHint.empty()) {
+        mission.txtStory->text = arrivalHint;
+        mission.ShowBriefening();
+    }
 }
 
 void HourseCart::reflect(TypeBuilder<HourseCart>& t) {
     t.field("anim", &HourseCart::anim)
         .field("activateObjec", &HourseCart::activateObjec)
         .field("deactivateObjects", &HourseCart::deactivateObjects)
-        .field("characters", &HourseCart::characters);
+        .field("characters", &HourseCart::characters)
+        .field("arrivalHint", &HourseCart::arrivalHint);
     t.op("MoveLevel8Characters", &HourseCart::MoveLevel8Characters);
 }
 

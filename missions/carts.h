@@ -16,6 +16,8 @@ public:
     ObjRef activateObjec;           ///< level 8: the walking group, with its PlacingObjects
     ObjRef deactivateObjects;       ///< level 8: hidden when the group appears
     std::vector<ObjRef> characters; ///< level 8: the group's characters, each with an Animator
+    /// Level 8: what the briefing card says while the group carries its load in (none: no card).
+    std::string arrivalHint;
 
     /// 1.5 s after a level-8 arrival: the group walks for 6 s, then places its load.
     void MoveLevel8Characters();
