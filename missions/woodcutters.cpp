@@ -106,10 +106,28 @@ void FirstLevelAnimation::ChangeView() {
 
 void FirstLevelAnimation::StartWorkNow() {
     textParent->setActive(true);
-    gameObject().world().service<Tweens>().localMoveY(*text, 914, 20.0).onComplete([this] {
-        sceneComponent<GameManager>(gameObject(), "GameManager").BlinkingScreen();
-        invoke("HideObjects", 1.5);
-    });
+    Tween scroll = gameObject().world().service<Tweens>().localMoveY(*text, 914, 20.0);
+    uint64_t id = scroll.id();
+    scroll.onComplete([this, id] { storyEnded(id); });
+    scrolls_.push_back(id);
+}
+
+void FirstLevelAnimation::storyEnded(uint64_t scroll) {
+    std::erase(scrolls_, scroll);
+    sceneComponent<GameManager>(gameObject(), "GameManager").BlinkingScreen();
+    invoke("HideObjects", 1.5);
+}
+
+void FirstLevelAnimation::SkipStory() {
+    if (scrolls_.empty()) return;
+    // The text stands where the scroll would have left it, for the blink over the cut.
+    glm::vec3 at = text->transform().localPosition();
+    at.y = 914;
+    text->transform().setLocalPosition(at);
+    for (uint64_t id : std::vector<uint64_t>(scrolls_)) {
+        gameObject().world().service<Tweens>().kill(id);
+        storyEnded(id);
+    }
 }
 
 void FirstLevelAnimation::HideObjects() {
@@ -133,7 +151,8 @@ void FirstLevelAnimation::reflect(TypeBuilder<FirstLevelAnimation>& t) {
         .field("textParent", &FirstLevelAnimation::textParent)
         .op("ChangeView", &FirstLevelAnimation::ChangeView)
         .op("StartWorkNow", &FirstLevelAnimation::StartWorkNow)
-        .op("HideObjects", &FirstLevelAnimation::HideObjects);
+        .op("HideObjects", &FirstLevelAnimation::HideObjects)
+        .op("SkipStory", &FirstLevelAnimation::SkipStory);
 }
 
 } // namespace bw

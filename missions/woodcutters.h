@@ -61,8 +61,14 @@ public:
     void ChangeView();
     void StartWorkNow();
     void HideObjects();
+    /// A tap or key while the story scrolls: it ends at once, and what follows its end follows.
+    void SkipStory();
 
     static void reflect(TypeBuilder<FirstLevelAnimation>& t);
+
+private:
+    void storyEnded(uint64_t scroll);
+    std::vector<uint64_t> scrolls_; ///< the story scrolls still running
 };
 
 } // namespace bw
