@@ -13,6 +13,7 @@
 #include "physics/physics.h"
 #include "scene_loading/scene_manager.h"
 #include "store/store.h"
+#include "ui/ui.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/drive_controls.h"
 
@@ -268,6 +269,9 @@ TEST(CartArrival, Level8sArrivalSendsTheGroupWalkingForSixSecondsAndThenItPlaces
     EXPECT_FALSE(g.at("/Levels/Level 8/World/GateSite/OldGate").activeSelf());
     EXPECT_FALSE(cart.activeSelf()) << "the cart's work is done";
     EXPECT_FALSE(g.at("/Canvas/DriveControls").activeSelf()) << "and its buttons are gone";
+    EXPECT_TRUE(g.at("/Canvas/MissionPanel").activeSelf()) << "the card tells the child to watch";
+    EXPECT_EQ(g.at("/Canvas/MissionPanel/Card/Story").getComponent<Text>()->text,
+              "Well driven! Now watch the workers put up the gate");
     GameObject& first = g.at("/Levels/Level 8/World/GateWalk/GateGroup/Worker1");
     EXPECT_EQ(g.world().findObjectOfType<FreeLookRig>()->target.get(), &first);
     float x0 = group.transform().localPosition().x;
