@@ -242,15 +242,9 @@ void KolviSdk::ShowSequence(int sequenceId) {
     // Copied: a source's show may reach back into the sequences (a panel that calls the SDK).
     AdNetwork failOver = s.failOver, failOver2 = s.failOver2;
     if (!showAdNetwork(source)) ShowFailover(source, failOver, failOver2);
-    // Also an advert that a tap closes before the next frame counts.
-    noteAdvertUp();
 }
 
 void KolviSdk::update() {
-    noteAdvertUp();
-}
-
-void KolviSdk::noteAdvertUp() {
     if (Clock* clock = gameObject().world().findService<Clock>(); clock && clock->held())
         lastAdvertUpAt_ = clock->realTime();
 }

@@ -158,7 +158,6 @@ private:
     /// Real time of the last frame a full-screen advert was up (it holds the game's clock); below
     /// 0 while none has been.
     double lastAdvertUpAt_ = -1;
-    void noteAdvertUp();
     bool tooSoonAfterLastAdvert();
 };
 
