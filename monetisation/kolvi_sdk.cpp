@@ -4,7 +4,6 @@
 #include "ads/mobile_ads.h"
 #include "app/app.h"
 #include "app/log.h"
-#include "clock/clock.h"
 #include "content/content.h"
 #include "monetisation/cross_promo.h"
 #include "monetisation/parent_gate.h"
@@ -235,32 +234,12 @@ void KolviSdk::ShowSequence(int sequenceId) {
     if (s.count < 0 || size_t(s.count) >= s.adSequence.size()) s.count = 0;
     AdNetwork source = s.adSequence[size_t(s.count)];
     if (s.skipFirst && s.IsFirst()) return;
-    if (tooSoonAfterLastAdvert()) return;
     s.count = (s.count + 1) % int(s.adSequence.size());
     Log::write(std::to_string(s.count));
     Log::write(adNetworkName(source));
     // Copied: a source's show may reach back into the sequences (a panel that calls the SDK).
     AdNetwork failOver = s.failOver, failOver2 = s.failOver2;
     if (!showAdNetwork(source)) ShowFailover(source, failOver, failOver2);
-}
-
-void KolviSdk::update() {
-    if (Clock* clock = gameObject().world().findService<Clock>(); clock && clock->held())
-        lastAdvertUpAt_ = clock->realTime();
-}
-
-// A child who has just closed one full-screen advert (the one after a won level) does not get the
-// next one (when the next level starts) a few seconds later.
-bool KolviSdk::tooSoonAfterLastAdvert() {
-    if (minSecondsBetweenAdverts <= 0 || lastAdvertUpAt_ < 0) return false;
-    Clock* clock = gameObject().world().findService<Clock>();
-    if (!clock) return false;
-    if (clock->realTime() - lastAdvertUpAt_ >= minSecondsBetweenAdverts) return false;
-    char line[96];
-    std::snprintf(line, sizeof line, "Advert held back: the last one went less than %g s ago",
-                  minSecondsBetweenAdverts);
-    Log::write(line);
-    return true;
 }
 
 bool KolviSdk::showAdNetwork(AdNetwork currNetwork) {
@@ -407,7 +386,6 @@ void KolviSdk::reflect(TypeBuilder<KolviSdk>& t) {
         .field("aSAdmobHouseInterstitialID", &KolviSdk::aSAdmobHouseInterstitialID)
         .field("aSAdmobRewardedID", &KolviSdk::aSAdmobRewardedID)
         .field("KolviCrossPromo", &KolviSdk::KolviCrossPromo)
-        .field("minSecondsBetweenAdverts", &KolviSdk::minSecondsBetweenAdverts)
         .field("moreFunURL", &KolviSdk::moreFunURL)
         .field("rateUsURL", &KolviSdk::rateUsURL)
         .field("initAdmobBanner", &KolviSdk::initAdmobBanner)

@@ -78,9 +78,6 @@ public:
     std::string aSMoreFunURL, aSRateUsURL, aSAdmobBannerID, aSAdmobInterstitialID, aSAdmobNativeID,
         aSAdmobHouseInterstitialID, aSAdmobRewardedID;
     TemplateRef KolviCrossPromo;
-    /// Real seconds that must pass after a full-screen advert went before a sequence shows the
-    /// next one; a request that comes sooner shows nothing and keeps its turn. 0: no such gap.
-    double minSecondsBetweenAdverts = 0;
 
     std::string gpRateUsURL;
     std::string amRateUsURL = "https://www.amazon.com/gp/mas/dl/android?p=";
@@ -134,7 +131,6 @@ public:
     /// Forgets the registration if this is the registered SDK (a world that ends calls no onDestroy).
     ~KolviSdk() override;
     void awake() override;
-    void update() override;
     void onDestroy() override;
     static void reflect(TypeBuilder<KolviSdk>& t);
 
@@ -155,10 +151,6 @@ private:
     bool storeResolved_ = false;
     bool gateChecked_ = false;
     bool waitingForGate_ = false;
-    /// Real time of the last frame a full-screen advert was up (it holds the game's clock); below
-    /// 0 while none has been.
-    double lastAdvertUpAt_ = -1;
-    bool tooSoonAfterLastAdvert();
 };
 
 /// The enumeration name of a source ("ADMOBINTERSTITIAL"), or its number when it has none.
