@@ -9,6 +9,12 @@
 namespace bwtest {
 namespace {
 
+// Another client's window can go between listing the tree and asking its name; Xlib's own handler
+// would end the whole test program for that.
+int ignoreGoneWindows(Display*, XErrorEvent*) {
+    return 0;
+}
+
 // The first window under `w` (itself included) whose name is `title`, or 0.
 ::Window find(Display* d, ::Window w, const std::string& title) {
     char* name = nullptr;
@@ -31,6 +37,7 @@ namespace {
 bool closeWindowTitled(const std::string& title, double seconds) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
+    auto* previous = XSetErrorHandler(ignoreGoneWindows);
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     ::Window w = 0;
     while (!(w = find(d, DefaultRootWindow(d), title)) && std::chrono::steady_clock::now() < until)
@@ -47,6 +54,7 @@ bool closeWindowTitled(const std::string& title, double seconds) {
         XFlush(d);
     }
     XCloseDisplay(d);
+    XSetErrorHandler(previous);
     return w != 0;
 }
 
