@@ -53,9 +53,5 @@ int main(int argc, char** argv) {
     registerAllTypes();
     if (o.checkContent) return checkContent(o);
     if (!o.screenshot.empty()) return runScreenshot(o);
-    if (!o.headless) {
-        int rc = runWindowed(o);
-        if (rc != kNoWindow) return rc;
-    }
-    return runGame(o, {});
+    return o.headless ? runGame(o, {}) : runWindowed(o);
 }

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 namespace bw {
@@ -187,8 +188,16 @@ int playRealTime(Engine& engine, const Options& o, const RunDevices& d, FrameSta
     return 0;
 }
 
-/// The run itself, with the engine: scripted, the bot, a screenshot, or real time.
-int runWithEngine(const Options& o, RunDevices d) {
+/// The engine of a run with these devices.
+EngineOptions runEngineOptions(const Options& o, bool window, bool renderer) {
+    EngineOptions options = engineOptions(o, !window && !renderer);
+    options.planLater = window; // after the first frame (attachDevices)
+    return options;
+}
+
+/// The run itself, with the engine (`made` for these devices, else made here): scripted, the bot, a
+/// screenshot, or real time.
+int runWithEngine(const Options& o, RunDevices d, std::unique_ptr<Engine> made = nullptr) {
     FrameStats frameStats;
     if (!o.frameStats.empty() && !frameStats.open(o.frameStats, d.renderer)) {
         std::fprintf(stderr, "bulwark: cannot write the frame statistics file %s\n", o.frameStats.c_str());
@@ -196,9 +205,10 @@ int runWithEngine(const Options& o, RunDevices d) {
     }
     FrameStats* stats = frameStats.isOpen() ? &frameStats : nullptr;
     // Made after the devices it is given, so it goes before them.
-    EngineOptions options = engineOptions(o, d.window == nullptr && d.renderer == nullptr);
-    options.planLater = d.window != nullptr; // after the first frame (attachDevices)
-    Engine engine(options);
+    std::unique_ptr<Engine> engineHeld =
+        made ? std::move(made)
+             : std::make_unique<Engine>(runEngineOptions(o, d.window != nullptr, d.renderer != nullptr));
+    Engine& engine = *engineHeld;
     // Headless runs lay the UI out for the default screen; a window's frames for its size.
     if (d.window)
         setScreen(engine, d.window->drawableSize());
@@ -285,12 +295,16 @@ int runScript(Engine& engine, const Options& o, Window* window,
     return runner.run();
 }
 
-int runGame(const Options& o, RunDevices d) {
-    // Before anything that takes time: once the trace file is there, a signal ends the run cleanly.
+namespace {
+
+/// What every run does around its engine: stop signals are caught and the trace is opened before
+/// anything that takes time, and the trace is closed (and checked) last.
+int traced(const Options& o, const std::function<int()>& run) {
+    // Once the trace file is there, a signal ends the run cleanly.
     StopSignals stopSignals;
     // Opened before the engine reads its settings, so their lines are in the trace too.
     if (!openTrace(o)) return 2;
-    int rc = runWithEngine(o, std::move(d));
+    int rc = run();
     // A trace that did not reach the disk whole (a full disk) fails the run like any other write.
     if (std::string why; !Log::closeTraceFile(&why)) {
         std::fprintf(stderr, "bulwark: the trace file %s could not be written (%s)\n", o.trace.c_str(),
@@ -300,24 +314,52 @@ int runGame(const Options& o, RunDevices d) {
     return rc;
 }
 
-int runWindowed(const Options& o) {
-    std::string why;
+/// The window and its renderer; the reason in `why` when either cannot be had.
+struct Shown {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer; // after the window, whose context it needs, so it goes first
+};
+
+Shown openShown(const Options& o, std::string& why) {
+    Shown s;
     WindowOptions size;
     size.width = o.windowWidth;
     size.height = o.windowHeight;
-    std::unique_ptr<Window> window = Window::open(size, why);
-    if (!window) {
-        std::printf("bulwark: %s; running headless\n", why.c_str());
-        std::fflush(stdout); // a headless run may be stopped by a signal; the reason must be out by then
-        return kNoWindow;
+    s.window = Window::open(size, why);
+    if (!s.window) return s;
+    s.renderer = Renderer::create(presenting(true), why);
+    if (!s.renderer) {
+        why = "the renderer cannot start (" + why + ")";
+        s.window.reset();
     }
-    std::unique_ptr<Renderer> renderer = Renderer::create(presenting(true), why);
-    if (!renderer) {
-        std::printf("bulwark: the renderer cannot start (%s); running headless\n", why.c_str());
-        std::fflush(stdout);
-        return kNoWindow;
-    }
-    return runGame(o, {window.get(), renderer.get(), o.scenario.empty(), {}});
+    return s;
+}
+
+} // namespace
+
+int runGame(const Options& o, RunDevices d) {
+    return traced(o, [&] { return runWithEngine(o, std::move(d)); });
+}
+
+int runWindowed(const Options& o) {
+    return traced(o, [&o] {
+        // The engine is made on a thread of its own while the window opens: reading the content and
+        // the settings and opening the store need no window, and the GL driver loads for longer.
+        std::future<std::unique_ptr<Engine>> early = std::async(std::launch::async, [&o] {
+            return std::make_unique<Engine>(runEngineOptions(o, true, true));
+        });
+        std::string why;
+        Shown shown = openShown(o, why);
+        std::unique_ptr<Engine> engine = early.get();
+        if (!shown.window) {
+            std::printf("bulwark: %s; running headless\n", why.c_str());
+            std::fflush(stdout); // a headless run may be stopped by a signal; the reason must be out by then
+            engine->content().planAll(); // at once, as in any headless run: no first frame waits on it
+            return runWithEngine(o, {}, std::move(engine));
+        }
+        return runWithEngine(o, {shown.window.get(), shown.renderer.get(), o.scenario.empty(), {}},
+                             std::move(engine));
+    });
 }
 
 int runScreenshot(const Options& o) {

@@ -11,10 +11,6 @@ class FrameStats;
 class Renderer;
 class Window;
 
-/// What runWindowed returns when no window could be opened (the reason has been printed): the
-/// caller runs the game headless instead.
-constexpr int kNoWindow = -1;
-
 /// What a run attaches to the one game loop. Nothing attached: the headless game.
 struct RunDevices {
     Window* window = nullptr;     ///< frames are shown in it; unscripted runs take its input
@@ -32,7 +28,8 @@ struct RunDevices {
 int runGame(const Options& options, RunDevices devices);
 
 /// The game in a window: real frame times until the window closes or the game quits. With --scenario
-/// the script runs rendered, in fixed 1/60 s frames, and its `screenshot` lines work.
+/// the script runs rendered, in fixed 1/60 s frames, and its `screenshot` lines work. Where no window
+/// (or no renderer) can be had, the reason is printed and the game runs headless.
 int runWindowed(const Options& options);
 
 /// --screenshot: runs the game (in a window when there is a display and --headless is not given,

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace bw {
 namespace {
@@ -18,10 +19,17 @@ LogState& state() {
     static LogState s;
     return s;
 }
+/// Held while a line is written and while the time source changes: lines may come from two threads
+/// while a window opens, as the engine is made beside it.
+std::mutex& lineLock() {
+    static std::mutex m;
+    return m;
+}
 } // namespace
 
 namespace {
 void record(std::string_view line, std::FILE* out) {
+    std::lock_guard hold(lineLock());
     auto& s = state();
     double t = s.time ? s.time() : 0.0;
     if (s.keepTrace) s.trace.push_back({t, s.enabled, std::string(line)});
@@ -67,6 +75,7 @@ void Log::setKeepTrace(bool on) {
     if (!on) s.trace = {};
 }
 void Log::setTimeSource(std::function<double()> source) {
+    std::lock_guard hold(lineLock());
     state().time = std::move(source);
 }
 void Log::setOutput(std::FILE* out) {

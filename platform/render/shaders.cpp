@@ -293,42 +293,61 @@ float sdStar(vec2 p, float r, float rf) {
     return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
 }
 
-// The variant's shape in a square from -1 to 1, y up; negative inside.
-float shape(vec2 p) {
-#if SHAPE_ID == 0
+float sdLock(vec2 p) { // body, shackle, keyhole
+    float body = sdBox(p - vec2(0.0, -0.35), vec2(0.75, 0.6), 0.18);
+    vec2 q = p - vec2(0.0, 0.25);
+    float ring = abs(length(q) - 0.45) - 0.13;
+    ring = max(ring, -q.y);
+    float legs = min(sdBox(p - vec2(-0.45, 0.2), vec2(0.13, 0.2), 0.0),
+                     sdBox(p - vec2(0.45, 0.2), vec2(0.13, 0.2), 0.0));
+    float d = min(body, min(ring, legs));
+    float hole = min(length(p - vec2(0.0, -0.25)) - 0.15, sdBox(p - vec2(0.0, -0.5), vec2(0.06, 0.22), 0.03));
+    return max(d, -hole);
+}
+float sdHand(vec2 p) { // pointing hand, index finger up
+    float palm = sdBox(p - vec2(0.05, -0.45), vec2(0.5, 0.45), 0.22);
+    float index = sdSegment(p, vec2(-0.27, -0.2), vec2(-0.27, 0.82), 0.17);
+    float thumb = sdSegment(p, vec2(0.42, -0.5), vec2(0.78, -0.05), 0.16);
+    float knuckles = min(length(p - vec2(0.07, -0.02)) - 0.17, length(p - vec2(0.38, -0.06)) - 0.16);
+    return min(min(palm, index), min(thumb, knuckles));
+}
+float sdArrow(vec2 p) { // pointing right
+    float shaft = sdBox(p - vec2(-0.35, 0.0), vec2(0.55, 0.22), 0.05);
+    float head = sdTriangle(p, vec2(0.05, 0.75), vec2(0.95, 0.0), vec2(0.05, -0.75));
+    return min(shaft, head);
+}
+float sdPause(vec2 p) {
+    return min(sdBox(p - vec2(-0.4, 0.0), vec2(0.24, 0.8), 0.08), sdBox(p - vec2(0.4, 0.0), vec2(0.24, 0.8), 0.08));
+}
+float sdPlay(vec2 p) {
+    return sdTriangle(p, vec2(-0.65, 0.85), vec2(0.85, 0.0), vec2(-0.65, -0.85)) - 0.05;
+}
+
+// Shape `id` in a square from -1 to 1, y up; negative inside. The variant of one shape holds only that
+// shape's code; the one for every quad chooses as it draws.
+float shape(vec2 p, int id) {
+#if ANY
+    if (id == 0) return length(p) - 1.0;
+    if (id == 1) return sdLock(p);
+    if (id == 2) return sdHand(p);
+    if (id == 3) return sdArrow(p);
+    if (id == 4) return sdStar(p + vec2(0.0, 0.095), 1.0, 0.45);
+    if (id == 5) return sdPause(p);
+    return sdPlay(p);
+#elif SHAPE_ID == 0
     return length(p) - 1.0;
-#elif SHAPE_ID == 1 // lock: body, shackle, keyhole
-    {
-        float body = sdBox(p - vec2(0.0, -0.35), vec2(0.75, 0.6), 0.18);
-        vec2 q = p - vec2(0.0, 0.25);
-        float ring = abs(length(q) - 0.45) - 0.13;
-        ring = max(ring, -q.y);
-        float legs = min(sdBox(p - vec2(-0.45, 0.2), vec2(0.13, 0.2), 0.0),
-                         sdBox(p - vec2(0.45, 0.2), vec2(0.13, 0.2), 0.0));
-        float d = min(body, min(ring, legs));
-        float hole = min(length(p - vec2(0.0, -0.25)) - 0.15, sdBox(p - vec2(0.0, -0.5), vec2(0.06, 0.22), 0.03));
-        return max(d, -hole);
-    }
-#elif SHAPE_ID == 2 // pointing hand, index finger up
-    {
-        float palm = sdBox(p - vec2(0.05, -0.45), vec2(0.5, 0.45), 0.22);
-        float index = sdSegment(p, vec2(-0.27, -0.2), vec2(-0.27, 0.82), 0.17);
-        float thumb = sdSegment(p, vec2(0.42, -0.5), vec2(0.78, -0.05), 0.16);
-        float knuckles = min(length(p - vec2(0.07, -0.02)) - 0.17, length(p - vec2(0.38, -0.06)) - 0.16);
-        return min(min(palm, index), min(thumb, knuckles));
-    }
-#elif SHAPE_ID == 3 // arrow pointing right
-    {
-        float shaft = sdBox(p - vec2(-0.35, 0.0), vec2(0.55, 0.22), 0.05);
-        float head = sdTriangle(p, vec2(0.05, 0.75), vec2(0.95, 0.0), vec2(0.05, -0.75));
-        return min(shaft, head);
-    }
+#elif SHAPE_ID == 1
+    return sdLock(p);
+#elif SHAPE_ID == 2
+    return sdHand(p);
+#elif SHAPE_ID == 3
+    return sdArrow(p);
 #elif SHAPE_ID == 4
     return sdStar(p + vec2(0.0, 0.095), 1.0, 0.45);
 #elif SHAPE_ID == 5
-    return min(sdBox(p - vec2(-0.4, 0.0), vec2(0.24, 0.8), 0.08), sdBox(p - vec2(0.4, 0.0), vec2(0.24, 0.8), 0.08));
+    return sdPause(p);
 #else
-    return sdTriangle(p, vec2(-0.65, 0.85), vec2(0.85, 0.0), vec2(-0.65, -0.85)) - 0.05;
+    return sdPlay(p);
 #endif
 }
 
@@ -346,12 +365,39 @@ bool filledOut(vec2 local, vec2 halfSize) {
     return t > amount;
 }
 
+// The edge of a shape `d` pixels away: soft over about one pixel.
+float edge(float d) {
+    float aa = max(fwidth(d), 0.0001);
+    return clamp(0.5 - d / aa, 0.0, 1.0);
+}
+
 void main() {
     vec2 halfSize = vShape.zw;
+    vec4 c = vColor;
+#if ANY
+    int kind = int(vShape.x + 0.5);
+    if (filledOut(vLocal, halfSize)) discard;
+    if (kind == 2) {
+        c.a *= texture(uAtlas, vTex).r;
+    } else if (kind == 3) {
+        c *= texture(uPicture, vTex);
+    } else {
+        float d;
+        if (kind == 1) {
+            float s = min(halfSize.x, halfSize.y);
+            d = shape(vLocal / s, int(vFill.z + 0.5)) * s;
+        } else if (kind == 4) {
+            float r = min(halfSize.x, halfSize.y);
+            d = abs(length(vLocal) - (r - vFill.z * 0.5)) - vFill.z * 0.5;
+        } else {
+            d = sdBox(vLocal, halfSize, min(vShape.y, min(halfSize.x, halfSize.y)));
+        }
+        c.a *= edge(d);
+    }
+#else
 #if FILL
     if (filledOut(vLocal, halfSize)) discard;
 #endif
-    vec4 c = vColor;
 #if KIND == 2
     c.a *= texture(uAtlas, vTex).r;
 #elif KIND == 3
@@ -359,15 +405,15 @@ void main() {
 #else
 #if KIND == 1
     float s = min(halfSize.x, halfSize.y);
-    float d = shape(vLocal / s) * s;
+    float d = shape(vLocal / s, SHAPE_ID) * s;
 #elif KIND == 4
     float r = min(halfSize.x, halfSize.y);
     float d = abs(length(vLocal) - (r - vFill.z * 0.5)) - vFill.z * 0.5;
 #else
     float d = sdBox(vLocal, halfSize, min(vShape.y, min(halfSize.x, halfSize.y)));
 #endif
-    float aa = max(fwidth(d), 0.0001);
-    c.a *= clamp(0.5 - d / aa, 0.0, 1.0);
+    c.a *= edge(d);
+#endif
 #endif
     if (c.a <= 0.002) discard;
     outColor = c;

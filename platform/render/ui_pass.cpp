@@ -62,10 +62,16 @@ int variantOf(int kind, int shape, const glm::vec4& fill) {
     return kind | (kind == UiKind::UiShape ? (shape + 1) << 3 : 0) | (filled ? 1 << 7 : 0);
 }
 
+/// The program that draws every kind of quad, choosing per quad: slower per pixel than each kind's
+/// own, but a software rasteriser compiles one program where a first frame would need five or so.
+constexpr int kAnyVariant = -1;
+
 std::string variantHeader(int variant) {
-    return "#version 300 es\n#define KIND " + std::to_string(variant & 7) + "\n#define SHAPE_ID " +
-           std::to_string(((variant >> 3) & 15) - 1) + "\n#define FILL " + std::to_string(variant >> 7) +
-           "\n";
+    if (variant == kAnyVariant)
+        return "#version 300 es\n#define ANY 1\n#define KIND 0\n#define SHAPE_ID -1\n#define FILL 1\n";
+    return "#version 300 es\n#define ANY 0\n#define KIND " + std::to_string(variant & 7) +
+           "\n#define SHAPE_ID " + std::to_string(((variant >> 3) & 15) - 1) +
+           "\n#define FILL " + std::to_string(variant >> 7) + "\n";
 }
 
 /// A sprite shape's id: its place in this list is the number the UI fragment shader's shape() takes.
@@ -94,8 +100,9 @@ UiPass::~UiPass() {
 }
 
 bool UiPass::init(std::string& error) {
-    // The panel program is there from the start, so a context that cannot build it fails here.
-    if (!program(UiKind::UiRect)) {
+    // The first frame's program is there from the start; a context that cannot build even the panel
+    // program fails here.
+    if (!program(kAnyVariant) && !program(UiKind::UiRect)) {
         error = "the UI program cannot be built: " + programError_;
         return false;
     }
@@ -393,16 +400,17 @@ void UiPass::draw(World& world, Content& content, TextCache& text, bool busy, in
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(),
                  GL_STREAM_DRAW);
-    int current = -1;
+    // The first frame draws every quad with the one program for all (it is there sooner); the frames
+    // after it with each kind's own.
+    const Program* forAll = drawnBefore_ ? nullptr : program(kAnyVariant);
+    drawnBefore_ = true;
+    const Program* current = nullptr;
     for (const Batch& b : batches_) {
         if (!b.count) continue;
-        if (b.variant != current) {
-            current = b.variant;
-            const Program* p = program(b.variant);
-            if (!p) {
-                current = -1;
-                continue;
-            }
+        const Program* p = forAll ? forAll : program(b.variant);
+        if (!p) continue;
+        if (p != current) {
+            current = p;
             glUseProgram(p->id);
             glUniform2f(p->screen, float(width), float(height));
         }

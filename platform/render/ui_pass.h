@@ -93,6 +93,7 @@ private:
 
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
     std::unordered_map<int, Program> programs_;
+    bool drawnBefore_ = false; ///< the first frame has been drawn (with the program for every quad)
     std::string programError_;
     std::vector<Node> nodes_;
     std::vector<Vertex> vertices_;

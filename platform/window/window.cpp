@@ -3,12 +3,52 @@
 #include "input/input.h"
 #include "physics/physics.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 namespace bw {
+#ifndef __EMSCRIPTEN__
+namespace {
+
+/// Loads the GL driver on a thread of its own while SDL opens the display: on a software rasteriser
+/// the driver brings LLVM, whose loading and linking take longer than anything else before the
+/// first frame. An EGL display without a surface loads the same driver the window's context uses
+/// and needs no window, so the context finds it loaded. Only a head start: when it fails, the
+/// window's context loads the driver itself.
+class DriverHeadStart {
+public:
+    DriverHeadStart() : thread_([this] { load(); }) {}
+    ~DriverHeadStart() {
+        thread_.join();
+        // The window's context holds the driver from here on.
+        if (display_ != EGL_NO_DISPLAY) eglTerminate(display_);
+    }
+    DriverHeadStart(const DriverHeadStart&) = delete;
+    DriverHeadStart& operator=(const DriverHeadStart&) = delete;
+
+private:
+    void load() {
+        auto platformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (platformDisplay) {
+            EGLDisplay d = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+            if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) display_ = d;
+        }
+        eglReleaseThread();
+    }
+
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    std::thread thread_; // last: it starts once the rest is set
+};
+
+} // namespace
+#endif
 
 std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
     // The pointer is ours to track: no mouse events made up from touches, nor the other way round.
@@ -32,6 +72,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? (hasX11 ? "wayland,x11" : "wayland") : "x11");
     }
+    DriverHeadStart headStart;
 #endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("no display (") + SDL_GetError() + ")";

@@ -247,6 +247,40 @@ TEST_F(SceneRender, ParticlesDrawOneCallPerEmitterAndTexturesScrollPerRenderer) 
     EXPECT_TRUE(bwtest::near(at(pb), beforeB)) << "the other renderer of the material did not";
 }
 
+// The first frame draws every quad with one program that chooses per quad; the frames after it with a
+// program for each kind. Both must give the same pixels, for every kind of quad.
+TEST_F(SceneRender, TheFirstFrameLooksLikeTheOnesAfterIt) {
+    GameObject& ui = canvas("Canvas");
+    GameObject& backdrop = panel(ui, "Backdrop", {0, 0}, {1800, 1000}, {0.9f, 0.85f, 0.7f, 1});
+    backdrop.getComponent<Image>()->cornerRadius = 60;
+    panel(ui, "Star", {-500, 200}, {200, 200}, {1, 0.7f, 0.1f, 1}).getComponent<Image>()->sprite.name = "star";
+    auto* bar = panel(ui, "Bar", {300, 200}, {500, 80}, {0.2f, 0.6f, 0.2f, 1}).getComponent<Image>();
+    bar->fillMethod = FillMethod::Horizontal;
+    bar->fillAmount = 0.4f;
+    GameObject& label = make("Label", &ui);
+    label.addComponent<RectTransform>().size = {900, 120};
+    label.addComponent<Text>().text = "Build the wall!";
+    GameObject& picture = make("Picture", &ui);
+    picture.addComponent<RectTransform>().size = {200, 200};
+    picture.transform().setLocalPosition({500, -250, 0});
+    const std::vector<unsigned char> corners = {255, 0, 0, 255, 0,   0,   255, 255,
+                                                0,   255, 0, 255, 255, 255, 255, 255};
+    picture.addComponent<RawImage>().setTexture(corners, 2, 2);
+    live(ui);
+    t->engine.app().startBusyIndicator(0); // a disc and a ring that fills
+    std::vector<uint8_t> first, later;
+    int w = 0, h = 0;
+    draw();
+    ASSERT_TRUE(renderer->readPixels(first, w, h));
+    renderer->render(); // the same moment again (the spinner turns with the clock)
+    ASSERT_TRUE(renderer->readPixels(later, w, h));
+    size_t differ = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        differ += first[i] != later[i];
+    EXPECT_EQ(differ, 0u) << "of " << first.size() << " channel values";
+    EXPECT_GT(renderer->stats().uiQuads, 6);
+}
+
 TEST_F(SceneRender, BusyIndicatorSpinsOverEverything) {
     GameObject& ui = canvas("Canvas", 100);
     panel(ui, "Cover", {0, 0}, {1920, 1080}, {1, 1, 1, 1});
