@@ -24,6 +24,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace bw {
 
@@ -46,6 +49,17 @@ bool canMultisample(int samples) {
         if (std::find(counts.begin(), counts.end(), samples) == counts.end()) return false;
     }
     return true;
+}
+
+/// A software rasteriser made to finish its queued work in the middle of a frame (a pass that reads
+/// what the frame drew so far: the smoothing, a shadow map) frees the memory it binned that work in,
+/// and then allocates as much again for the rest of the frame. The C library gives the freed top of
+/// the heap back to the system each time, so that every page of it faults in anew on the main
+/// thread: about 3 ms of system time a frame (llvmpipe, level 3 with FXAA). It is kept instead.
+void keepFreedHeap() {
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 } // namespace
@@ -120,6 +134,7 @@ void Renderer::chooseLook() {
     bool software = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
                     renderer.find("swiftshader") != std::string::npos || renderer.find("software") != std::string::npos;
     Shadows shadows = software ? Shadows::Ground : Shadows::Map;
+    if (software) keepFreedHeap();
     if (std::string name = lookSetting(options_.shadows, "shadows"); !name.empty()) {
         Shadows asked{};
         if (parseShadows(name, asked))

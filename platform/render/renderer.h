@@ -31,10 +31,13 @@ const char* antiAliasingName(AntiAliasing a);
 /// Reads a name; false for one it does not know.
 bool parseAntiAliasing(const std::string& name, AntiAliasing& out);
 /// What a run without the setting gets on a GPU: smoothing costs one full-screen pass. A software
-/// rasteriser gets none: it copies a frame with one read almost for free but pays about 7 ms of CPU
-/// at 1280 x 720 for each further read (llvmpipe; bench/fullscreen_pass.c), so its FXAA is a single
-/// filtered read, and even that, with the offscreen frame it needs, adds some 6 ms to the busiest
-/// levels' frames, more than they have to spare. Multisampling the window costs more still.
+/// rasteriser gets none. Its smoothing is a single filtered read of the offscreen frame, and even
+/// that is dear there: binding a texture the frame is still drawing into makes llvmpipe finish all
+/// of the frame's queued work first (the main thread waits, then bins the UI while the raster
+/// threads idle), and the filtered read runs on its general path (its fast copies serve only BGRA
+/// textures, into buffers without depth). In the game that adds some 3 to 6 ms to a 1280 x 720
+/// frame on 4 threads (bench/render.sh), more than the busiest levels have to spare. Multisampling
+/// the window costs more still.
 constexpr AntiAliasing kDefaultAntiAliasing = AntiAliasing::Fxaa;
 constexpr AntiAliasing kSoftwareAntiAliasing = AntiAliasing::Off;
 
