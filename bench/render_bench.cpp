@@ -125,6 +125,17 @@ struct BusyScene {
     }
 };
 
+/// Times the submit of each frame only; the GPU finishes it outside the timing, so that frames do
+/// not queue up behind it.
+void timeSubmits(benchmark::State& state, Renderer& r) {
+    for (auto _ : state) {
+        r.render();
+        state.PauseTiming();
+        r.finish();
+        state.ResumeTiming();
+    }
+}
+
 void report(benchmark::State& state, const Renderer& r) {
     state.counters["draw_calls"] = r.stats().drawCalls;
     state.counters["instances"] = r.stats().meshInstances;
@@ -136,12 +147,7 @@ void BM_RenderSubmit(benchmark::State& state) {
     BusyScene s;
     s.mixed = state.range(0) != 0;
     if (!s.open()) return state.SkipWithError(("no OpenGL ES 3.0 context: " + s.why).c_str());
-    for (auto _ : state) {
-        s.renderer->render();
-        state.PauseTiming();
-        s.renderer->finish(); // keep frames from queueing up behind the GPU
-        state.ResumeTiming();
-    }
+    timeSubmits(state, *s.renderer);
     report(state, *s.renderer);
 }
 BENCHMARK(BM_RenderSubmit)->ArgName("mixed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -166,12 +172,7 @@ void BM_RenderCrowd(benchmark::State& state) {
     BusyScene s;
     s.crowdDistance = float(state.range(0));
     if (!s.open()) return state.SkipWithError(("no OpenGL ES 3.0 context: " + s.why).c_str());
-    for (auto _ : state) {
-        s.renderer->render();
-        state.PauseTiming();
-        s.renderer->finish();
-        state.ResumeTiming();
-    }
+    timeSubmits(state, *s.renderer);
     report(state, *s.renderer);
     state.counters["coarse"] = s.renderer->stats().meshCoarse;
 }
@@ -201,12 +202,7 @@ void BM_RenderMissionSubmitOnly(benchmark::State& state) {
         for (int i = 0; i < 70; ++i)
             engine.frame(1.0 / 60);
         renderer->finish();
-        for (auto _ : state) {
-            renderer->render();
-            state.PauseTiming();
-            renderer->finish();
-            state.ResumeTiming();
-        }
+        timeSubmits(state, *renderer);
         report(state, *renderer);
         state.counters["objects"] = double(engine.world().objectCount());
         state.SetLabel("CPU submit only, not the frame's cost");
