@@ -19,6 +19,7 @@ struct RenderStats {
     int drawCalls = 0;
     int meshInstances = 0; ///< mesh renderers drawn (after culling)
     int meshCulled = 0;
+    int meshCoarse = 0; ///< of those drawn, the ones small enough on screen for the coarse mesh
     int uiQuads = 0;
     int particles = 0; ///< particles drawn
     int shadowCasters = 0; ///< mesh renderers drawn into the shadow map

@@ -12,6 +12,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace bw {
 namespace {
 
@@ -24,6 +28,10 @@ constexpr float kLargeRadius = 60;        ///< pieces this big are ground, drawn
 constexpr float kFarGroundHeight = -0.03f; ///< just under the level's ground, which hides it there
 constexpr int kFarGroundMaterial = 1;
 constexpr float kGroundShadowHeight = 0.04f; ///< above the ground and the patches laid on it
+/// Round meshes whose largest half-size covers fewer pixels than this are drawn coarse: their 12
+/// sides then stray from the full mesh's outline by under half a pixel, and a crowd of small
+/// characters costs a software rasteriser's vertex stage a fifth as much.
+constexpr float kCoarseBelowPixels = 12;
 const glm::vec4 kMissing(1, 0, 1, 1); // magenta: impossible to miss, never used on purpose
 
 glm::vec3 rgb(const Color& c) {
@@ -40,10 +48,27 @@ std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
     return p;
 }
 
+/// Meshes whose coarse detail has fewer vertices than the full one.
+bool hasCoarseDetail(int mesh) {
+    return mesh != int(Mesh::Box) && mesh != int(Mesh::Plane);
+}
+
 bool sphereOutside(const std::array<glm::vec4, 6>& planes, const glm::vec3& c, float r) {
     for (const auto& p : planes)
         if (glm::dot(glm::vec3(p), c) + p.w < -r) return true;
     return false;
+}
+
+/// A software rasteriser (Mesa's llvmpipe) allocates the vertices it shades for each draw call and
+/// frees them after it, some tens of kilobytes at a time, and the uploads of each frame replace
+/// their buffers. With the C library's default the heap hands that memory back to the system as
+/// soon as its top is free and takes it again in the next draw, page by page: a fifth of the
+/// frame's CPU time in level 9. The heap keeps up to this much unused at its top instead.
+void keepFreedHeap() {
+#ifdef __GLIBC__
+    constexpr int kKeptHeapBytes = 32 << 20;
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+#endif
 }
 
 } // namespace
@@ -116,6 +141,7 @@ bool parseShadows(const std::string& name, Shadows& out) {
 }
 
 bool ScenePass::init(std::string& error) {
+    keepFreedHeap();
     skyProgram_ = gl::buildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (!skyProgram_) return false;
     glGenVertexArrays(1, &skyVao_);
@@ -319,7 +345,7 @@ int ScenePass::materialIndex(Content& content, const MeshRenderer& r) {
 }
 
 void ScenePass::gather(World& world, Content& content, const View& v, const glm::mat4& viewProj,
-                       RenderStats& stats) {
+                       float pixelsPerUnit, RenderStats& stats) {
     auto planes = frustumPlanes(viewProj);
     items_.clear();
     for (Component* c : world.componentsOfType(Registry::global().of<MeshRenderer>())) {
@@ -343,8 +369,12 @@ void ScenePass::gather(World& world, Content& content, const View& v, const glm:
         bool casts = r->castShadows && shadows_ != Shadows::Off && materials_[size_t(material)].color.w >= 1.0f;
         if (!inView) ++stats.meshCulled;
         if (!inView && !casts) continue;
+        // On screen a renderer's size goes with its depth in the view (along the camera's axis).
+        const float depth = (v.view * glm::vec4(centre, 1)).z;
+        const bool coarse = hasCoarseDetail(mesh) && depth > radius &&
+                            scale * 0.5f * pixelsPerUnit < kCoarseBelowPixels * depth;
         items_.push_back({{m, glm::vec4(r->textureOffset(), 0, 0)}, centre, radius,
-                          glm::distance(centre, v.position), mesh, material, casts, inView});
+                          glm::distance(centre, v.position), mesh, material, casts, inView, coarse});
     }
 }
 
@@ -525,7 +555,7 @@ void ScenePass::drawGroups(const std::vector<Group*>& groups, const Lighting& li
             glUniform1f(p->shadowOffset, shadow_.texelWorld * 1.5f);
             glUniform2f(p->shadowTexel, shadow_.size ? 1.0f / float(shadow_.size) : 0.0f, kShadowSoftness);
         }
-        const MeshBuffers& mb = meshes_[size_t(g->mesh)];
+        const MeshBuffers& mb = meshes_[size_t(g->mesh + (g->coarse ? kMeshKinds : 0))];
         // A plane is one-sided geometry that content also uses for signs and flags.
         if (g->mesh == int(Mesh::Plane))
             glDisable(GL_CULL_FACE);
@@ -582,21 +612,23 @@ void ScenePass::addFarGround(const View& v, const Environment& env, float farPla
     glm::mat4 ground = glm::translate(glm::mat4(1), glm::vec3(v.position.x, kFarGroundHeight, v.position.z)) *
                        glm::scale(glm::mat4(1), glm::vec3(farGround * 2, 1, farGround * 2));
     items_.push_back({{ground, glm::vec4(0)}, glm::vec3(ground[3]), farGround * 1.42f, 1e9f, int(Mesh::Plane),
-                      kFarGroundMaterial, false, true});
+                      kFarGroundMaterial, false, true, false});
 }
 
 void ScenePass::groupInView(std::vector<Group*>& opaque, std::vector<Group*>& blended, RenderStats& stats) {
-    // Group what is in view per (mesh, material); ground-sized pieces apart from the rest.
+    // Group what is in view per (mesh and its detail, material); ground-sized pieces apart from the rest.
     for (auto& g : groups_)
         g.items.clear();
     for (const Item& it : items_) {
         if (!it.inView) continue;
         bool large = it.radius > kLargeRadius;
-        uint64_t key = (uint64_t(it.material) * kMeshKinds + uint64_t(it.mesh)) * 2 + (large ? 1 : 0);
+        uint64_t key = ((uint64_t(it.material) * kMeshKinds + uint64_t(it.mesh)) * 2 + (it.coarse ? 1 : 0)) * 2 +
+                       (large ? 1 : 0);
         auto [found, added] = groupByKey_.try_emplace(key, groups_.size());
-        if (added) groups_.push_back({it.mesh, it.material, large, 0, {}, 0});
+        if (added) groups_.push_back({it.mesh, it.material, it.coarse, large, 0, {}, 0});
         groups_[found->second].items.push_back(&it);
         ++stats.meshInstances;
+        stats.meshCoarse += it.coarse ? 1 : 0;
     }
     --stats.meshInstances; // the far ground is the renderer's own
     for (auto& g : groups_) {
@@ -629,7 +661,7 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     View v = makeView(camera, aspect);
     glm::mat4 viewProj = v.projection * v.view;
     const float farPlane = camera ? std::max(camera->farPlane, 1.0f) : 1000.0f;
-    gather(world, content, v, viewProj, stats);
+    gather(world, content, v, viewProj, v.projection[1][1] * float(height) * 0.5f, stats);
     addFarGround(v, env, farPlane);
     std::vector<Group*> opaque, blended;
     groupInView(opaque, blended, stats);

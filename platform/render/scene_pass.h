@@ -88,10 +88,12 @@ private:
         float distance; ///< from the camera to the centre
         int mesh, material;
         bool casts, inView;
+        bool coarse; ///< small on screen: drawn with the coarse mesh, which has the same outline there
     };
     struct Group {
         int mesh = 0;
         int material = 0;
+        bool coarse = false;
         bool large = false; ///< ground-sized pieces: drawn after the rest, which mostly covers them
         float order = 0;    ///< opaque groups draw nearest first, see-through ones farthest first
         std::vector<const Item*> items;
@@ -114,7 +116,10 @@ private:
     /// "repeat": [u, v]}) into `m`; returns what is wrong with it, or "".
     static std::string readTexture(const Json& texture, Material& m);
     bool initShadows(std::string& why);
-    void gather(World& world, Content& content, const View& v, const glm::mat4& viewProj, RenderStats& stats);
+    /// Collects the frame's renderers; `pixelsPerUnit` is how many pixels one unit at one unit's
+    /// distance covers on screen (for choosing each one's mesh detail).
+    void gather(World& world, Content& content, const View& v, const glm::mat4& viewProj, float pixelsPerUnit,
+                RenderStats& stats);
     /// Adds the plain ground around the level, out to where the fog hides it, to the items.
     void addFarGround(const View& v, const Environment& env, float farPlane);
     /// Groups the items in view per mesh and material, opaque ones nearest first and see-through ones

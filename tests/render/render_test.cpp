@@ -210,6 +210,21 @@ TEST_F(SceneRender, RepeatedMeshesShareOneDrawCallPerMeshAndMaterial) {
     EXPECT_EQ(s.meshCulled, 1);
 }
 
+// A round mesh a few pixels across is drawn with the coarse mesh (its own draw call), one large on
+// screen in full; a box has one detail only, however far.
+TEST_F(SceneRender, RoundMeshesSmallOnScreenDrawCoarse) {
+    box("Near", {-1, 0, 3}, "leaf", Mesh::Sphere);
+    GameObject& far = box("Far", {3, 0, 60}, "leaf", Mesh::Sphere);
+    box("Big", {-20, 0, 60}, "leaf", Mesh::Sphere).transform().setLocalScale(glm::vec3(10));
+    box("FarBox", {10, 0, 60}, "stone");
+    draw();
+    const RenderStats& s = renderer->stats();
+    EXPECT_EQ(s.meshCoarse, 1);
+    EXPECT_EQ(s.drawCalls, 1 + 1 + 3) << "the sky, the far ground, the leaves in full and coarse, the stone";
+    EXPECT_FALSE(bwtest::near(at(project(t->engine.world(), far.transform().position(), 1280, 720)), kSkyRgb))
+        << "the coarse sphere is drawn";
+}
+
 // Particles face the camera as round dots in their colour, one draw call for each emitter however many
 // particles it holds; and a striped material scrolls on its own renderer only.
 TEST_F(SceneRender, ParticlesDrawOneCallPerEmitterAndTexturesScrollPerRenderer) {
