@@ -51,11 +51,12 @@ bool canMultisample(int samples) {
     return true;
 }
 
-/// A software rasteriser made to finish its queued work in the middle of a frame (a pass that reads
-/// what the frame drew so far: the smoothing, a shadow map) frees the memory it binned that work in,
-/// and then allocates as much again for the rest of the frame. The C library gives the freed top of
-/// the heap back to the system each time, so that every page of it faults in anew on the main
-/// thread: about 3 ms of system time a frame (llvmpipe, level 3 with FXAA). It is kept instead.
+/// A software rasteriser allocates the vertices it shades for each draw call and frees them after
+/// it, and frees the memory it binned a frame's work in whenever it finishes that work (at the end
+/// of the frame, or midway for a pass that reads what the frame drew so far: the smoothing, a
+/// shadow map). The C library gives the freed top of the heap back to the system each time, so
+/// every page of it faults in anew on the main thread: a fifth of level 9's CPU time, and about
+/// 3 ms of system time a frame in level 3 with FXAA (llvmpipe). It is kept instead.
 void keepFreedHeap() {
 #if defined(__GLIBC__)
     mallopt(M_TRIM_THRESHOLD, 64 << 20);

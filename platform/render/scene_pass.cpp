@@ -12,10 +12,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace bw {
 namespace {
 
@@ -57,18 +53,6 @@ bool sphereOutside(const std::array<glm::vec4, 6>& planes, const glm::vec3& c, f
     for (const auto& p : planes)
         if (glm::dot(glm::vec3(p), c) + p.w < -r) return true;
     return false;
-}
-
-/// A software rasteriser (Mesa's llvmpipe) allocates the vertices it shades for each draw call and
-/// frees them after it, some tens of kilobytes at a time, and the uploads of each frame replace
-/// their buffers. With the C library's default the heap hands that memory back to the system as
-/// soon as its top is free and takes it again in the next draw, page by page: a fifth of the
-/// frame's CPU time in level 9. The heap keeps up to this much unused at its top instead.
-void keepFreedHeap() {
-#ifdef __GLIBC__
-    constexpr int kKeptHeapBytes = 32 << 20;
-    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
-#endif
 }
 
 } // namespace
@@ -141,7 +125,6 @@ bool parseShadows(const std::string& name, Shadows& out) {
 }
 
 bool ScenePass::init(std::string& error) {
-    keepFreedHeap();
     skyProgram_ = gl::buildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (!skyProgram_) return false;
     glGenVertexArrays(1, &skyVao_);
