@@ -136,6 +136,7 @@ void Renderer::chooseLook() {
                     renderer.find("swiftshader") != std::string::npos || renderer.find("software") != std::string::npos;
     Shadows shadows = software ? Shadows::Ground : Shadows::Map;
     if (software) keepFreedHeap();
+    scene_->flushInParts(software);
     if (std::string name = lookSetting(options_.shadows, "shadows"); !name.empty()) {
         Shadows asked{};
         if (parseShadows(name, asked))
@@ -304,7 +305,12 @@ void Renderer::render() {
     if (aa_ != AntiAliasing::Off) {
         const GLenum done = GL_DEPTH_STENCIL_ATTACHMENT;
         glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &done);
+        // Reading the 3D frame makes a software rasteriser wait until it is drawn; sent off now, it
+        // is drawn while the UI is laid out, instead of only once the smoothing pass asks for it.
+        glFlush();
     }
+    ui_->prepare(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
+                 e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
     if (aa_ == AntiAliasing::Fxaa) {
         drawFxaa(out, w, h);
     } else if (aa_ != AntiAliasing::Off) {
@@ -313,8 +319,7 @@ void Renderer::render() {
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, out);
-    ui_->draw(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
-              e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
+    ui_->draw(w, h, stats_);
     if (options_.present && !direct_ && !capturing_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

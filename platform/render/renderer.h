@@ -37,8 +37,10 @@ bool parseAntiAliasing(const std::string& name, AntiAliasing& out);
 /// of the frame's queued work first (the main thread waits, then bins the UI while the raster
 /// threads idle), and the filtered read runs on its general path (its fast copies serve only BGRA
 /// textures, into buffers without depth). In the game that adds some 3 to 6 ms to a 1280 x 720
-/// frame on 4 threads (bench/render.sh), more than the busiest levels have to spare. Multisampling
-/// the window costs more still.
+/// frame on 4 threads (bench/render.sh), more than the busiest levels have to spare. The wait grows
+/// with the 3D fill: in the cannon level (the cannon and the wall close up) the submit takes some
+/// 14.5 ms instead of 5, and the smoothing pass with the UI then takes the raster threads another
+/// 4 to 5 ms, about 3 of them the filtered read. Multisampling the window costs more still.
 constexpr AntiAliasing kDefaultAntiAliasing = AntiAliasing::Fxaa;
 constexpr AntiAliasing kSoftwareAntiAliasing = AntiAliasing::Off;
 

@@ -669,6 +669,7 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     glActiveTexture(GL_TEXTURE0);
     Lighting light{viewProj, sunDir, sunColor, v.position, &env};
     drawGroups(opaque, light, stats);
+    if (flushInParts_) glFlush();
     if (shadows_ == Shadows::Ground) drawGroundShadows(light, {env.fogStart, env.fogEnd}, stats);
     drawSky(v, viewProj, env, stats);
     if (!blended.empty()) {

@@ -63,6 +63,9 @@ public:
     /// buffer for ground shadows.
     void draw(World& world, Content& content, int width, int height, RenderStats& stats);
     Shadows shadows() const { return shadows_; }
+    /// Sends the opaque world off to the GPU before the rest is drawn (a software rasteriser then
+    /// draws it while the rest of the frame is still being sent; a GPU gains nothing from it).
+    void flushInParts(bool on) { flushInParts_ = on; }
 
 private:
     struct MeshBuffers {
@@ -144,6 +147,7 @@ private:
     unsigned groundShadowProgram_ = 0;
     int gsViewProj_ = -1, gsSunDir_ = -1, gsHeight_ = -1, gsCameraPos_ = -1, gsFog_ = -1, gsShadow_ = -1;
     Shadows shadows_ = Shadows::Off;
+    bool flushInParts_ = false;
     int programsMapped_ = -1; ///< the SHADOWS the mesh programs were built with (-1: not built)
     size_t groundCasterFirst_ = 0;
     MeshProgram meshPrograms_[3];

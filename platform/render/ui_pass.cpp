@@ -348,8 +348,8 @@ void UiPass::emitControls(const Node& n, const Corners& corners) {
     }
 }
 
-void UiPass::draw(World& world, Content& content, TextCache& text, bool busy, int busyStyle, double realTime,
-                  uint64_t frame, int width, int height, RenderStats& stats) {
+void UiPass::prepare(World& world, Content& content, TextCache& text, bool busy, int busyStyle, double realTime,
+                     uint64_t frame, int width, int height, RenderStats& stats) {
     nodes_.clear();
     vertices_.clear();
     indices_.clear();
@@ -387,6 +387,9 @@ void UiPass::draw(World& world, Content& content, TextCache& text, bool busy, in
     }
 
     stats.uiQuads += int(vertices_.size() / 4);
+}
+
+void UiPass::draw(int width, int height, RenderStats& stats) {
     if (indices_.empty()) return;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);

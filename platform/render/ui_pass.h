@@ -32,9 +32,12 @@ public:
     UiPass& operator=(const UiPass&) = delete;
 
     bool init(std::string& error);
-    /// Draws into the bound framebuffer, `width` x `height` pixels.
-    void draw(World& world, Content& content, TextCache& text, bool busy, int busyStyle, double realTime,
-              uint64_t frame, int width, int height, RenderStats& stats);
+    /// Lays out the frame's quads (and uploads the labels and pictures they show); touches no
+    /// framebuffer, so it can run while the GPU is still drawing the 3D part of the frame.
+    void prepare(World& world, Content& content, TextCache& text, bool busy, int busyStyle, double realTime,
+                 uint64_t frame, int width, int height, RenderStats& stats);
+    /// Draws the quads prepared last into the bound framebuffer, `width` x `height` pixels.
+    void draw(int width, int height, RenderStats& stats);
 
     /// How a subtree looks: inherited from canvases, groups and controls above it.
     struct Look {
