@@ -5,6 +5,7 @@
 #include "app/frame_stats.h"
 #include "app/log.h"
 #include "app/scenario.h"
+#include "app/startup.h"
 #include "audio/audio.h"
 #include "audio_device/device_audio.h"
 #include "content/content.h"
@@ -345,7 +346,8 @@ int runWindowed(const Options& o) {
     return traced(o, [&o] {
         // The engine is made on a thread of its own while the window opens: reading the content and
         // the settings and opening the store need no window, and the GL driver loads for longer.
-        std::future<std::unique_ptr<Engine>> early = std::async(std::launch::async, [&o] {
+        // (A sanitized build makes it here once the window is open: see kStartInParallel.)
+        std::future<std::unique_ptr<Engine>> early = std::async(kStartInParallel ? std::launch::async : std::launch::deferred, [&o] {
             return std::make_unique<Engine>(runEngineOptions(o, true, true));
         });
         std::string why;

@@ -1,6 +1,7 @@
 #include "window/window.h"
 
 #include "input/input.h"
+#include "app/startup.h"
 #include "physics/physics.h"
 
 #include <EGL/egl.h>
@@ -72,7 +73,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? (hasX11 ? "wayland,x11" : "wayland") : "x11");
     }
-    DriverHeadStart headStart;
+    std::optional<DriverHeadStart> headStart;
+    if (kStartInParallel) headStart.emplace();
 #endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("no display (") + SDL_GetError() + ")";
