@@ -19,23 +19,19 @@ double now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+/// The libcurl functions the downloads call, each named once: `curl_` and the name.
+#define BW_CURL_FUNCTIONS(F)                                                                        \
+    F(global_init) F(easy_init) F(easy_setopt) F(easy_getinfo) F(easy_strerror) F(easy_cleanup)    \
+    F(multi_init) F(multi_add_handle) F(multi_remove_handle) F(multi_perform) F(multi_poll)        \
+    F(multi_info_read) F(multi_cleanup)
+
 /// libcurl, opened at the first download rather than linked: it brings two dozen libraries of its
 /// own (TLS, Kerberos, LDAP, SSH, ...) whose loading would hold up every launch, while most runs
 /// download nothing (the default promotion server is refused before any transfer starts).
 struct Curl {
-    decltype(&curl_global_init) global_init = nullptr;
-    decltype(&curl_easy_init) easy_init = nullptr;
-    decltype(&curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&curl_multi_init) multi_init = nullptr;
-    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
-    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
-    decltype(&curl_multi_perform) multi_perform = nullptr;
-    decltype(&curl_multi_poll) multi_poll = nullptr;
-    decltype(&curl_multi_info_read) multi_info_read = nullptr;
-    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+#define BW_CURL_POINTER(name) decltype(&curl_##name) name = nullptr;
+    BW_CURL_FUNCTIONS(BW_CURL_POINTER)
+#undef BW_CURL_POINTER
     std::string error; ///< why the library cannot be used; empty when it can
 };
 
@@ -53,19 +49,9 @@ Curl openCurl() {
         c.error = std::string("libcurl cannot be loaded (") + (why ? why : "unknown") + ")";
         return c;
     }
-    bind(lib, "curl_global_init", c.global_init, c.error);
-    bind(lib, "curl_easy_init", c.easy_init, c.error);
-    bind(lib, "curl_easy_setopt", c.easy_setopt, c.error);
-    bind(lib, "curl_easy_getinfo", c.easy_getinfo, c.error);
-    bind(lib, "curl_easy_strerror", c.easy_strerror, c.error);
-    bind(lib, "curl_easy_cleanup", c.easy_cleanup, c.error);
-    bind(lib, "curl_multi_init", c.multi_init, c.error);
-    bind(lib, "curl_multi_add_handle", c.multi_add_handle, c.error);
-    bind(lib, "curl_multi_remove_handle", c.multi_remove_handle, c.error);
-    bind(lib, "curl_multi_perform", c.multi_perform, c.error);
-    bind(lib, "curl_multi_poll", c.multi_poll, c.error);
-    bind(lib, "curl_multi_info_read", c.multi_info_read, c.error);
-    bind(lib, "curl_multi_cleanup", c.multi_cleanup, c.error);
+#define BW_CURL_BIND(name) bind(lib, "curl_" #name, c.name, c.error);
+    BW_CURL_FUNCTIONS(BW_CURL_BIND)
+#undef BW_CURL_BIND
     if (c.error.empty() && c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) c.error = "libcurl cannot start";
     return c;
 }
