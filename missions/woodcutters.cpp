@@ -114,6 +114,8 @@ void FirstLevelAnimation::StartWorkNow() {
 
 void FirstLevelAnimation::storyEnded(uint64_t scroll) {
     std::erase(scrolls_, scroll);
+    // Nothing is left to skip: its hint goes before the blink, not with the panel after it.
+    if (GameObject* skip = textParent->findDescendant("Skip"); skip && scrolls_.empty()) skip->setActive(false);
     sceneComponent<GameManager>(gameObject(), "GameManager").BlinkingScreen();
     invoke("HideObjects", 1.5);
 }
