@@ -73,6 +73,11 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? (hasX11 ? "wayland,x11" : "wayland") : "x11");
     }
+    // SDL's own start (SDL_Init(0) connects to D-Bus and nothing more) comes before the driver's
+    // head start: it opens libdbus, and without a session bus it forks a bus launcher and, when
+    // none answers, closes libdbus again. Each of these waits for the dynamic loader, which the
+    // driver's loading holds for tens of milliseconds; the window would wait behind it.
+    SDL_Init(0);
     std::optional<DriverHeadStart> headStart;
     if (kStartInParallel) headStart.emplace();
 #endif
