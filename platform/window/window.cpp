@@ -160,9 +160,11 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
     if (!o.vsync) SDL_GL_SetSwapInterval(0);
     w->visible_ = !o.hidden;
     w->allowScreenSaver(true);
+#ifndef __EMSCRIPTEN__
     // What the head start readied serves the first frame; it goes once that is shown.
     w->headStart_ = std::move(headStart);
     w->afterNextSwap([w = w.get()] { w->headStart_.reset(); });
+#endif
     return w;
 }
 
