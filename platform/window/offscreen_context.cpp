@@ -8,14 +8,6 @@
 namespace bw {
 namespace {
 
-bool hasExtension(const char* list, const char* name) {
-    if (!list) return false;
-    size_t n = std::strlen(name);
-    for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name))
-        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
-    return false;
-}
-
 std::string eglError(const char* what) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", what, unsigned(eglGetError()));
@@ -23,6 +15,14 @@ std::string eglError(const char* what) {
 }
 
 } // namespace
+
+bool hasExtension(const char* list, const char* name) {
+    if (!list) return false;
+    size_t n = std::strlen(name);
+    for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name))
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+    return false;
+}
 
 std::unique_ptr<OffscreenContext> OffscreenContext::create(std::string& why) {
     EGLDisplay display = EGL_NO_DISPLAY;

@@ -4,6 +4,9 @@
 
 namespace bw {
 
+/// True when the space-separated extension list (EGL's or GL's) names `name` exactly.
+bool hasExtension(const char* list, const char* name);
+
 /// An OpenGL ES 3.0 context without a window (EGL, surfaceless where the driver allows it, else a
 /// small pbuffer), for tests, benchmarks and screenshots of runs that open no window. The renderer
 /// draws into its own framebuffer, so no surface of the frame's size is needed.

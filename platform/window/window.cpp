@@ -3,6 +3,7 @@
 #include "input/input.h"
 #include "app/startup.h"
 #include "physics/physics.h"
+#include "window/offscreen_context.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -15,19 +16,22 @@
 
 namespace bw {
 #ifndef __EMSCRIPTEN__
-namespace {
-
 /// Loads the GL driver on a thread of its own while SDL opens the display: on a software rasteriser
 /// the driver brings LLVM, whose loading and linking take longer than anything else before the
 /// first frame. An EGL display without a surface loads the same driver the window's context uses
 /// and needs no window, so the context finds it loaded. Only a head start: when it fails, the
 /// window's context loads the driver itself.
+///
+/// On a software rasteriser it also compiles a small shader in a context of its own, kept until
+/// the first frame is shown: a process's first compile builds the compiler's built-in functions
+/// (some milliseconds on the CPU), which every context then shares while one holds them.
 class DriverHeadStart {
 public:
     DriverHeadStart() : thread_([this] { load(); }) {}
     ~DriverHeadStart() {
         thread_.join();
         // The window's context holds the driver from here on.
+        if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
         if (display_ != EGL_NO_DISPLAY) eglTerminate(display_);
     }
     DriverHeadStart(const DriverHeadStart&) = delete;
@@ -41,14 +45,47 @@ private:
             EGLDisplay d = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
             if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) display_ = d;
         }
+        if (display_ != EGL_NO_DISPLAY && drawsOnTheCpu()) compileOnce();
         eglReleaseThread();
     }
 
+    /// True when the display's device is Mesa's software one (on a GPU the surfaceless display may
+    /// not even be the window's device).
+    bool drawsOnTheCpu() const {
+        auto displayAttrib =
+            reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
+        auto deviceString =
+            reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+        EGLAttrib device = 0;
+        if (!displayAttrib || !deviceString || !displayAttrib(display_, EGL_DEVICE_EXT, &device) || !device)
+            return false;
+        return hasExtension(deviceString(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS),
+                            "EGL_MESA_device_software");
+    }
+
+    void compileOnce() {
+        const EGLint attrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
+        const EGLint contextAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        if (!eglBindAPI(EGL_OPENGL_ES_API) || !eglChooseConfig(display_, attrs, &config, 1, &count) || count < 1)
+            return;
+        context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttrs);
+        if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) return;
+        const char* source = "#version 300 es\nvoid main() { gl_Position = vec4(float(gl_VertexID)); }\n";
+        GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glDeleteShader(shader);
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+
     EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLContext context_ = EGL_NO_CONTEXT;
     std::thread thread_; // last: it starts once the rest is set
 };
-
-} // namespace
+#else
+class DriverHeadStart {};
 #endif
 
 std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
@@ -73,8 +110,13 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? (hasX11 ? "wayland,x11" : "wayland") : "x11");
     }
-    std::optional<DriverHeadStart> headStart;
-    if (kStartInParallel) headStart.emplace();
+    // SDL's own start (SDL_Init(0) connects to D-Bus and nothing more) comes before the driver's
+    // head start: it opens libdbus, and without a session bus it forks a bus launcher and, when
+    // none answers, closes libdbus again. Each of these waits for the dynamic loader, which the
+    // driver's loading holds for tens of milliseconds; the window would wait behind it.
+    SDL_Init(0);
+    std::unique_ptr<DriverHeadStart> headStart;
+    if (kStartInParallel) headStart = std::make_unique<DriverHeadStart>();
 #endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("no display (") + SDL_GetError() + ")";
@@ -118,6 +160,11 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
     if (!o.vsync) SDL_GL_SetSwapInterval(0);
     w->visible_ = !o.hidden;
     w->allowScreenSaver(true);
+#ifndef __EMSCRIPTEN__
+    // What the head start readied serves the first frame; it goes once that is shown.
+    w->headStart_ = std::move(headStart);
+    w->afterNextSwap([w = w.get()] { w->headStart_.reset(); });
+#endif
     return w;
 }
 

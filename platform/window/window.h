@@ -12,6 +12,7 @@ union SDL_Event;
 
 namespace bw {
 
+class DriverHeadStart;
 class Input;
 class PhysicsWorld;
 
@@ -75,6 +76,7 @@ private:
     bool screenSaverAllowed_ = true;
     PointerTracker pointer_;
     std::vector<std::function<void()>> afterSwap_;
+    std::unique_ptr<DriverHeadStart> headStart_;
 };
 
 } // namespace bw
