@@ -96,7 +96,10 @@ private:
     void askAntiAliasing(const std::string& name);
     /// The option, else the bound game's setting of that name, as text ("" when neither is set).
     std::string lookSetting(const std::string& option, const char* key) const;
+    /// Makes the buffers the 3D frame is drawn into, at this size; false (logged) when it cannot.
     bool resize(int width, int height);
+    /// Makes the buffer a smoothed or resolved frame goes to when it is not shown straight away.
+    bool makeReadTarget();
     void releaseTargets();
     void drawFxaa(unsigned target, int width, int height);
     static bool windowHasDepthAndStencil();
