@@ -93,9 +93,7 @@ std::unique_ptr<Renderer> Renderer::create(const Options& options, std::string& 
     r->options_ = options;
     r->scene_ = std::make_unique<ScenePass>();
     r->ui_ = std::make_unique<UiPass>();
-    r->lines_ = std::make_unique<DebugLinePass>();
-    if (!r->scene_->init(error) || !r->ui_->init(error) || !r->lines_->init(error))
-        return nullptr;
+    if (!r->scene_->init(error) || !r->ui_->init(error)) return nullptr;
     glGenVertexArrays(1, &r->fxaaVao_);
     r->text_ = std::make_unique<TextCache>();
     if (!options.antiAliasing.empty() && !options.shadows.empty()) r->chooseLook();
@@ -259,6 +257,19 @@ bool Renderer::makeReadTarget() {
     return true;
 }
 
+DebugLinePass* Renderer::debugLines() {
+    // Its program is built the first time the colliders are shown: most runs never show them.
+    if (lines_ || linesFailed_) return lines_.get();
+    lines_ = std::make_unique<DebugLinePass>();
+    std::string error;
+    if (!lines_->init(error)) {
+        Log::write("The colliders cannot be drawn: " + error);
+        lines_.reset();
+        linesFailed_ = true;
+    }
+    return lines_.get();
+}
+
 bool Renderer::windowHasDepthAndStencil() {
     GLint bound = 0, depth = 0, stencil = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -294,6 +305,9 @@ void Renderer::render() {
     stats_ = {};
     const FrameSources& e = sources_;
     if (!e.world || !e.content || !e.app || !e.clock) return;
+    // The programs built up to the last frame are linked by now (start-up and the first frame build
+    // a dozen, a new screen one or two more): what the driver needed to compile them goes.
+    if (framesDrawn_++ > 0) gl::releaseCompiler();
     if (!aaChosen_) chooseLook();
     const int w = Screen::of(*e.world).width(), h = Screen::of(*e.world).height();
     // A window's frame is drawn straight into the window's own buffer where it has depth and
@@ -309,7 +323,7 @@ void Renderer::render() {
     const GLuint out = direct_ ? 0 : frameFbo();
     glBindFramebuffer(GL_FRAMEBUFFER, aa_ == AntiAliasing::Off ? out : drawFbo_);
     scene_->draw(*e.world, *e.content, w, h, stats_);
-    if (PhysicsWorld* physics = e.world->findService<PhysicsWorld>(); physics && physics->debugDraw) {
+    if (PhysicsWorld* physics = e.world->findService<PhysicsWorld>(); physics && physics->debugDraw && debugLines()) {
         // The collider drawing goes over the scene and under the UI.
         lineBuffer_.clear();
         physics->debugLines(lineBuffer_);
