@@ -24,9 +24,6 @@ constexpr float kLargeRadius = 60;        ///< pieces this big are ground, drawn
 constexpr float kFarGroundHeight = -0.03f; ///< just under the level's ground, which hides it there
 constexpr int kFarGroundMaterial = 1;
 constexpr float kGroundShadowHeight = 0.04f; ///< above the ground and the patches laid on it
-/// How far each of a ground shadow's two copies moves away from the other, on the ground, per metre
-/// of its caster's height: its soft edge is a few centimetres wide at a person's head.
-constexpr float kGroundShadowSpread = 0.025f;
 /// Round meshes whose largest half-size covers fewer pixels than this are drawn coarse: their 12
 /// sides then stray from the full mesh's outline by under half a pixel, and a crowd of small
 /// characters costs a software rasteriser's vertex stage a fifth as much.
@@ -146,7 +143,6 @@ bool ScenePass::init(std::string& error) {
     gsCameraPos_ = gsLoc("uCameraPos");
     gsFog_ = gsLoc("uFog");
     gsShadow_ = gsLoc("uShadow");
-    gsSpread_ = gsLoc("uSpread");
     glUseProgram(0);
     glGenBuffers(1, &instanceVbo_);
     // Each kind in full, then coarse for the shadows laid on the ground.
@@ -461,11 +457,11 @@ void ScenePass::collectGroundCasters(const glm::mat4& viewProj, const glm::vec3&
 }
 
 void ScenePass::drawGroundShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats) {
-    // Two copies, each blended over the ground once per pixel (a stencil bit each keeps overlapping
-    // casters from darkening it twice); the ground's depth hides what falls behind hills and walls.
-    // Where both copies lie the shade is whole, where only one does it is about half: the outline
-    // softens as the copies part, across the sun's way and along it.
+    // Blended over the ground once per pixel: the stencil keeps overlapping casters from darkening
+    // it twice; the ground's depth hides what falls behind hills and walls.
     glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
@@ -475,30 +471,7 @@ void ScenePass::drawGroundShadows(const Lighting& light, const glm::vec2& fog, R
     glUniform1f(gsHeight_, kGroundShadowHeight);
     glUniform3fv(gsCameraPos_, 1, glm::value_ptr(light.cameraPos));
     glUniform2fv(gsFog_, 1, glm::value_ptr(fog));
-    // A cool, see-through shade: each copy takes the share that makes the two together as dark.
-    constexpr float kStrength = 0.33f;
-    glUniform4f(gsShadow_, 0.05f, 0.08f, 0.2f, 1.0f - std::sqrt(1.0f - kStrength));
-    glm::vec2 along(light.sunDir.x, light.sunDir.z);
-    along = glm::length(along) > 1e-4f ? glm::normalize(along) : glm::vec2(1, 0);
-    const glm::vec2 spread = (along + glm::vec2(-along.y, along.x)) * kGroundShadowSpread;
-    for (int copy = 0; copy < 2; ++copy) {
-        const GLuint bit = 1u << copy;
-        glStencilMask(bit);
-        glStencilFunc(GL_NOTEQUAL, GLint(bit), bit);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-        glUniform2fv(gsSpread_, 1, glm::value_ptr(copy ? spread : -spread));
-        drawGroundCasters(stats);
-    }
-    for (const auto& list : casters_)
-        stats.shadowCasters += int(list.size());
-    glStencilMask(0xff);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glDisable(GL_STENCIL_TEST);
-    glDepthMask(GL_TRUE);
-}
-
-void ScenePass::drawGroundCasters(RenderStats& stats) {
+    glUniform4f(gsShadow_, 0.05f, 0.08f, 0.2f, 0.33f); // a cool, see-through shade
     size_t first = groundCasterFirst_;
     for (int mesh = 0; mesh < kMeshKinds; ++mesh) {
         if (casters_[mesh].empty()) continue;
@@ -515,7 +488,12 @@ void ScenePass::drawGroundCasters(RenderStats& stats) {
                                 GLsizei(casters_[mesh].size()));
         first += casters_[mesh].size();
         ++stats.drawCalls;
+        stats.shadowCasters += int(casters_[mesh].size());
     }
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glDepthMask(GL_TRUE);
 }
 
 void ScenePass::drawSky(const View& v, const glm::mat4& viewProj, const Environment& env, RenderStats& stats) {

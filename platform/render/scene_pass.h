@@ -135,8 +135,6 @@ private:
     /// Adds what casts a shadow into the view to the upload, for ground shadows.
     void collectGroundCasters(const glm::mat4& viewProj, const glm::vec3& sunDir);
     void drawGroundShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats);
-    /// One flattened draw per mesh kind of the casters collected for the ground shadows.
-    void drawGroundCasters(RenderStats& stats);
     void drawSky(const View& v, const glm::mat4& viewProj, const Environment& env, RenderStats& stats);
     void drawGroups(const std::vector<Group*>& groups, const Lighting& light, RenderStats& stats);
     void bindInstances(const MeshBuffers& mb, size_t first);
@@ -147,8 +145,7 @@ private:
     int skyInvViewProj_ = -1, skyCameraPos_ = -1, skyTop_ = -1, skyHorizon_ = -1, skyFog_ = -1;
     int casterViewProj_ = -1;
     unsigned groundShadowProgram_ = 0;
-    int gsViewProj_ = -1, gsSunDir_ = -1, gsHeight_ = -1, gsCameraPos_ = -1, gsFog_ = -1, gsShadow_ = -1,
-        gsSpread_ = -1;
+    int gsViewProj_ = -1, gsSunDir_ = -1, gsHeight_ = -1, gsCameraPos_ = -1, gsFog_ = -1, gsShadow_ = -1;
     Shadows shadows_ = Shadows::Off;
     bool flushInParts_ = false;
     int programsMapped_ = -1; ///< the SHADOWS the mesh programs were built with (-1: not built)

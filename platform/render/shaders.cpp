@@ -153,16 +153,12 @@ uniform vec3 uSunDir;     // towards the sun
 uniform float uHeight;    // the ground's height, and a little
 uniform vec3 uCameraPos;
 uniform vec2 uFog;        // start, end
-uniform vec2 uSpread;     // how far this copy of the shadow shifts on the ground per metre of height
 out float vFade;
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
-    float height = world.y - uHeight;
-    // Along the sun's rays down onto the ground; the copies of a shadow part the farther its caster's
-    // point is from the ground, so it is sharp where the caster stands and soft towards its end.
-    world.xyz -= uSunDir * (height / max(uSunDir.y, 0.1));
+    // Along the sun's rays down onto the ground.
+    world.xyz -= uSunDir * ((world.y - uHeight) / max(uSunDir.y, 0.1));
     world.y = uHeight;
-    world.xz += uSpread * max(height, 0.0);
     vFade = 1.0 - clamp((distance(world.xyz, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     gl_Position = uViewProj * world;
 }

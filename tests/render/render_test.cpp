@@ -377,45 +377,6 @@ TEST_F(SceneRender, SunShadowsFallOnTheGroundAwayFromTheSun) {
     }
 }
 
-// A ground shadow is one shade where its caster stands and takes in-between shades at the end its
-// top casts; two casters whose shadows overlap do not darken the ground twice.
-TEST_F(SceneRender, GroundShadowsSoftenTowardsTheirEndAndDoNotDarkenTwice) {
-    GameObject& ground = box("Ground", {0, 0, 8}, "grass", Mesh::Plane);
-    ground.transform().setLocalScale({40, 1, 40});
-    ground.getComponent<MeshRenderer>()->castShadows = false;
-    GameObject& tower = box("Tower", {0, 3, 8}, "stone");
-    tower.transform().setLocalScale({1, 6, 1});
-    GameObject* cam = t->engine.world().findByPath("/Camera");
-    ASSERT_TRUE(cam);
-    cam->transform().setLocalPosition({0, 20, 8});
-    cam->transform().setLocalEulerAngles({90, 0, 0});
-    ASSERT_TRUE(looks("off", "ground"));
-    draw();
-    const glm::vec3 sun = glm::normalize(glm::vec3(0.35f, 0.77f, -0.53f));
-    const glm::vec2 away = -glm::normalize(glm::vec2(sun.x, sun.z)); // along the shadow, on the ground
-    auto onGround = [&](glm::vec3 p) { return glm::vec2(p.x, p.z) - glm::vec2(sun.x, sun.z) * (p.y / sun.y); };
-    auto brightnessAt = [&](glm::vec2 g) {
-        return brightness(at(project(t->engine.world(), {g.x, 0, g.y}, 1280, 720)));
-    };
-    const int lit = brightnessAt({3, 6});
-    const int shade = brightnessAt(onGround({0, 3, 8}));
-    ASSERT_LT(shade, lit - 60);
-    // From inside the shadow out past its end, 2 cm a step: the end has shades between the two.
-    const glm::vec2 end = onGround({0, 6, 8});
-    int between = 0;
-    for (float d = -1.0f; d < 1.0f; d += 0.02f) {
-        int b = brightnessAt(end + away * d);
-        between += b > shade + 8 && b < lit - 8;
-    }
-    EXPECT_GE(between, 3) << "a soft end";
-
-    // A second tower beside the first: where their shadows overlap the ground is as dark as in one.
-    GameObject& second = box("Tower2", {0.4f, 3, 8.4f}, "stone");
-    second.transform().setLocalScale({1, 6, 1});
-    draw();
-    EXPECT_NEAR(brightnessAt(onGround({0.2f, 3, 8.2f})), shade, 3);
-}
-
 // Smoothing puts in-between shades where a tilted dark box meets the sky; without it every pixel is
 // one or the other. The flat parts keep their colours either way.
 TEST_F(SceneRender, SmoothingShadesTheEdgesAndKeepsTheFlatParts) {
