@@ -94,8 +94,17 @@ struct ColliderReg {
 struct PhysicsImpl {
     PhysicsImpl();
     ~PhysicsImpl();
+    /// Bullet lays out pools for 4096 contact manifolds and as many collision algorithms up front
+    /// (some 4 MB, every page of it written); the busiest level keeps far fewer pairs touching, and
+    /// one past the pool is allocated on its own.
+    static btDefaultCollisionConstructionInfo poolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+        return info;
+    }
 
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -7,6 +7,8 @@
 namespace bw::gl {
 namespace {
 
+bool compilerUsed = false; ///< a program was built since the compiler was last released
+
 /// The info log of a shader or program (`get` is glGetShaderiv or glGetProgramiv, `read` its log call).
 template <class Get, class Read> std::string infoLog(GLuint object, Get get, Read read) {
     GLint len = 0;
@@ -32,6 +34,7 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
 } // namespace
 
 GLuint buildProgram(const char* vertexSource, const char* fragmentSource, std::string& error) {
+    compilerUsed = true;
     GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, error);
     if (!vs) return 0;
     GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, error);
@@ -51,6 +54,12 @@ GLuint buildProgram(const char* vertexSource, const char* fragmentSource, std::s
     error = "link: " + infoLog(p, glGetProgramiv, glGetProgramInfoLog);
     glDeleteProgram(p);
     return 0;
+}
+
+void releaseCompiler() {
+    if (!compilerUsed) return;
+    compilerUsed = false;
+    glReleaseShaderCompiler();
 }
 
 void linearClamp() {

@@ -93,9 +93,7 @@ std::unique_ptr<Renderer> Renderer::create(const Options& options, std::string& 
     r->options_ = options;
     r->scene_ = std::make_unique<ScenePass>();
     r->ui_ = std::make_unique<UiPass>();
-    r->lines_ = std::make_unique<DebugLinePass>();
-    if (!r->scene_->init(error) || !r->ui_->init(error) || !r->lines_->init(error))
-        return nullptr;
+    if (!r->scene_->init(error) || !r->ui_->init(error)) return nullptr;
     glGenVertexArrays(1, &r->fxaaVao_);
     r->text_ = std::make_unique<TextCache>();
     if (!options.antiAliasing.empty() && !options.shadows.empty()) r->chooseLook();
@@ -193,19 +191,31 @@ void Renderer::releaseTargets() {
     width_ = height_ = 0;
 }
 
+namespace {
+
+void makeRenderbuffer(GLuint rb, GLenum format, int samples, int w, int h) {
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (samples > 1)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+}
+
+bool targetFails(int w, int h) {
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Log::write("The frame buffer of " + std::to_string(w) + " x " + std::to_string(h) + " cannot be made");
+    return true;
+}
+
+} // namespace
+
 bool Renderer::resize(int w, int h) {
     releaseTargets();
     const int samples = samplesOf(aa_);
-    auto storage = [&](GLuint rb, GLenum format, int s) {
-        glBindRenderbuffer(GL_RENDERBUFFER, rb);
-        if (s > 1)
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, format, w, h);
-        else
-            glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
-    };
     glGenFramebuffers(1, &drawFbo_);
     glGenRenderbuffers(1, &depthRb_);
-    storage(depthRb_, GL_DEPTH24_STENCIL8, samples);
+    makeRenderbuffer(depthRb_, GL_DEPTH24_STENCIL8, samples, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     if (aa_ == AntiAliasing::Fxaa) {
         // The 3D frame is a texture that the smoothing pass reads.
@@ -217,30 +227,47 @@ bool Renderer::resize(int w, int h) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
     } else {
         glGenRenderbuffers(1, &colorRb_);
-        storage(colorRb_, GL_RGBA8, samples);
+        makeRenderbuffer(colorRb_, GL_RGBA8, samples, w, h);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
     }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (aa_ != AntiAliasing::Off) {
-        // The smoothed (or resolved) frame, which the UI is drawn over and frames are read from.
-        glGenFramebuffers(1, &readFbo_);
-        glGenRenderbuffers(1, &resolveRb_);
-        storage(resolveRb_, GL_RGBA8, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, readFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb_);
-        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!ok) {
-        Log::write("The frame buffer of " + std::to_string(w) + " x " + std::to_string(h) +
-                   " cannot be made");
+    if (targetFails(w, h)) {
         releaseTargets();
         return false;
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     width_ = w;
     height_ = h;
     return true;
+}
+
+bool Renderer::makeReadTarget() {
+    // The smoothed (or resolved) frame, which the UI is drawn over and frames are read from. A frame
+    // smoothed straight into the window needs none until one is read back; then it stays.
+    glGenFramebuffers(1, &readFbo_);
+    glGenRenderbuffers(1, &resolveRb_);
+    makeRenderbuffer(resolveRb_, GL_RGBA8, 0, width_, height_);
+    glBindFramebuffer(GL_FRAMEBUFFER, readFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb_);
+    if (targetFails(width_, height_)) {
+        releaseTargets();
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
+DebugLinePass* Renderer::debugLines() {
+    // Its program is built the first time the colliders are shown: most runs never show them.
+    if (lines_ || linesFailed_) return lines_.get();
+    lines_ = std::make_unique<DebugLinePass>();
+    std::string error;
+    if (!lines_->init(error)) {
+        Log::write("The colliders cannot be drawn: " + error);
+        lines_.reset();
+        linesFailed_ = true;
+    }
+    return lines_.get();
 }
 
 bool Renderer::windowHasDepthAndStencil() {
@@ -278,6 +305,9 @@ void Renderer::render() {
     stats_ = {};
     const FrameSources& e = sources_;
     if (!e.world || !e.content || !e.app || !e.clock) return;
+    // The programs built up to the last frame are linked by now (start-up and the first frame build
+    // a dozen, a new screen one or two more): what the driver needed to compile them goes.
+    if (framesDrawn_++ > 0) gl::releaseCompiler();
     if (!aaChosen_) chooseLook();
     const int w = Screen::of(*e.world).width(), h = Screen::of(*e.world).height();
     // A window's frame is drawn straight into the window's own buffer where it has depth and
@@ -289,10 +319,11 @@ void Renderer::render() {
     const bool ownBuffers = !direct_ || aa_ != AntiAliasing::Off;
     // Once the targets are made the frame is drawn through: a size means there is a frame to read.
     if (ownBuffers && (w != width_ || h != height_) && !resize(w, h)) return;
+    if (aa_ != AntiAliasing::Off && !direct_ && !readFbo_ && !makeReadTarget()) return;
     const GLuint out = direct_ ? 0 : frameFbo();
     glBindFramebuffer(GL_FRAMEBUFFER, aa_ == AntiAliasing::Off ? out : drawFbo_);
     scene_->draw(*e.world, *e.content, w, h, stats_);
-    if (PhysicsWorld* physics = e.world->findService<PhysicsWorld>(); physics && physics->debugDraw) {
+    if (PhysicsWorld* physics = e.world->findService<PhysicsWorld>(); physics && physics->debugDraw && debugLines()) {
         // The collider drawing goes over the scene and under the UI.
         lineBuffer_.clear();
         physics->debugLines(lineBuffer_);

@@ -96,10 +96,15 @@ private:
     void askAntiAliasing(const std::string& name);
     /// The option, else the bound game's setting of that name, as text ("" when neither is set).
     std::string lookSetting(const std::string& option, const char* key) const;
+    /// Makes the buffers the 3D frame is drawn into, at this size; false (logged) when it cannot.
     bool resize(int width, int height);
+    /// Makes the buffer a smoothed or resolved frame goes to when it is not shown straight away.
+    bool makeReadTarget();
     void releaseTargets();
     void drawFxaa(unsigned target, int width, int height);
     static bool windowHasDepthAndStencil();
+    /// The collider drawing, made on first use; nullptr (logged once) when it cannot be.
+    DebugLinePass* debugLines();
     /// When the last frame went straight to the window, draws it again into the own buffers.
     void captureIfDirect();
     /// The framebuffer a finished frame is read from: the resolved or smoothed copy, if there is one.
@@ -119,9 +124,10 @@ private:
     unsigned fxaaProgram_ = 0, fxaaVao_ = 0;
     int fxaaTexel_ = -1; ///< the size of a texel, for the software rasteriser's smoothing
     AntiAliasing aa_ = kDefaultAntiAliasing;
-    bool aaChosen_ = false, timing_ = false;
+    bool aaChosen_ = false, timing_ = false, linesFailed_ = false;
     bool direct_ = false, capturing_ = false; ///< the last frame went to the window; drawing it again
     int windowDepth_ = -1;                    ///< whether the window's buffer has depth and stencil
+    uint64_t framesDrawn_ = 0;
     void* fence_ = nullptr;
     double submitSeconds_ = 0;
 };

@@ -10,8 +10,10 @@
 namespace bw {
 namespace {
 
-constexpr int kPageSize = 2048;
-constexpr size_t kMaxSharedPages = 4;
+// A page is allocated whole (and a software rasteriser clears all of it): pages of 1 MB let a
+// screen with a few labels take one, and a text-heavy one up to eight.
+constexpr int kPageSize = 1024;
+constexpr size_t kMaxSharedPages = 8;
 
 int wrappedAlign(TextAlign a) {
     switch (a) {
@@ -29,7 +31,7 @@ unsigned newTexture(int w, int h) {
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     // Left as it comes: only the labels' own rectangles are ever read, each uploaded with a clear
-    // border (clearing a 2048 x 2048 page first costs the first frame several milliseconds).
+    // border (clearing a page first costs the first frame several milliseconds).
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     gl::linearClamp();
     return t;

@@ -1,6 +1,9 @@
 #include "support.h"
 
+#include "geometry/components.h"
 #include "input/input.h"
+#include "render/renderer.h"
+#include "ui/ui.h"
 #include "window/window.h"
 
 #include <SDL2/SDL.h>
@@ -157,4 +160,56 @@ TEST(Window, WorkAfterTheNextSwapRunsOnceInOrder) {
     w->dropAfterSwap();
     w->swap();
     EXPECT_EQ(ran.size(), 2u);
+}
+
+// A frame smoothed straight into the window keeps no copy of its own, yet reads back whole: the UI
+// over the 3D frame, at the size the screen has, also once that size changes.
+TEST(Window, SmoothedFramesShownStraightAwayReadBackWhole) {
+    std::string why;
+    std::unique_ptr<Window> w = Window::open({320, 180, "bw_tests", true, false}, why);
+    if (!w) {
+        BW_NEEDS_DISPLAY("no window can be opened here: " << why);
+    }
+    Renderer::Options shown;
+    shown.present = true;
+    shown.antiAliasing = "fxaa";
+    shown.shadows = "off";
+    std::unique_ptr<Renderer> renderer = Renderer::create(shown, why);
+    ASSERT_TRUE(renderer) << why;
+    bwtest::TestEngine t; // ends before the renderer
+    t.engine.setRenderer(renderer.get());
+    World& world = t.engine.world();
+    GameObject& env = world.create("Environment", nullptr, t.scene);
+    auto& e = env.addComponent<Environment>();
+    e.skyTop = e.skyHorizon = e.fogColor = e.ground = Color{0.2f, 0.4f, 0.8f, 1};
+    world.activate(env);
+    GameObject& cam = world.create("Camera", nullptr, t.scene);
+    cam.addComponent<Camera>();
+    world.activate(cam);
+    GameObject& canvas = t.canvas();
+    GameObject& panel = world.create("Panel", &canvas, t.scene);
+    panel.addComponent<RectTransform>().size = {400, 300};
+    panel.addComponent<Image>().color = Color{1, 0, 0, 1};
+    world.activate(canvas);
+
+    for (glm::ivec2 size : {glm::ivec2(320, 180), glm::ivec2(256, 144)}) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        t.engine.screen().setSize(size.x, size.y);
+        for (int frame = 0; frame < 2; ++frame) {
+            t.frames(1);
+            w->swap();
+            std::vector<uint8_t> rgba;
+            int width = 0, height = 0;
+            ASSERT_TRUE(renderer->readPixels(rgba, width, height));
+            ASSERT_EQ(width, size.x);
+            ASSERT_EQ(height, size.y);
+            auto px = [&](int x, int y) {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                return std::vector<int>{p[0], p[1], p[2]};
+            };
+            EXPECT_EQ(px(width / 2, height / 2), (std::vector<int>{255, 0, 0})) << "the UI's panel";
+            EXPECT_EQ(px(2, 2), (std::vector<int>{51, 102, 204})) << "the sky";
+        }
+    }
+    EXPECT_EQ(renderer->antiAliasing(), AntiAliasing::Fxaa);
 }
