@@ -98,7 +98,13 @@ private:
     std::string lookSetting(const std::string& option, const char* key) const;
     bool resize(int width, int height);
     void releaseTargets();
-    void drawFxaa(unsigned target, int width, int height);
+    /// Smooths the 3D frame in `frame` into `target`.
+    void drawFxaa(unsigned frame, unsigned target, int width, int height);
+    /// Puts the frame held back by the last render() into the window: its 3D smoothed, its UI over it.
+    void showHeld(unsigned target, int width, int height);
+    /// Finishes the frame just drawn into `out`: its 3D part smoothed or resolved, the UI over it, and
+    /// a copy to the window where it was not drawn there.
+    void drawThrough(unsigned out, int width, int height);
     static bool windowHasDepthAndStencil();
     /// When the last frame went straight to the window, draws it again into the own buffers.
     void captureIfDirect();
@@ -116,6 +122,9 @@ private:
     int width_ = 0, height_ = 0;
     unsigned drawFbo_ = 0, readFbo_ = 0;
     unsigned colorRb_ = 0, colorTexture_ = 0, depthRb_ = 0, resolveRb_ = 0;
+    /// With the smoothing a frame late: the 3D frame drawn last (its UI laid out), shown next frame.
+    unsigned heldFbo_ = 0, heldTexture_ = 0;
+    bool lateSmoothing_ = false, held_ = false;
     unsigned fxaaProgram_ = 0, fxaaVao_ = 0;
     int fxaaTexel_ = -1; ///< the size of a texel, for the software rasteriser's smoothing
     AntiAliasing aa_ = kDefaultAntiAliasing;
