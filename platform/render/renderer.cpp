@@ -299,7 +299,7 @@ void Renderer::drawFxaa(unsigned frame, unsigned target, int w, int h) {
 
 void Renderer::showHeld(unsigned target, int w, int h) {
     drawFxaa(heldTexture_, target, w, h);
-    ui_->draw(w, h, stats_);
+    ui_->drawHeld(w, h, stats_);
     // Sent off at once: the raster threads draw it while this frame's 3D part is laid out.
     glFlush();
 }
@@ -325,7 +325,16 @@ void Renderer::render() {
     // first one (or the first after a resize) has none to show and is drawn through, then held again.
     const bool late = direct_ && heldFbo_;
     const bool showLate = late && held_;
-    if (showLate) showHeld(out, w, h);
+    auto prepareUi = [&] {
+        ui_->prepare(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
+                     e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
+    };
+    if (showLate) {
+        // This frame's UI is laid out first, while nothing queued reads the labels and pictures it may
+        // upload: llvmpipe would finish all queued work before changing a texture a queued draw reads.
+        prepareUi();
+        showHeld(out, w, h);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, aa_ == AntiAliasing::Off ? out : drawFbo_);
     scene_->draw(*e.world, *e.content, w, h, stats_);
     if (PhysicsWorld* physics = e.world->findService<PhysicsWorld>(); physics && physics->debugDraw) {
@@ -345,12 +354,14 @@ void Renderer::render() {
         // is drawn while the UI is laid out, instead of only once the smoothing pass asks for it.
         glFlush();
     }
-    ui_->prepare(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
-                 e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
-    if (!showLate) drawThrough(out, w, h);
+    if (!showLate) {
+        prepareUi();
+        drawThrough(out, w, h);
+    }
     if (late) {
         std::swap(drawFbo_, heldFbo_);
         std::swap(colorTexture_, heldTexture_);
+        ui_->hold();
         held_ = true;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
