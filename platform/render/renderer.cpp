@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -130,7 +131,8 @@ void Renderer::chooseLook() {
     const char* gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::string renderer = gpu ? gpu : "";
     std::transform(renderer.begin(), renderer.end(), renderer.begin(), [](unsigned char c) { return std::tolower(c); });
-    bool software = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+    const bool llvmpipe = renderer.find("llvmpipe") != std::string::npos;
+    bool software = llvmpipe || renderer.find("softpipe") != std::string::npos ||
                     renderer.find("swiftshader") != std::string::npos || renderer.find("software") != std::string::npos;
     Shadows shadows = software ? Shadows::Ground : Shadows::Map;
     if (software) keepFreedHeap();
@@ -165,6 +167,12 @@ void Renderer::chooseLook() {
         fxaaTexel_ = glGetUniformLocation(fxaaProgram_, "uTexel");
         glUseProgram(0);
     }
+    // Binding the 3D frame for its smoothing makes llvmpipe finish all the work queued before it: the
+    // main thread waits, then lays out the smoothing and the UI while the raster threads idle. In a
+    // window the frame is smoothed a frame late instead, when its 3D part is long drawn and nothing
+    // queued refers to it: the raster threads smooth it (and draw its UI) while the next frame's 3D is
+    // laid out. What is shown is then a frame behind, world and UI alike. A GPU does not wait there.
+    lateSmoothing_ = llvmpipe && aa_ == AntiAliasing::Fxaa;
 }
 
 void Renderer::askAntiAliasing(const std::string& name) {
@@ -187,7 +195,10 @@ void Renderer::releaseTargets() {
     glDeleteTextures(1, &colorTexture_);
     glDeleteRenderbuffers(1, &depthRb_);
     glDeleteRenderbuffers(1, &resolveRb_);
-    drawFbo_ = readFbo_ = colorRb_ = colorTexture_ = depthRb_ = resolveRb_ = 0;
+    glDeleteFramebuffers(1, &heldFbo_);
+    glDeleteTextures(1, &heldTexture_);
+    drawFbo_ = readFbo_ = colorRb_ = colorTexture_ = depthRb_ = resolveRb_ = heldFbo_ = heldTexture_ = 0;
+    held_ = false;
     width_ = height_ = 0;
 }
 
@@ -216,22 +227,36 @@ bool Renderer::resize(int w, int h) {
     glGenFramebuffers(1, &drawFbo_);
     glGenRenderbuffers(1, &depthRb_);
     makeRenderbuffer(depthRb_, GL_DEPTH24_STENCIL8, samples, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    if (aa_ == AntiAliasing::Fxaa) {
-        // The 3D frame is a texture that the smoothing pass reads.
-        glGenTextures(1, &colorTexture_);
-        glBindTexture(GL_TEXTURE_2D, colorTexture_);
+    // The 3D frame is a texture that the smoothing pass reads.
+    auto textureTarget = [&](GLuint fbo, GLuint& texture) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
         glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
         gl::linearClamp();
         glBindTexture(GL_TEXTURE_2D, 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+        return !targetFails(w, h);
+    };
+    bool ok = true;
+    if (aa_ == AntiAliasing::Fxaa) {
+        ok = textureTarget(drawFbo_, colorTexture_);
+        // Smoothed a frame late, a window's frame needs a second one: the held frame's, the one drawn
+        // before (both share the depth buffer, which a frame is done with before the next starts).
+        if (ok && lateSmoothing_ && options_.present && windowDepth_ == 1) {
+            glGenFramebuffers(1, &heldFbo_);
+            ok = textureTarget(heldFbo_, heldTexture_);
+        }
     } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
         glGenRenderbuffers(1, &colorRb_);
         makeRenderbuffer(colorRb_, GL_RGBA8, samples, w, h);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+        ok = !targetFails(w, h);
     }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-    if (targetFails(w, h)) {
+    if (!ok) {
         releaseTargets();
         return false;
     }
@@ -281,7 +306,7 @@ bool Renderer::windowHasDepthAndStencil() {
     return depth >= 16 && stencil >= 8;
 }
 
-void Renderer::drawFxaa(unsigned target, int w, int h) {
+void Renderer::drawFxaa(unsigned frame, unsigned target, int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
@@ -292,12 +317,19 @@ void Renderer::drawFxaa(unsigned target, int w, int h) {
     glUseProgram(fxaaProgram_);
     if (fxaaTexel_ >= 0) glUniform2f(fxaaTexel_, 1.0f / float(w), 1.0f / float(h));
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, colorTexture_);
+    glBindTexture(GL_TEXTURE_2D, frame);
     glBindVertexArray(fxaaVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Renderer::showHeld(unsigned target, int w, int h) {
+    drawFxaa(heldTexture_, target, w, h);
+    ui_->drawHeld(w, h, stats_);
+    // Sent off at once: the raster threads draw it while this frame's 3D part is laid out.
+    glFlush();
 }
 
 void Renderer::render() {
@@ -321,6 +353,20 @@ void Renderer::render() {
     if (ownBuffers && (w != width_ || h != height_) && !resize(w, h)) return;
     if (aa_ != AntiAliasing::Off && !direct_ && !readFbo_ && !makeReadTarget()) return;
     const GLuint out = direct_ ? 0 : frameFbo();
+    // Smoothed a frame late, the window gets the frame held back last time, and this one is held; the
+    // first one (or the first after a resize) has none to show and is drawn through, then held again.
+    const bool late = direct_ && heldFbo_;
+    const bool showLate = late && held_;
+    auto prepareUi = [&] {
+        ui_->prepare(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
+                     e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
+    };
+    if (showLate) {
+        // This frame's UI is laid out first, while nothing queued reads the labels and pictures it may
+        // upload: llvmpipe would finish all queued work before changing a texture a queued draw reads.
+        prepareUi();
+        showHeld(out, w, h);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, aa_ == AntiAliasing::Off ? out : drawFbo_);
     scene_->draw(*e.world, *e.content, w, h, stats_);
     if (PhysicsWorld* physics = e.world->findService<PhysicsWorld>(); physics && physics->debugDraw && debugLines()) {
@@ -340,10 +386,27 @@ void Renderer::render() {
         // is drawn while the UI is laid out, instead of only once the smoothing pass asks for it.
         glFlush();
     }
-    ui_->prepare(*e.world, *e.content, *text_, e.app->busyIndicatorOn(), e.app->busyIndicatorStyle(),
-                 e.clock->realTime(), e.clock->frameCount(), w, h, stats_);
+    if (!showLate) {
+        prepareUi();
+        drawThrough(out, w, h);
+    }
+    if (late) {
+        std::swap(drawFbo_, heldFbo_);
+        std::swap(colorTexture_, heldTexture_);
+        ui_->hold();
+        held_ = true;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (timing_) {
+        if (fence_) glDeleteSync(GLsync(fence_));
+        fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+    submitSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+void Renderer::drawThrough(unsigned out, int w, int h) {
     if (aa_ == AntiAliasing::Fxaa) {
-        drawFxaa(out, w, h);
+        drawFxaa(colorTexture_, out, w, h);
     } else if (aa_ != AntiAliasing::Off) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
@@ -356,12 +419,6 @@ void Renderer::render() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (timing_) {
-        if (fence_) glDeleteSync(GLsync(fence_));
-        fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    }
-    submitSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 bool Renderer::waitForFrame() {

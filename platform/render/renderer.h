@@ -31,22 +31,23 @@ enum class AntiAliasing { Off, Fxaa, Msaa2, Msaa4 };
 const char* antiAliasingName(AntiAliasing a);
 /// Reads a name; false for one it does not know.
 bool parseAntiAliasing(const std::string& name, AntiAliasing& out);
-/// What a run without the setting gets on a GPU: smoothing costs one full-screen pass. A software
-/// rasteriser gets none. Its smoothing is a single filtered read of the offscreen frame, and even
-/// that is dear there: binding a texture the frame is still drawing into makes llvmpipe finish all
-/// of the frame's queued work first (the main thread waits, then bins the UI while the raster
-/// threads idle), and the filtered read runs on its general path (its fast copies serve only BGRA
-/// textures, into buffers without depth). In the game that adds some 3 to 6 ms to a 1280 x 720
-/// frame on 4 threads (bench/render.sh), more than the busiest levels have to spare. The wait grows
-/// with the 3D fill: in the cannon level (the cannon and the wall close up) the submit takes some
-/// 14.5 ms instead of 5, and the smoothing pass with the UI then takes the raster threads another
-/// 4 to 5 ms, about 3 of them the filtered read. Multisampling the window costs more still.
+/// What a run without the setting gets: smoothing costs one full-screen pass. On a software
+/// rasteriser that pass is dearer than on a GPU: a filtered read of the offscreen frame on llvmpipe's
+/// general path (its fast copies serve only BGRA textures, into buffers without depth), some 3 ms of a
+/// 1280 x 720 frame on 4 threads. Drawn straight after the 3D part it cost twice that: binding a
+/// texture the frame is still drawing into makes llvmpipe finish all of the frame's queued work first
+/// (the main thread waits, then lays out the smoothing and the UI while the raster threads idle). A
+/// window's frame is therefore smoothed a frame late there (see Renderer::render): the raster threads
+/// smooth it and draw its UI while the next frame's 3D part is laid out, and the busiest levels stay
+/// within 60 frames a second with it (bench/render.sh).
 constexpr AntiAliasing kDefaultAntiAliasing = AntiAliasing::Fxaa;
-constexpr AntiAliasing kSoftwareAntiAliasing = AntiAliasing::Off;
+constexpr AntiAliasing kSoftwareAntiAliasing = AntiAliasing::Fxaa;
 
 /// Draws the running engine's world: the shadow map, instanced primitives, the sky, the
 /// anti-aliasing pass, then every canvas, then the busy indicator. It renders into its own
 /// framebuffer at Screen size, so a frame can be read back (screenshots, tests) after it was shown.
+/// On llvmpipe a window shows each smoothed frame one frame late (world and UI alike); a frame read
+/// back is still the one just drawn.
 /// Needs a current OpenGL ES 3.0 context for its whole life.
 class Renderer : public FrameRenderer {
 public:
@@ -101,7 +102,13 @@ private:
     /// Makes the buffer a smoothed or resolved frame goes to when it is not shown straight away.
     bool makeReadTarget();
     void releaseTargets();
-    void drawFxaa(unsigned target, int width, int height);
+    /// Smooths the 3D frame in `frame` into `target`.
+    void drawFxaa(unsigned frame, unsigned target, int width, int height);
+    /// Puts the frame held back by the last render() into the window: its 3D smoothed, its UI over it.
+    void showHeld(unsigned target, int width, int height);
+    /// Finishes the frame just drawn into `out`: its 3D part smoothed or resolved, the UI over it, and
+    /// a copy to the window where it was not drawn there.
+    void drawThrough(unsigned out, int width, int height);
     static bool windowHasDepthAndStencil();
     /// The collider drawing, made on first use; nullptr (logged once) when it cannot be.
     DebugLinePass* debugLines();
@@ -121,6 +128,9 @@ private:
     int width_ = 0, height_ = 0;
     unsigned drawFbo_ = 0, readFbo_ = 0;
     unsigned colorRb_ = 0, colorTexture_ = 0, depthRb_ = 0, resolveRb_ = 0;
+    /// With the smoothing a frame late: the 3D frame drawn last (its UI laid out), shown next frame.
+    unsigned heldFbo_ = 0, heldTexture_ = 0;
+    bool lateSmoothing_ = false, held_ = false;
     unsigned fxaaProgram_ = 0, fxaaVao_ = 0;
     int fxaaTexel_ = -1; ///< the size of a texel, for the software rasteriser's smoothing
     AntiAliasing aa_ = kDefaultAntiAliasing;

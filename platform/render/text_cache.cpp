@@ -172,10 +172,11 @@ bool TextCache::place(int w, int h, uint64_t frame, size_t& page, int& x, int& y
         pages_[page] = Page{newTexture(shared, shared), shared, shared, false, {}, frame};
         return tryPage(page);
     }
-    // Every page is full: start over in the one used longest ago, unless this frame still draws from it.
+    // Every page is full: start over in the one used longest ago, unless this frame or the one before
+    // still draws from it (a window may show the frame before after this one is laid out).
     size_t oldest = pages_.size();
     for (size_t i = 0; i < pages_.size(); ++i)
-        if (pages_[i].texture && !pages_[i].dedicated && pages_[i].lastUsed < frame &&
+        if (pages_[i].texture && !pages_[i].dedicated && pages_[i].lastUsed + 1 < frame &&
             (oldest == pages_.size() || pages_[i].lastUsed < pages_[oldest].lastUsed))
             oldest = i;
     if (oldest == pages_.size()) return false;

@@ -389,8 +389,23 @@ void UiPass::prepare(World& world, Content& content, TextCache& text, bool busy,
     stats.uiQuads += int(vertices_.size() / 4);
 }
 
+void UiPass::hold() {
+    std::swap(vertices_, heldVertices_);
+    std::swap(indices_, heldIndices_);
+    std::swap(batches_, heldBatches_);
+}
+
 void UiPass::draw(int width, int height, RenderStats& stats) {
-    if (indices_.empty()) return;
+    drawQuads(vertices_, indices_, batches_, width, height, stats);
+}
+
+void UiPass::drawHeld(int width, int height, RenderStats& stats) {
+    drawQuads(heldVertices_, heldIndices_, heldBatches_, width, height, stats);
+}
+
+void UiPass::drawQuads(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices,
+                       const std::vector<Batch>& batches, int width, int height, RenderStats& stats) {
+    if (indices.empty()) return;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -398,17 +413,17 @@ void UiPass::draw(int width, int height, RenderStats& stats) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
                  GL_STREAM_DRAW);
     // The first frame draws every quad with the one program for all (it is there sooner); the frames
     // after it with each kind's own.
     const Program* forAll = drawnBefore_ ? nullptr : program(kAnyVariant);
     drawnBefore_ = true;
     const Program* current = nullptr;
-    for (const Batch& b : batches_) {
+    for (const Batch& b : batches) {
         if (!b.count) continue;
         const Program* p = forAll ? forAll : program(b.variant);
         if (!p) continue;

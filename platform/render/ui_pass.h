@@ -38,6 +38,10 @@ public:
                  uint64_t frame, int width, int height, RenderStats& stats);
     /// Draws the quads prepared last into the bound framebuffer, `width` x `height` pixels.
     void draw(int width, int height, RenderStats& stats);
+    /// Keeps the quads prepared last for drawHeld, so the next frame can be prepared before they are drawn.
+    void hold();
+    /// Draws the quads kept by hold().
+    void drawHeld(int width, int height, RenderStats& stats);
 
     /// How a subtree looks: inherited from canvases, groups and controls above it.
     struct Look {
@@ -93,6 +97,8 @@ private:
     /// The program of a variant, built the first time it is drawn; nullptr (logged once) when it
     /// cannot be.
     const Program* program(int variant);
+    void drawQuads(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices,
+                   const std::vector<Batch>& batches, int width, int height, RenderStats& stats);
 
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
     std::unordered_map<int, Program> programs_;
@@ -102,6 +108,9 @@ private:
     std::vector<Vertex> vertices_;
     std::vector<uint32_t> indices_;
     std::vector<Batch> batches_;
+    std::vector<Vertex> heldVertices_;
+    std::vector<uint32_t> heldIndices_;
+    std::vector<Batch> heldBatches_;
     std::unordered_map<std::string, int> shapes_;
     std::unordered_map<uint64_t, Picture> pictures_;
 };
