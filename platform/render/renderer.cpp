@@ -153,26 +153,30 @@ void Renderer::chooseLook() {
 
     aa_ = software ? kSoftwareAntiAliasing : kDefaultAntiAliasing;
     if (std::string name = lookSetting(options_.antiAliasing, "antiAliasing"); !name.empty()) askAntiAliasing(name);
-    // The smoothing program is built only for the runs that use it (not before a splash's first frame).
-    if (aa_ == AntiAliasing::Fxaa && !fxaaProgram_) {
-        fxaaProgram_ = gl::buildProgram(shaders::kFxaaVertex,
-                                        software ? shaders::kSoftFxaaFragment : shaders::kFxaaFragment, error);
-        if (!fxaaProgram_) {
-            Log::write("Anti-aliasing is off: the smoothing program cannot be built (" + error + ")");
-            aa_ = AntiAliasing::Off;
-            return;
-        }
-        glUseProgram(fxaaProgram_);
-        glUniform1i(glGetUniformLocation(fxaaProgram_, "uFrame"), 0);
-        fxaaTexel_ = glGetUniformLocation(fxaaProgram_, "uTexel");
-        glUseProgram(0);
-    }
+    software_ = software;
     // Binding the 3D frame for its smoothing makes llvmpipe finish all the work queued before it: the
     // main thread waits, then lays out the smoothing and the UI while the raster threads idle. In a
     // window the frame is smoothed a frame late instead, when its 3D part is long drawn and nothing
     // queued refers to it: the raster threads smooth it (and draw its UI) while the next frame's 3D is
     // laid out. What is shown is then a frame behind, world and UI alike. A GPU does not wait there.
     lateSmoothing_ = llvmpipe && aa_ == AntiAliasing::Fxaa;
+}
+
+bool Renderer::buildSmoothing() {
+    std::string error;
+    fxaaProgram_ = gl::buildProgram(shaders::kFxaaVertex, software_ ? shaders::kSoftFxaaFragment : shaders::kFxaaFragment,
+                                    error);
+    if (!fxaaProgram_) {
+        Log::write("Anti-aliasing is off: the smoothing program cannot be built (" + error + ")");
+        aa_ = AntiAliasing::Off;
+        lateSmoothing_ = false;
+        return false;
+    }
+    glUseProgram(fxaaProgram_);
+    glUniform1i(glGetUniformLocation(fxaaProgram_, "uFrame"), 0);
+    fxaaTexel_ = glGetUniformLocation(fxaaProgram_, "uTexel");
+    glUseProgram(0);
+    return true;
 }
 
 void Renderer::askAntiAliasing(const std::string& name) {
@@ -337,10 +341,27 @@ void Renderer::render() {
     stats_ = {};
     const FrameSources& e = sources_;
     if (!e.world || !e.content || !e.app || !e.clock) return;
-    // The programs built up to the last frame are linked by now (start-up and the first frame build
-    // a dozen, a new screen one or two more): what the driver needed to compile them goes.
-    if (framesDrawn_++ > 0) gl::releaseCompiler();
     if (!aaChosen_) chooseLook();
+    // A window's first frame (the splash) is shown unsmoothed: building the smoothing program, its
+    // buffers and its first run would hold it back by some 25 ms on a software rasteriser, and the
+    // edges of one frame are not seen. The ones after it are smoothed.
+    const bool firstInWindow = options_.present && framesDrawn_ == 0 && !capturing_;
+    if (!firstInWindow && aa_ == AntiAliasing::Fxaa && !fxaaProgram_) buildSmoothing();
+    // The programs built up to now are linked (start-up and the first frames build a dozen, a new
+    // screen one or two more): what the driver needed to compile them goes.
+    if (framesDrawn_++ > 0) gl::releaseCompiler();
+    if (firstInWindow) {
+        const AntiAliasing chosen = std::exchange(aa_, AntiAliasing::Off);
+        drawFrame();
+        aa_ = chosen;
+    } else {
+        drawFrame();
+    }
+    submitSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+void Renderer::drawFrame() {
+    const FrameSources& e = sources_;
     const int w = Screen::of(*e.world).width(), h = Screen::of(*e.world).height();
     // A window's frame is drawn straight into the window's own buffer where it has depth and
     // stencil: copying a finished frame costs a software rasteriser a full-screen pass. Reading a
@@ -401,7 +422,6 @@ void Renderer::render() {
         if (fence_) glDeleteSync(GLsync(fence_));
         fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     }
-    submitSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 void Renderer::drawThrough(unsigned out, int w, int h) {

@@ -95,6 +95,10 @@ private:
     void chooseLook();
     /// Takes the "antiAliasing" setting `name` over the default where this GPU can do it (else one line).
     void askAntiAliasing(const std::string& name);
+    /// Builds the smoothing program; false (logged, anti-aliasing then off) when it cannot be.
+    bool buildSmoothing();
+    /// Draws the bound world with the anti-aliasing in aa_.
+    void drawFrame();
     /// The option, else the bound game's setting of that name, as text ("" when neither is set).
     std::string lookSetting(const std::string& option, const char* key) const;
     /// Makes the buffers the 3D frame is drawn into, at this size; false (logged) when it cannot.
@@ -135,6 +139,7 @@ private:
     int fxaaTexel_ = -1; ///< the size of a texel, for the software rasteriser's smoothing
     AntiAliasing aa_ = kDefaultAntiAliasing;
     bool aaChosen_ = false, timing_ = false, linesFailed_ = false;
+    bool software_ = false; ///< a software rasteriser draws the frames
     bool direct_ = false, capturing_ = false; ///< the last frame went to the window; drawing it again
     int windowDepth_ = -1;                    ///< whether the window's buffer has depth and stencil
     uint64_t framesDrawn_ = 0;

@@ -156,6 +156,7 @@ TEST(WindowRun, SmoothedFramesAreShownAFrameLateAsTheyWereDrawn) {
         }
         return out;
     };
+    run(1, 640, 360); // the window's first frame, shown unsmoothed
     for (auto [w, h] : {std::pair{640, 360}, std::pair{480, 270}}) {
         std::vector<Frame> f = run(8, w, h);
         ASSERT_EQ(g.renderer->antiAliasing(), AntiAliasing::Fxaa);
