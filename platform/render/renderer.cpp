@@ -267,6 +267,7 @@ bool Renderer::resize(int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     width_ = w;
     height_ = h;
+    targetsAa_ = aa_;
     return true;
 }
 
@@ -371,7 +372,7 @@ void Renderer::drawFrame() {
     direct_ = options_.present && windowDepth_ == 1 && !capturing_;
     const bool ownBuffers = !direct_ || aa_ != AntiAliasing::Off;
     // Once the targets are made the frame is drawn through: a size means there is a frame to read.
-    if (ownBuffers && (w != width_ || h != height_) && !resize(w, h)) return;
+    if (ownBuffers && (w != width_ || h != height_ || targetsAa_ != aa_) && !resize(w, h)) return;
     if (aa_ != AntiAliasing::Off && !direct_ && !readFbo_ && !makeReadTarget()) return;
     const GLuint out = direct_ ? 0 : frameFbo();
     // Smoothed a frame late, the window gets the frame held back last time, and this one is held; the

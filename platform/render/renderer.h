@@ -138,6 +138,7 @@ private:
     unsigned fxaaProgram_ = 0, fxaaVao_ = 0;
     int fxaaTexel_ = -1; ///< the size of a texel, for the software rasteriser's smoothing
     AntiAliasing aa_ = kDefaultAntiAliasing;
+    AntiAliasing targetsAa_ = AntiAliasing::Off; ///< what the buffers were made for (a first frame may differ)
     bool aaChosen_ = false, timing_ = false, linesFailed_ = false;
     bool software_ = false; ///< a software rasteriser draws the frames
     bool direct_ = false, capturing_ = false; ///< the last frame went to the window; drawing it again

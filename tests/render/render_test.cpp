@@ -29,8 +29,9 @@ int brightness(const bwtest::Rgb& c) {
 class SceneRender : public bwtest::RenderTest {
 protected:
     /// Draws with these looks from now on; false when such a renderer cannot be made.
-    bool looks(const std::string& antiAliasing, const std::string& shadows) {
+    bool looks(const std::string& antiAliasing, const std::string& shadows, bool present = false) {
         Renderer::Options o;
+        o.present = present;
         o.antiAliasing = antiAliasing;
         o.shadows = shadows;
         std::string why;
@@ -379,25 +380,35 @@ TEST_F(SceneRender, SunShadowsFallOnTheGroundAwayFromTheSun) {
 
 // Smoothing puts in-between shades where a tilted dark box meets the sky; without it every pixel is
 // one or the other. The flat parts keep their colours either way.
+// A shown run's first frame is drawn unsmoothed (it comes sooner); the ones after it are smoothed.
+// This context has no window buffer with depth, so those frames go through the renderer's own.
 TEST_F(SceneRender, SmoothingShadesTheEdgesAndKeepsTheFlatParts) {
     box("Crate", {0, 0, 5}, "cannon").transform().setLocalEulerAngles({0, 0, 30});
-    for (const char* aa : {"off", "fxaa"}) {
-        SCOPED_TRACE(aa);
-        ASSERT_TRUE(looks(aa, "off"));
-        draw();
-        const int sky = brightness(at(40, 360)), crate = brightness(at(640, 360));
-        ASSERT_GT(sky - crate, 150) << "a dark crate against a bright sky";
-        int between = 0;
-        for (int x = 200; x < 1080; ++x) {
-            int b = brightness(at(x, 360));
-            between += b > crate + (sky - crate) / 5 && b < sky - (sky - crate) / 5;
+    struct Case {
+        const char* aa;
+        bool present;
+        std::vector<bool> smoothed; ///< frame by frame
+    };
+    for (const Case& c : {Case{"off", false, {false}}, Case{"fxaa", false, {true}},
+                          Case{"fxaa", true, {false, true, true}}}) {
+        ASSERT_TRUE(looks(c.aa, "off", c.present));
+        for (size_t frame = 0; frame < c.smoothed.size(); ++frame) {
+            SCOPED_TRACE(std::string(c.aa) + (c.present ? ", shown, frame " : ", frame ") + std::to_string(frame));
+            draw();
+            const int sky = brightness(at(40, 360)), crate = brightness(at(640, 360));
+            ASSERT_GT(sky - crate, 150) << "a dark crate against a bright sky";
+            int between = 0;
+            for (int x = 200; x < 1080; ++x) {
+                int b = brightness(at(x, 360));
+                between += b > crate + (sky - crate) / 5 && b < sky - (sky - crate) / 5;
+            }
+            if (!c.smoothed[frame])
+                EXPECT_EQ(between, 0);
+            else
+                EXPECT_GE(between, 2) << "each of the two edges the row crosses";
+            EXPECT_EQ(sky, brightness(at(100, 360)));
+            EXPECT_EQ(crate, brightness(at(625, 360)));
         }
-        if (std::string(aa) == "off")
-            EXPECT_EQ(between, 0);
-        else
-            EXPECT_GE(between, 2) << "each of the two edges the row crosses";
-        EXPECT_EQ(sky, brightness(at(100, 360)));
-        EXPECT_EQ(crate, brightness(at(625, 360)));
     }
 }
 
