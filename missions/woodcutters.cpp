@@ -98,6 +98,9 @@ void CuttingTreeChar::reflect(TypeBuilder<CuttingTreeChar>& t) {
 }
 
 void FirstLevelAnimation::ChangeView() {
+    // Each soldier of the skirmish starts a copy of the sequence, a moment apart: once the story is
+    // skipped, the copies still on their way do not bring it back.
+    if (skipped_) return;
     camera1->setActive(false);
     camera2->setActive(true);
     sceneComponent<GameManager>(gameObject(), "GameManager").BlinkingScreen();
@@ -105,6 +108,7 @@ void FirstLevelAnimation::ChangeView() {
 }
 
 void FirstLevelAnimation::StartWorkNow() {
+    if (skipped_) return;
     textParent->setActive(true);
     Tween scroll = gameObject().world().service<Tweens>().localMoveY(*text, 914, 20.0);
     uint64_t id = scroll.id();
@@ -122,6 +126,7 @@ void FirstLevelAnimation::storyEnded(uint64_t scroll) {
 
 void FirstLevelAnimation::SkipStory() {
     if (scrolls_.empty()) return;
+    skipped_ = true;
     // The text stands where the scroll would have left it, for the blink over the cut.
     glm::vec3 at = text->transform().localPosition();
     at.y = 914;

@@ -69,6 +69,7 @@ public:
 private:
     void storyEnded(uint64_t scroll);
     std::vector<uint64_t> scrolls_; ///< the story scrolls still running
+    bool skipped_ = false;          ///< the story was skipped: it is not started again
 };
 
 } // namespace bw
