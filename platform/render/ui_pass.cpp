@@ -167,23 +167,23 @@ void UiPass::quad(Corners c, const glm::vec4& color, int kind, float radius, con
         radius = radius > 0 ? radius + 1 : 0;
     }
     const int variant = variantOf(kind, kind == UiKind::UiShape ? int(fill.z + 0.5f) : 0, fill);
-    Batch* b = batches_.empty() ? nullptr : &batches_.back();
+    Batch* b = quads_.batches.empty() ? nullptr : &quads_.batches.back();
     bool fits = b && b->variant == variant && (!atlas || !b->atlas || b->atlas == atlas) &&
                 (!picture || !b->picture || b->picture == picture);
     if (!fits) {
-        batches_.push_back({0, 0, indices_.size(), 0, variant});
-        b = &batches_.back();
+        quads_.batches.push_back({0, 0, quads_.indices.size(), 0, variant});
+        b = &quads_.batches.back();
     }
     if (atlas) b->atlas = atlas;
     if (picture) b->picture = picture;
     float inset = (kind == UiKind::UiText || kind == UiKind::UiPicture) ? 0.0f : 1.0f;
     glm::vec4 shape(float(kind), radius, hw - inset, hh - inset);
-    auto base = uint32_t(vertices_.size());
+    auto base = uint32_t(quads_.vertices.size());
     const glm::vec2 local[4] = {{-hw, -hh}, {-hw, hh}, {hw, hh}, {hw, -hh}};
     const glm::vec2 tex[4] = {{uv.x, uv.w}, {uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}};
     for (int i = 0; i < 4; ++i)
-        vertices_.push_back({c[size_t(i)], local[i], tex[i], color, shape, fill});
-    indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        quads_.vertices.push_back({c[size_t(i)], local[i], tex[i], color, shape, fill});
+    quads_.indices.insert(quads_.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     b->count += 6;
 }
 
@@ -351,9 +351,9 @@ void UiPass::emitControls(const Node& n, const Corners& corners) {
 void UiPass::prepare(World& world, Content& content, TextCache& text, bool busy, int busyStyle, double realTime,
                      uint64_t frame, int width, int height, RenderStats& stats) {
     nodes_.clear();
-    vertices_.clear();
-    indices_.clear();
-    batches_.clear();
+    quads_.vertices.clear();
+    quads_.indices.clear();
+    quads_.batches.clear();
     auto walk = [&](int sceneId) {
         const Scene* s = world.scene(sceneId);
         if (!s || !s->loaded) return;
@@ -386,25 +386,24 @@ void UiPass::prepare(World& world, Content& content, TextCache& text, bool busy,
         }
     }
 
-    stats.uiQuads += int(vertices_.size() / 4);
+    stats.uiQuads += int(quads_.vertices.size() / 4);
 }
 
 void UiPass::hold() {
-    std::swap(vertices_, heldVertices_);
-    std::swap(indices_, heldIndices_);
-    std::swap(batches_, heldBatches_);
+    std::swap(quads_, held_);
 }
 
 void UiPass::draw(int width, int height, RenderStats& stats) {
-    drawQuads(vertices_, indices_, batches_, width, height, stats);
+    drawQuads(quads_, width, height, stats);
 }
 
 void UiPass::drawHeld(int width, int height, RenderStats& stats) {
-    drawQuads(heldVertices_, heldIndices_, heldBatches_, width, height, stats);
+    drawQuads(held_, width, height, stats);
 }
 
-void UiPass::drawQuads(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices,
-                       const std::vector<Batch>& batches, int width, int height, RenderStats& stats) {
+void UiPass::drawQuads(const Quads& quads, int width, int height, RenderStats& stats) {
+    const std::vector<Vertex>& vertices = quads.vertices;
+    const std::vector<uint32_t>& indices = quads.indices;
     if (indices.empty()) return;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -423,7 +422,7 @@ void UiPass::drawQuads(const std::vector<Vertex>& vertices, const std::vector<ui
     const Program* forAll = drawnBefore_ ? nullptr : program(kAnyVariant);
     drawnBefore_ = true;
     const Program* current = nullptr;
-    for (const Batch& b : batches) {
+    for (const Batch& b : quads.batches) {
         if (!b.count) continue;
         const Program* p = forAll ? forAll : program(b.variant);
         if (!p) continue;

@@ -97,20 +97,21 @@ private:
     /// The program of a variant, built the first time it is drawn; nullptr (logged once) when it
     /// cannot be.
     const Program* program(int variant);
-    void drawQuads(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices,
-                   const std::vector<Batch>& batches, int width, int height, RenderStats& stats);
+    /// A frame's laid-out quads.
+    struct Quads {
+        std::vector<Vertex> vertices;
+        std::vector<uint32_t> indices;
+        std::vector<Batch> batches;
+    };
+    void drawQuads(const Quads& quads, int width, int height, RenderStats& stats);
 
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
     std::unordered_map<int, Program> programs_;
     bool drawnBefore_ = false; ///< the first frame has been drawn (with the program for every quad)
     std::string programError_;
     std::vector<Node> nodes_;
-    std::vector<Vertex> vertices_;
-    std::vector<uint32_t> indices_;
-    std::vector<Batch> batches_;
-    std::vector<Vertex> heldVertices_;
-    std::vector<uint32_t> heldIndices_;
-    std::vector<Batch> heldBatches_;
+    Quads quads_; ///< the ones prepared last
+    Quads held_;  ///< the ones kept by hold()
     std::unordered_map<std::string, int> shapes_;
     std::unordered_map<uint64_t, Picture> pictures_;
 };
