@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "monetisation/parent_gate.h"
+#include "ui/event_system.h"
 #include "ui/ui.h"
 
 #include <algorithm>
@@ -122,6 +123,45 @@ bool answerParentGate(bw::World& world, bool right) {
     gate->Digit(right ? 2 : 3);
     gate->Confirm();
     return true;
+}
+
+const WindowShape kWindowShapes[4] = {
+    {1920, 1080, "16:9"}, {1024, 768, "4:3"}, {1280, 1024, "5:4"}, {2340, 1080, "19.5:9"}};
+
+std::vector<std::string> coveredButtons(TestEngine& t, const char* panelPath, const char* shape, int& buttons) {
+    std::vector<std::string> covered;
+    buttons = 0;
+    const bw::GameObject* panel = t.engine.world().findByPath(panelPath);
+    if (!panel || !panel->activeInHierarchy()) return {std::string(panelPath) + " is not live"};
+    auto within = [](const bw::GameObject* o, const bw::GameObject& root) {
+        for (; o; o = o->parent())
+            if (o == &root) return true;
+        return false;
+    };
+    const float width = float(t.engine.screen().width());
+    std::vector<const bw::GameObject*> todo{panel};
+    while (!todo.empty()) {
+        const bw::GameObject* o = todo.back();
+        todo.pop_back();
+        for (const bw::GameObject* c : o->children())
+            if (c->activeInHierarchy()) todo.push_back(c);
+        const bw::Button* b = o->getComponent<bw::Button>();
+        const bw::RectTransform* rect = o->getComponent<bw::RectTransform>();
+        if (!b || !b->interactable || !rect) continue; // locked levels
+        glm::vec2 centre = rect->screenCentre();
+        if (centre.x < 0 || centre.x > width) continue; // a strip's other pages
+        ++buttons;
+        std::vector<glm::vec2> taps{centre};
+        for (glm::vec2 corner : rect->screenCorners())
+            taps.push_back((centre + corner) * 0.5f);
+        for (glm::vec2 tap : taps) {
+            const bw::GameObject* hit = t.engine.events().hitTest(tap);
+            if (within(hit, *o)) continue;
+            covered.push_back(o->name() + " at " + shape + " (" + std::to_string(int(tap.x)) + ", " +
+                              std::to_string(int(tap.y)) + ") is under " + (hit ? hit->name() : "nothing"));
+        }
+    }
+    return covered;
 }
 
 } // namespace bwtest

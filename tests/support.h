@@ -104,6 +104,18 @@ int logCountStartingWith(const std::string& prefix);
 /// none is up.
 bool answerParentGate(bw::World& world, bool right = true);
 
+/// The window shapes a child's screen may have: 16:9, 4:3, 5:4 and a tall phone's 19.5:9.
+struct WindowShape {
+    int width, height;
+    const char* name;
+};
+extern const WindowShape kWindowShapes[4];
+/// Each interactable button on screen under the live panel at `panelPath` that something else
+/// covers where a child would tap it (its centre, and halfway from there to each corner), as
+/// "button at SHAPE (x, y) is under OTHER", at the engine's current screen size named `shape`.
+/// `buttons` counts the buttons it tried.
+std::vector<std::string> coveredButtons(TestEngine& t, const char* panelPath, const char* shape, int& buttons);
+
 } // namespace bwtest
 
 /// Skips a rendering test that cannot get its window or context, unless a display was expected.

@@ -88,58 +88,19 @@ TEST(MainMenu, EveryButtonIsReachableAtEveryWindowShape) {
     EngineOptions o = bwtest::testOptions();
     o.storeDir = store.path().string();
     bwtest::TestEngine t(o);
-    World& w = t.engine.world();
     t.engine.store().setInt("Splash", 1);
     t.engine.scenes().loadNow("MainMenu");
     t.seconds(1.5); // the sponsored picture has come in by now
-    auto within = [](const GameObject* o, const GameObject& root) {
-        for (; o; o = o->parent())
-            if (o == &root) return true;
-        return false;
-    };
-    struct Shape {
-        int w, h;
-        const char* name;
-    } shapes[] = {{1920, 1080, "16:9"}, {1024, 768, "4:3"}, {1280, 1024, "5:4"}, {2340, 1080, "19.5:9"}};
-    auto checkButtons = [&](const char* panelPath, Shape s) {
-        const GameObject* panel = w.findByPath(panelPath);
-        ASSERT_NE(panel, nullptr) << panelPath;
-        ASSERT_TRUE(panel->activeInHierarchy()) << panelPath;
-        std::vector<const GameObject*> todo{panel};
-        int buttons = 0;
-        while (!todo.empty()) {
-            const GameObject* o = todo.back();
-            todo.pop_back();
-            for (const GameObject* c : o->children())
-                if (c->activeInHierarchy()) todo.push_back(c);
-            const Button* b = o->getComponent<Button>();
-            if (!b || !b->interactable) continue; // locked levels
-            const RectTransform& rect = *o->getComponent<RectTransform>();
-            glm::vec2 centre = rect.screenCentre();
-            if (centre.x < 0 || centre.x > s.w) continue; // the strip's other pages
-            ++buttons;
-            // A child taps anywhere on it: the centre, and halfway from there to each corner (inside
-            // a round button too).
-            std::vector<glm::vec2> taps{centre};
-            for (glm::vec2 corner : rect.screenCorners())
-                taps.push_back((centre + corner) * 0.5f);
-            for (glm::vec2 tap : taps) {
-                const GameObject* hit = t.engine.events().hitTest(tap);
-                EXPECT_TRUE(within(hit, *o)) << o->name() << " at " << s.name << ", (" << tap.x << ", " << tap.y
-                                             << ") is under " << (hit ? hit->name() : std::string("nothing"));
-            }
+    for (const char* panel : {"/Canvas/MainMenu", "/Canvas/LevelPanel"}) {
+        if (std::string(panel) == "/Canvas/LevelPanel")
+            t.engine.events().send(*t.engine.world().findByPath("/Canvas/MainMenu/btnPlay"), EvPointerClick);
+        for (const bwtest::WindowShape& s : bwtest::kWindowShapes) {
+            t.engine.screen().setSize(s.width, s.height);
+            t.frames(1);
+            int buttons = 0;
+            for (const std::string& covered : bwtest::coveredButtons(t, panel, s.name, buttons))
+                ADD_FAILURE() << covered;
+            EXPECT_GE(buttons, 3) << panel << " at " << s.name;
         }
-        EXPECT_GE(buttons, 3) << panelPath;
-    };
-    for (Shape s : shapes) {
-        t.engine.screen().setSize(s.w, s.h);
-        t.frames(1);
-        checkButtons("/Canvas/MainMenu", s);
-    }
-    t.engine.events().send(*w.findByPath("/Canvas/MainMenu/btnPlay"), EvPointerClick);
-    for (Shape s : shapes) {
-        t.engine.screen().setSize(s.w, s.h);
-        t.frames(1);
-        checkButtons("/Canvas/LevelPanel", s);
     }
 }
