@@ -28,6 +28,7 @@ void registerPlatformTypes() {
     r.add<RectTransform>("RectTransform");
     r.add<Canvas>("Canvas");
     r.add<CanvasGroup>("CanvasGroup");
+    r.add<FitWidth>("FitWidth");
     r.add<Image>("Image");
     r.add<RawImage>("RawImage");
     r.add<Text>("Text");

@@ -153,6 +153,18 @@ void CanvasGroup::reflect(TypeBuilder<CanvasGroup>& t) {
         .field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
 }
 
+void FitWidth::fit() {
+    const Screen& screen = Screen::of(gameObject().world());
+    float canvasWidth = float(screen.width()) * kReferenceHeight / float(screen.height());
+    float scale = width > 0 ? std::min(1.0f, canvasWidth / width) : 1.0f;
+    Transform& t = gameObject().transform();
+    if (t.localScale() != glm::vec3(scale, scale, 1)) t.setLocalScale({scale, scale, 1});
+}
+
+void FitWidth::reflect(TypeBuilder<FitWidth>& t) {
+    t.field("width", &FitWidth::width);
+}
+
 void Image::reflect(TypeBuilder<Image>& t) {
     t.field("color", &Image::color)
         .field("raycastTarget", &Image::raycastTarget)

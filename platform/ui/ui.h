@@ -76,6 +76,19 @@ public:
     static void reflect(TypeBuilder<CanvasGroup>& t);
 };
 
+/// Shrinks its object evenly on a screen narrower than `width` canvas units, so that a layout made
+/// for a wide screen stays whole on a squarer one (a tablet's 4:3); never grows it.
+class FitWidth : public Component {
+public:
+    float width = kReferenceWidth;
+    void onEnable() override { fit(); }
+    void update() override { fit(); }
+    static void reflect(TypeBuilder<FitWidth>& t);
+
+private:
+    void fit();
+};
+
 /// Base of everything the UI draws.
 class Graphic : public Component {
 public:
