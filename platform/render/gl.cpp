@@ -56,10 +56,11 @@ GLuint buildProgram(const char* vertexSource, const char* fragmentSource, std::s
     return 0;
 }
 
-void releaseCompiler() {
-    if (!compilerUsed) return;
+bool releaseCompiler() {
+    if (!compilerUsed) return false;
     compilerUsed = false;
     glReleaseShaderCompiler();
+    return true;
 }
 
 void linearClamp() {

@@ -64,6 +64,17 @@ void keepFreedHeap() {
 #endif
 }
 
+/// Gives the whole free pages of every heap arena back to the system, once the driver has let go of
+/// its compiler. On a software rasteriser the driver's head start built the compiler's library on a
+/// thread of its own, in that thread's arena, which no thread allocates from once it has ended: freed
+/// there it stayed resident for the rest of the run (some 9 MB). What the main thread freed is kept
+/// by keepFreedHeap's threshold until it is trimmed here. About 2 ms, after frames that built programs.
+void returnFreedHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 const char* antiAliasingName(AntiAliasing a) {
@@ -349,8 +360,8 @@ void Renderer::render() {
     const bool firstInWindow = options_.present && framesDrawn_ == 0 && !capturing_;
     if (!firstInWindow && aa_ == AntiAliasing::Fxaa && !fxaaProgram_) buildSmoothing();
     // The programs built up to now are linked (start-up and the first frames build a dozen, a new
-    // screen one or two more): what the driver needed to compile them goes.
-    if (framesDrawn_++ > 0) gl::releaseCompiler();
+    // screen one or two more): what the driver needed to compile them goes, back to the system.
+    if (framesDrawn_++ > 0 && gl::releaseCompiler()) returnFreedHeap();
     if (firstInWindow) {
         const AntiAliasing chosen = std::exchange(aa_, AntiAliasing::Off);
         drawFrame();
