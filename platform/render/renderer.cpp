@@ -142,7 +142,7 @@ void Renderer::chooseLook() {
         if (parseShadows(name, asked))
             shadows = asked;
         else
-            Log::write("The shadows setting \"" + name + "\" is not off, ground or map; " + shadowsName(shadows) +
+            Log::write("The shadows setting \"" + name + "\" is not off, ground, soft or map; " + shadowsName(shadows) +
                        " is used");
     }
     std::string error;
