@@ -109,8 +109,8 @@ ScenePass::~ScenePass() {
         glDeleteProgram(p.id);
     glDeleteFramebuffers(1, &shadow_.fbo);
     glDeleteTextures(1, &shadow_.texture);
-    glDeleteFramebuffers(1, &layer_.fbo);
-    glDeleteTextures(1, &layer_.texture);
+    glDeleteFramebuffers(2, layer_.fbo);
+    glDeleteTextures(2, layer_.texture);
 }
 
 ScenePass::MeshProgram* ScenePass::meshProgram(int pattern) {
@@ -314,23 +314,29 @@ bool ScenePass::initSoftLayer(std::string& why) {
         ssShadow_ = loc("uShadow");
     }
     gl::takeError();
-    glGenTextures(1, &layer_.texture);
-    glBindTexture(GL_TEXTURE_2D, layer_.texture);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_R8, kSoftLayerSize, kSoftLayerSize);
-    gl::linearClamp();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &layer_.fbo);
+    glGenTextures(2, layer_.texture);
+    glGenFramebuffers(2, layer_.fbo);
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_FRAMEBUFFER, layer_.fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer_.texture, 0);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool complete = true;
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, layer_.texture[i]);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_R8, kSoftLayerSize, kSoftLayerSize);
+        gl::linearClamp();
+        glBindFramebuffer(GL_FRAMEBUFFER, layer_.fbo[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer_.texture[i], 0);
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!complete) break;
+        glClearColor(0, 0, 0, 0); // the first frame reads one that nothing was drawn into
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
     std::string error = gl::takeError();
     if (!complete || !error.empty()) {
         why = "the GPU cannot draw into a one-channel texture" + (error.empty() ? "" : " (" + error + ")");
-        glDeleteFramebuffers(1, &layer_.fbo);
-        glDeleteTextures(1, &layer_.texture);
+        glDeleteFramebuffers(2, layer_.fbo);
+        glDeleteTextures(2, layer_.texture);
         layer_ = {};
         return false;
     }
@@ -609,14 +615,15 @@ void ScenePass::fitSoftLayer(const View& v, float aspect, float fov) {
     m[0][0] = 1 / radius;
     m[2][1] = 1 / radius;
     m[3] = glm::vec4(-centre.x / radius, -centre.y / radius, 0, 1);
+    layer_.drawn ^= 1;
     layer_.viewProj = m;
-    layer_.map = glm::vec3(centre - radius, 1 / (2 * radius));
+    layer_.map[layer_.drawn] = glm::vec3(centre - radius, 1 / (2 * radius));
 }
 
 void ScenePass::drawSoftLayer(const glm::vec3& sunDir, RenderStats& stats) {
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_FRAMEBUFFER, layer_.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, layer_.fbo[layer_.drawn]);
     glViewport(0, 0, layer_.size, layer_.size);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -633,21 +640,23 @@ void ScenePass::drawSoftLayer(const glm::vec3& sunDir, RenderStats& stats) {
 }
 
 void ScenePass::drawSoftShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats) {
-    // Each caster's box, grown by the blur's reach and flattened, covers its soft shadow; every pixel
-    // reads the whole layer's value there, so the one drawn first is right for all.
-    const float texel = 1 / (layer_.map.z * float(layer_.size));
+    // Each caster's box, grown by the blur's reach (and what a frame's move may take) and flattened,
+    // covers its soft shadow; every pixel reads the whole layer's value there, so the one drawn first
+    // is right for all. The layer read is the frame before's (see ShadowLayer).
+    const int read = layer_.drawn ^ 1;
+    const float texel = 1 / (layer_.map[read].z * float(layer_.size));
     beginShading();
     glUseProgram(softProgram_);
     glUniformMatrix4fv(ssViewProj_, 1, GL_FALSE, glm::value_ptr(light.viewProj));
     glUniform3fv(ssSunDir_, 1, glm::value_ptr(light.sunDir));
     glUniform1f(ssHeight_, kGroundShadowHeight);
-    glUniform1f(ssReach_, 2 * texel);
+    glUniform1f(ssReach_, 3 * texel);
     glUniform3fv(ssCameraPos_, 1, glm::value_ptr(light.cameraPos));
     glUniform2fv(ssFog_, 1, glm::value_ptr(fog));
-    glUniform3fv(ssLayerMap_, 1, glm::value_ptr(layer_.map));
+    glUniform3fv(ssLayerMap_, 1, glm::value_ptr(layer_.map[read]));
     glUniform2f(ssTap_, 1.0f / float(layer_.size), 1.0f / float(layer_.size));
     glUniform4fv(ssShadow_, 1, glm::value_ptr(kShade));
-    glBindTexture(GL_TEXTURE_2D, layer_.texture);
+    glBindTexture(GL_TEXTURE_2D, layer_.texture[read]);
     glEnable(GL_CULL_FACE);
     const MeshBuffers& box = meshes_[size_t(kMeshKinds + int(Mesh::Box))];
     bindInstances(box, groundCasterFirst_);

@@ -48,11 +48,18 @@ struct ShadowMap {
 /// The soft shadows' layer: the shadows laid on the ground, seen from straight above over the ground
 /// in view. It is fitted to the view each frame, keeps its size while the camera turns and moves in
 /// whole texels, so that edges hold still.
+/// There are two, and a frame reads the one the frame before drew while it draws the other: a
+/// software rasteriser finishes all the work queued before a texture drawn in the same frame can be
+/// read (the main thread waits: 5 to 8 ms of level 10's frame), and would wait for the frame before
+/// to be drawn before a texture it reads is drawn into again. The shadows are then a frame behind
+/// their casters: under a texel for anything that walks.
 struct ShadowLayer {
-    unsigned fbo = 0, texture = 0;
+    unsigned fbo[2] = {0, 0}, texture[2] = {0, 0};
+    int drawn = 0;         ///< the one drawn into last; the other is read
     int size = 0;          ///< texels a side; 0: not made
-    glm::mat4 viewProj{1}; ///< world (x, z) to the layer's clip space
-    glm::vec3 map{0};      ///< the ground point at the layer's corner (x, z), and 1 / its side in world units
+    glm::mat4 viewProj{1}; ///< world (x, z) to the layer's clip space, for the one being drawn
+    /// Each one's ground point at the layer's corner (x, z), and 1 / its side in world units.
+    glm::vec3 map[2] = {glm::vec3(0, 0, 1), glm::vec3(0, 0, 1)};
 };
 
 /// The 3D part of the frame: every active MeshRenderer, instanced per mesh and material, opaque ones

@@ -372,6 +372,7 @@ TEST_F(SceneRender, SunShadowsFallOnTheGroundAwayFromTheSun) {
         SCOPED_TRACE(std::string(c.antiAliasing) + ", " + c.shadows);
         ASSERT_TRUE(looks(c.antiAliasing, c.shadows));
         draw();
+        draw(); // soft shadows are read from the layer the frame before drew
         int dark = brightness(at(project(t->engine.world(), shade, 1280, 720)));
         int bright = brightness(at(project(t->engine.world(), lit, 1280, 720)));
         if (c.shaded)
@@ -400,6 +401,7 @@ TEST_F(SceneRender, SoftShadowsStartAtTheCasterAndFadeAtTheirEdges) {
     for (const char* shadows : {"ground", "soft"}) {
         SCOPED_TRACE(shadows);
         ASSERT_TRUE(looks("off", shadows));
+        draw();
         draw();
         ASSERT_EQ(renderer->shadows(), std::string(shadows) == "soft" ? Shadows::Soft : Shadows::Ground);
         const int lit = brightnessAt({3, 0, 6}), dark = brightnessAt(middle), atFoot = brightnessAt(foot);
