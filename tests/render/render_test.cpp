@@ -417,7 +417,7 @@ TEST_F(SceneRender, SoftShadowsStartAtTheCasterAndFadeAtTheirEdges) {
             if (b > dark + (lit - dark) / 5 && b < lit - (lit - dark) / 5) between.insert({int(px.x), int(px.y)});
         }
         if (std::string(shadows) == "soft")
-            EXPECT_GE(between.size(), 4u) << "each of the two edges fades over pixels";
+            EXPECT_GE(between.size(), 6u) << "each of the two edges fades over several pixels";
         else
             EXPECT_EQ(between.size(), 0u);
     }
