@@ -24,9 +24,9 @@ constexpr float kLargeRadius = 60;        ///< pieces this big are ground, drawn
 constexpr float kFarGroundHeight = -0.03f; ///< just under the level's ground, which hides it there
 constexpr int kFarGroundMaterial = 1;
 constexpr float kGroundShadowHeight = 0.04f; ///< above the ground and the patches laid on it
-constexpr int kSoftLayerSize = 1024;        ///< texels a side of the soft shadows' layer (1 MB)
-constexpr float kSoftReach = 60;            ///< metres from the camera that get soft shadows (the fog's start)
-constexpr float kSoftLayerStep = 4;         ///< metres the layer's half-size grows or shrinks by
+constexpr int kSoftLayerSize = 1024;         ///< texels a side of the soft shadows' layer (1 MB)
+constexpr float kSoftReach = 60;    ///< metres from the camera that get soft shadows (the fog's start)
+constexpr float kSoftLayerStep = 4; ///< metres the layer's half-size grows or shrinks by
 const glm::vec4 kShade(0.05f, 0.08f, 0.2f, 0.33f); ///< a cool, see-through shade
 /// Round meshes whose largest half-size covers fewer pixels than this are drawn coarse: their 12
 /// sides then stray from the full mesh's outline by under half a pixel, and a crowd of small
@@ -295,8 +295,8 @@ bool ScenePass::initSoftLayer(std::string& why) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (maxSize < kSoftLayerSize) {
-        why = "the GPU's largest texture (" + std::to_string(maxSize) + ") is smaller than the shadow layer's " +
-              std::to_string(kSoftLayerSize);
+        why = "the GPU's largest texture (" + std::to_string(maxSize) +
+              ") is smaller than the shadow layer's " + std::to_string(kSoftLayerSize);
         return false;
     }
     if (!softProgram_) {

@@ -27,9 +27,9 @@ const Camera* activeCamera(const World& world);
 /// Left-handed: +Z is forward, +Y up, +X right.
 View makeView(const Camera* camera, float aspect);
 
-/// How the sun's shadows are drawn: not at all; laid flat on the ground, hard-edged; laid flat on the
-/// ground with soft edges (cheap: a software rasteriser's pick); or from a shadow map, on the ground
-/// and on each other.
+/// How the sun's shadows are drawn: not at all; laid flat on the ground, hard-edged (the cheapest: a
+/// software rasteriser's pick); laid flat on the ground with soft edges; or from a shadow map, on the
+/// ground and on each other.
 enum class Shadows { Off, Ground, Soft, Map };
 /// The "shadows" setting's names: "off", "ground", "soft", "map".
 const char* shadowsName(Shadows s);

@@ -366,7 +366,10 @@ TEST_F(SceneRender, SunShadowsFallOnTheGroundAwayFromTheSun) {
     struct Case {
         const char *antiAliasing, *shadows;
         bool shaded;
-    } cases[] = {{"off", "off", false}, {"off", "ground", true}, {"off", "soft", true}, {"off", "map", true},
+    } cases[] = {{"off", "off", false},
+                 {"off", "ground", true},
+                 {"off", "soft", true},
+                 {"off", "map", true},
                  {"fxaa", "map", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.antiAliasing) + ", " + c.shadows);
@@ -414,7 +417,8 @@ TEST_F(SceneRender, SoftShadowsStartAtTheCasterAndFadeAtTheirEdges) {
         for (float d = -1.5f; d <= 1.5f; d += 0.01f) {
             glm::vec2 px = project(t->engine.world(), middle + across * d, 1280, 720);
             int b = brightness(at(px));
-            if (b > dark + (lit - dark) / 5 && b < lit - (lit - dark) / 5) between.insert({int(px.x), int(px.y)});
+            if (b > dark + (lit - dark) / 5 && b < lit - (lit - dark) / 5)
+                between.insert({int(px.x), int(px.y)});
         }
         if (std::string(shadows) == "soft")
             EXPECT_GE(between.size(), 6u) << "each of the two edges fades over several pixels";
@@ -463,7 +467,9 @@ TEST_F(SceneRender, UnknownLooksAreSaidOnceAndTheDefaultsUsed) {
     draw();
     draw();
     EXPECT_EQ(bwtest::logCountStartingWith("The antiAliasing setting \"fuzzy\" is not off, fxaa, msaa2 or msaa4; "), 1);
-    EXPECT_EQ(bwtest::logCountStartingWith("The shadows setting \"sideways\" is not off, ground, soft or map; "), 1);
+    EXPECT_EQ(
+        bwtest::logCountStartingWith("The shadows setting \"sideways\" is not off, ground, soft or map; "),
+        1);
     EXPECT_NE(renderer->shadows(), Shadows::Off) << "the default is to have shadows";
     EXPECT_GT(brightness(at(640, 360)), 0) << "frames are still drawn";
 
