@@ -138,7 +138,10 @@ std::string Renderer::lookSetting(const std::string& option, const char* key) co
 
 void Renderer::chooseLook() {
     aaChosen_ = true;
-    // A software rasteriser pays for every pixel's shadow lookup: it lays shadows on the ground.
+    // A software rasteriser pays for every pixel's shadow lookup: it lays shadows on the ground. Their
+    // soft kind ("soft") reads four filtered taps for each shaded pixel and draws every caster twice
+    // (into its layer, then its grown box): on llvmpipe the main thread's submit grows by 0.4 ms in
+    // level 1 and 1.4 ms in level 10, and the frame by up to 1.4 ms in level 1, so the hard ones stay.
     const char* gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::string renderer = gpu ? gpu : "";
     std::transform(renderer.begin(), renderer.end(), renderer.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -153,8 +156,8 @@ void Renderer::chooseLook() {
         if (parseShadows(name, asked))
             shadows = asked;
         else
-            Log::write("The shadows setting \"" + name + "\" is not off, ground or map; " + shadowsName(shadows) +
-                       " is used");
+            Log::write("The shadows setting \"" + name + "\" is not off, ground, soft or map; " +
+                       shadowsName(shadows) + " is used");
     }
     std::string error;
     if (!scene_->useShadows(shadows, error)) {

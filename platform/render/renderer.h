@@ -55,7 +55,7 @@ public:
         bool present = false; ///< copy each frame to the context's own framebuffer (a window)
         /// The anti-aliasing by name; empty: the "antiAliasing" setting of the first game bound.
         std::string antiAliasing;
-        /// The sun's shadows by name ("off", "ground", "map"); empty: the "shadows" setting of the
+        /// The sun's shadows by name ("off", "ground", "soft", "map"); empty: the "shadows" setting of the
         /// first game bound, else a shadow map, or ground shadows on a software rasteriser.
         std::string shadows;
     };

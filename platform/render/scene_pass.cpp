@@ -24,6 +24,10 @@ constexpr float kLargeRadius = 60;        ///< pieces this big are ground, drawn
 constexpr float kFarGroundHeight = -0.03f; ///< just under the level's ground, which hides it there
 constexpr int kFarGroundMaterial = 1;
 constexpr float kGroundShadowHeight = 0.04f; ///< above the ground and the patches laid on it
+constexpr int kSoftLayerSize = 1024;         ///< texels a side of the soft shadows' layer (1 MB)
+constexpr float kSoftReach = 60;    ///< metres from the camera that get soft shadows (the fog's start)
+constexpr float kSoftLayerStep = 4; ///< metres the layer's half-size grows or shrinks by
+const glm::vec4 kShade(0.05f, 0.08f, 0.2f, 0.33f); ///< a cool, see-through shade
 /// Round meshes whose largest half-size covers fewer pixels than this are drawn coarse: their 12
 /// sides then stray from the full mesh's outline by under half a pixel, and a crowd of small
 /// characters costs a software rasteriser's vertex stage a fifth as much.
@@ -100,10 +104,13 @@ ScenePass::~ScenePass() {
     glDeleteProgram(skyProgram_);
     glDeleteProgram(casterProgram_);
     glDeleteProgram(groundShadowProgram_);
+    glDeleteProgram(softProgram_);
     for (auto& p : meshPrograms_)
         glDeleteProgram(p.id);
     glDeleteFramebuffers(1, &shadow_.fbo);
     glDeleteTextures(1, &shadow_.texture);
+    glDeleteFramebuffers(2, layer_.fbo);
+    glDeleteTextures(2, layer_.texture);
 }
 
 ScenePass::MeshProgram* ScenePass::meshProgram(int pattern) {
@@ -112,11 +119,11 @@ ScenePass::MeshProgram* ScenePass::meshProgram(int pattern) {
 }
 
 const char* shadowsName(Shadows s) {
-    return s == Shadows::Map ? "map" : s == Shadows::Ground ? "ground" : "off";
+    return s == Shadows::Map ? "map" : s == Shadows::Soft ? "soft" : s == Shadows::Ground ? "ground" : "off";
 }
 
 bool parseShadows(const std::string& name, Shadows& out) {
-    for (Shadows s : {Shadows::Off, Shadows::Ground, Shadows::Map})
+    for (Shadows s : {Shadows::Off, Shadows::Ground, Shadows::Soft, Shadows::Map})
         if (name == shadowsName(s)) {
             out = s;
             return true;
@@ -189,6 +196,13 @@ bool ScenePass::useShadows(Shadows shadows, std::string& error) {
         std::string why;
         if (!initShadows(why)) {
             Log::write("Sun shadows are drawn on the ground only: " + why);
+            shadows_ = Shadows::Ground;
+        }
+    }
+    if (shadows == Shadows::Soft && !layer_.size) {
+        std::string why;
+        if (!initSoftLayer(why)) {
+            Log::write("Sun shadows are drawn hard-edged on the ground: " + why);
             shadows_ = Shadows::Ground;
         }
     }
@@ -274,6 +288,59 @@ bool ScenePass::initShadows(std::string& why) {
         return false;
     }
     shadow_.size = kShadowMapSize;
+    return true;
+}
+
+bool ScenePass::initSoftLayer(std::string& why) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize < kSoftLayerSize) {
+        why = "the GPU's largest texture (" + std::to_string(maxSize) +
+              ") is smaller than the shadow layer's " + std::to_string(kSoftLayerSize);
+        return false;
+    }
+    if (!softProgram_) {
+        softProgram_ = gl::buildProgram(shaders::kSoftShadowVertex, shaders::kSoftShadowFragment, why);
+        if (!softProgram_) return false;
+        auto loc = [&](const char* n) { return glGetUniformLocation(softProgram_, n); };
+        ssViewProj_ = loc("uViewProj");
+        ssSunDir_ = loc("uSunDir");
+        ssHeight_ = loc("uHeight");
+        ssReach_ = loc("uReach");
+        ssCameraPos_ = loc("uCameraPos");
+        ssFog_ = loc("uFog");
+        ssLayerMap_ = loc("uLayerMap");
+        ssTap_ = loc("uTap");
+        ssShadow_ = loc("uShadow");
+    }
+    gl::takeError();
+    glGenTextures(2, layer_.texture);
+    glGenFramebuffers(2, layer_.fbo);
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    bool complete = true;
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, layer_.texture[i]);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_R8, kSoftLayerSize, kSoftLayerSize);
+        gl::linearClamp();
+        glBindFramebuffer(GL_FRAMEBUFFER, layer_.fbo[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer_.texture[i], 0);
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!complete) break;
+        glClearColor(0, 0, 0, 0); // the first frame reads one that nothing was drawn into
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    std::string error = gl::takeError();
+    if (!complete || !error.empty()) {
+        why = "the GPU cannot draw into a one-channel texture" + (error.empty() ? "" : " (" + error + ")");
+        glDeleteFramebuffers(2, layer_.fbo);
+        glDeleteTextures(2, layer_.texture);
+        layer_ = {};
+        return false;
+    }
+    layer_.size = kSoftLayerSize;
     return true;
 }
 
@@ -456,22 +523,7 @@ void ScenePass::collectGroundCasters(const glm::mat4& viewProj, const glm::vec3&
             upload_.push_back(it->instance);
 }
 
-void ScenePass::drawGroundShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats) {
-    // Blended over the ground once per pixel: the stencil keeps overlapping casters from darkening
-    // it twice; the ground's depth hides what falls behind hills and walls.
-    glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GL_EQUAL, 0, 0xff);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    glDepthMask(GL_FALSE);
-    glUseProgram(groundShadowProgram_);
-    glUniformMatrix4fv(gsViewProj_, 1, GL_FALSE, glm::value_ptr(light.viewProj));
-    glUniform3fv(gsSunDir_, 1, glm::value_ptr(light.sunDir));
-    glUniform1f(gsHeight_, kGroundShadowHeight);
-    glUniform3fv(gsCameraPos_, 1, glm::value_ptr(light.cameraPos));
-    glUniform2fv(gsFog_, 1, glm::value_ptr(fog));
-    glUniform4f(gsShadow_, 0.05f, 0.08f, 0.2f, 0.33f); // a cool, see-through shade
+void ScenePass::drawFlattenedCasters(bool cull, RenderStats& stats) {
     size_t first = groundCasterFirst_;
     for (int mesh = 0; mesh < kMeshKinds; ++mesh) {
         if (casters_[mesh].empty()) continue;
@@ -479,10 +531,10 @@ void ScenePass::drawGroundShadows(const Lighting& light, const glm::vec2& fog, R
         // Flattened along the sun's rays, the faces towards the sun cover a closed shape's shadow
         // once and come out front-facing; those turned away cover it a second time and are culled.
         // A plane is one-sided: it casts from whichever side the sun is on.
-        if (mesh == int(Mesh::Plane))
-            glDisable(GL_CULL_FACE);
-        else
+        if (cull && mesh != int(Mesh::Plane))
             glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
         bindInstances(mb, first);
         glDrawElementsInstanced(GL_TRIANGLES, mb.indexCount, GL_UNSIGNED_SHORT, nullptr,
                                 GLsizei(casters_[mesh].size()));
@@ -491,9 +543,128 @@ void ScenePass::drawGroundShadows(const Lighting& light, const glm::vec2& fog, R
         stats.shadowCasters += int(casters_[mesh].size());
     }
     glDisable(GL_CULL_FACE);
+}
+
+void ScenePass::beginShading() {
+    // Blended over the ground once per pixel: the stencil keeps overlapping casters from darkening
+    // it twice; the ground's depth hides what falls behind hills and walls.
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+}
+
+void ScenePass::endShading() {
+    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
     glDepthMask(GL_TRUE);
+}
+
+void ScenePass::drawGroundShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats) {
+    beginShading();
+    glUseProgram(groundShadowProgram_);
+    glUniformMatrix4fv(gsViewProj_, 1, GL_FALSE, glm::value_ptr(light.viewProj));
+    glUniform3fv(gsSunDir_, 1, glm::value_ptr(light.sunDir));
+    glUniform1f(gsHeight_, kGroundShadowHeight);
+    glUniform3fv(gsCameraPos_, 1, glm::value_ptr(light.cameraPos));
+    glUniform2fv(gsFog_, 1, glm::value_ptr(fog));
+    glUniform4fv(gsShadow_, 1, glm::value_ptr(kShade));
+    drawFlattenedCasters(true, stats);
+    endShading();
+}
+
+void ScenePass::fitSoftLayer(const View& v, float aspect, float fov) {
+    // Where the rays along the view's border meet the ground, no farther than kSoftReach: the circle
+    // round them, centred on the camera's heading, keeps its size however the camera turns.
+    const glm::mat4 inv = glm::inverse(v.view);
+    const glm::vec3 right(inv[0]), up(inv[1]), forward(inv[2]);
+    const float tanY = std::tan(glm::radians(fov) * 0.5f), tanX = tanY * aspect;
+    const glm::vec2 foot(v.position.x, v.position.z);
+    glm::vec2 heading(forward.x, forward.z);
+    if (glm::dot(heading, heading) < 1e-6f) heading = glm::vec2(up.x, up.z); // looking straight down
+    heading = glm::normalize(heading);
+    std::array<glm::vec2, 16> points;
+    for (int i = 0; i < 16; ++i) {
+        // Five points along the bottom and the top, three more up each side.
+        const glm::vec2 s = i < 10 ? glm::vec2(-1 + 0.5f * float(i / 2), i % 2 ? 1.0f : -1.0f)
+                                   : glm::vec2(i % 2 ? 1.0f : -1.0f, -0.5f + 0.5f * float((i - 10) / 2));
+        const glm::vec3 ray = forward + right * (s.x * tanX) + up * (s.y * tanY);
+        const glm::vec2 flat(ray.x, ray.z);
+        const float length = glm::length(flat);
+        float reach = kSoftReach;
+        if (ray.y < 0 && v.position.y > 0) reach = std::min(reach, v.position.y / -ray.y * length);
+        points[size_t(i)] = length > 1e-6f ? foot + flat * (reach / length) : foot;
+    }
+    float lo = 0, hi = 0;
+    for (const glm::vec2& p : points) {
+        lo = std::min(lo, glm::dot(p - foot, heading));
+        hi = std::max(hi, glm::dot(p - foot, heading));
+    }
+    glm::vec2 centre = foot + heading * ((lo + hi) * 0.5f);
+    float radius = 0;
+    for (const glm::vec2& p : points)
+        radius = std::max(radius, glm::distance(p, centre));
+    radius = std::max(kSoftLayerStep, std::ceil(radius / kSoftLayerStep) * kSoftLayerStep);
+    // Whole texels only: the layer slides under the world in steps of one texel.
+    const float texel = 2 * radius / float(layer_.size);
+    centre = glm::floor(centre / texel) * texel;
+    glm::mat4 m(0.0f); // x to the layer's x, z to its y
+    m[0][0] = 1 / radius;
+    m[2][1] = 1 / radius;
+    m[3] = glm::vec4(-centre.x / radius, -centre.y / radius, 0, 1);
+    layer_.drawn ^= 1;
+    layer_.viewProj = m;
+    layer_.map[layer_.drawn] = glm::vec3(centre - radius, 1 / (2 * radius));
+}
+
+void ScenePass::drawSoftLayer(const glm::vec3& sunDir, RenderStats& stats) {
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, layer_.fbo[layer_.drawn]);
+    glViewport(0, 0, layer_.size, layer_.size);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(groundShadowProgram_);
+    glUniformMatrix4fv(gsViewProj_, 1, GL_FALSE, glm::value_ptr(layer_.viewProj));
+    glUniform3fv(gsSunDir_, 1, glm::value_ptr(sunDir));
+    glUniform1f(gsHeight_, kGroundShadowHeight);
+    glUniform4f(gsShadow_, 1, 1, 1, 1); // coverage: whole where any caster's shadow is
+    // Overlaps write the same value, so every face may draw: no culling.
+    drawFlattenedCasters(false, stats);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+}
+
+void ScenePass::drawSoftShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats) {
+    // Each caster's box, grown by the blur's reach (and what a frame's move may take) and flattened,
+    // covers its soft shadow; every pixel reads the whole layer's value there, so the one drawn first
+    // is right for all. The layer read is the frame before's (see ShadowLayer).
+    const int read = layer_.drawn ^ 1;
+    const float texel = 1 / (layer_.map[read].z * float(layer_.size));
+    beginShading();
+    glUseProgram(softProgram_);
+    glUniformMatrix4fv(ssViewProj_, 1, GL_FALSE, glm::value_ptr(light.viewProj));
+    glUniform3fv(ssSunDir_, 1, glm::value_ptr(light.sunDir));
+    glUniform1f(ssHeight_, kGroundShadowHeight);
+    glUniform1f(ssReach_, 3 * texel);
+    glUniform3fv(ssCameraPos_, 1, glm::value_ptr(light.cameraPos));
+    glUniform2fv(ssFog_, 1, glm::value_ptr(fog));
+    glUniform3fv(ssLayerMap_, 1, glm::value_ptr(layer_.map[read]));
+    glUniform2f(ssTap_, 1.0f / float(layer_.size), 1.0f / float(layer_.size));
+    glUniform4fv(ssShadow_, 1, glm::value_ptr(kShade));
+    glBindTexture(GL_TEXTURE_2D, layer_.texture[read]);
+    glEnable(GL_CULL_FACE);
+    const MeshBuffers& box = meshes_[size_t(kMeshKinds + int(Mesh::Box))];
+    bindInstances(box, groundCasterFirst_);
+    glDrawElementsInstanced(GL_TRIANGLES, box.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                            GLsizei(upload_.size() - groundCasterFirst_));
+    ++stats.drawCalls;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    endShading();
 }
 
 void ScenePass::drawSky(const View& v, const glm::mat4& viewProj, const Environment& env, RenderStats& stats) {
@@ -651,10 +822,13 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
 
     const size_t casterFirst = upload_.size();
     if (shadows_ == Shadows::Map) fitShadows(v, aspect, camera ? camera->fieldOfView : 60.0f, farPlane, sunDir);
-    if (shadows_ == Shadows::Ground) collectGroundCasters(viewProj, sunDir);
+    const bool flattened = shadows_ == Shadows::Ground || shadows_ == Shadows::Soft;
+    if (flattened) collectGroundCasters(viewProj, sunDir);
+    if (shadows_ == Shadows::Soft) fitSoftLayer(v, aspect, camera ? camera->fieldOfView : 60.0f);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload_.size() * sizeof(Instance)), upload_.data(), GL_STREAM_DRAW);
     if (shadows_ == Shadows::Map) drawCasters(casterFirst, stats);
+    if (shadows_ == Shadows::Soft) drawSoftLayer(sunDir, stats);
 
     glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
@@ -671,6 +845,7 @@ void ScenePass::draw(World& world, Content& content, int width, int height, Rend
     drawGroups(opaque, light, stats);
     if (flushInParts_) glFlush();
     if (shadows_ == Shadows::Ground) drawGroundShadows(light, {env.fogStart, env.fogEnd}, stats);
+    if (shadows_ == Shadows::Soft) drawSoftShadows(light, {env.fogStart, env.fogEnd}, stats);
     drawSky(v, viewProj, env, stats);
     if (!blended.empty()) {
         glEnable(GL_BLEND);

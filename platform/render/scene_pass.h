@@ -27,10 +27,11 @@ const Camera* activeCamera(const World& world);
 /// Left-handed: +Z is forward, +Y up, +X right.
 View makeView(const Camera* camera, float aspect);
 
-/// How the sun's shadows are drawn: not at all; laid flat on the ground (cheap: a software
-/// rasteriser's pick); or from a shadow map, on the ground and on each other.
-enum class Shadows { Off, Ground, Map };
-/// The "shadows" setting's names: "off", "ground", "map".
+/// How the sun's shadows are drawn: not at all; laid flat on the ground, hard-edged (the cheapest: a
+/// software rasteriser's pick); laid flat on the ground with soft edges; or from a shadow map, on the
+/// ground and on each other.
+enum class Shadows { Off, Ground, Soft, Map };
+/// The "shadows" setting's names: "off", "ground", "soft", "map".
 const char* shadowsName(Shadows s);
 bool parseShadows(const std::string& name, Shadows& out);
 
@@ -42,6 +43,23 @@ struct ShadowMap {
     glm::mat4 viewProj{1};  ///< world to the sun's clip space
     glm::mat4 toTexture{1}; ///< world to the map's texture space (xy) and depth (z)
     float texelWorld = 0;   ///< one texel's size in world units
+};
+
+/// The soft shadows' layer: the shadows laid on the ground, seen from straight above over the ground
+/// in view. It is fitted to the view each frame, keeps its size while the camera turns and moves in
+/// whole texels, so that edges hold still.
+/// There are two, and a frame reads the one the frame before drew while it draws the other: a
+/// software rasteriser finishes all the work queued before a texture drawn in the same frame can be
+/// read (the main thread waits: 5 to 8 ms of level 10's frame), and would wait for the frame before
+/// to be drawn before a texture it reads is drawn into again. The shadows are then a frame behind
+/// their casters: under a texel for anything that walks.
+struct ShadowLayer {
+    unsigned fbo[2] = {0, 0}, texture[2] = {0, 0};
+    int drawn = 0;         ///< the one drawn into last; the other is read
+    int size = 0;          ///< texels a side; 0: not made
+    glm::mat4 viewProj{1}; ///< world (x, z) to the layer's clip space, for the one being drawn
+    /// Each one's ground point at the layer's corner (x, z), and 1 / its side in world units.
+    glm::vec3 map[2] = {glm::vec3(0, 0, 1), glm::vec3(0, 0, 1)};
 };
 
 /// The 3D part of the frame: every active MeshRenderer, instanced per mesh and material, opaque ones
@@ -56,11 +74,11 @@ public:
 
     /// Builds programs and meshes in the current context; frames have no shadows until useShadows.
     bool init(std::string& error);
-    /// Builds what frames with `shadows` need. A GPU without what the shadow map needs gets ground
-    /// shadows instead (one line in the log says why).
+    /// Builds what frames with `shadows` need. A GPU without what the shadow map or the soft shadows'
+    /// layer needs gets ground shadows instead (one line in the log says why).
     bool useShadows(Shadows shadows, std::string& error);
     /// Draws into the bound framebuffer, `width` x `height` pixels. The framebuffer needs a stencil
-    /// buffer for ground shadows.
+    /// buffer for ground and soft shadows.
     void draw(World& world, Content& content, int width, int height, RenderStats& stats);
     Shadows shadows() const { return shadows_; }
     /// Sends the opaque world off to the GPU before the rest is drawn (a software rasteriser then
@@ -119,6 +137,7 @@ private:
     /// "repeat": [u, v]}) into `m`; returns what is wrong with it, or "".
     static std::string readTexture(const Json& texture, Material& m);
     bool initShadows(std::string& why);
+    bool initSoftLayer(std::string& why);
     /// Collects the frame's renderers; `pixelsPerUnit` is how many pixels one unit at one unit's
     /// distance covers on screen (for choosing each one's mesh detail).
     void gather(World& world, Content& content, const View& v, const glm::mat4& viewProj, float pixelsPerUnit,
@@ -132,9 +151,19 @@ private:
     void fitShadows(const View& v, float aspect, float fov, float farPlane, const glm::vec3& sunDir);
     /// Draws the casters (uploaded from `first` on) into the shadow map.
     void drawCasters(size_t first, RenderStats& stats);
-    /// Adds what casts a shadow into the view to the upload, for ground shadows.
+    /// Adds what casts a shadow into the view to the upload, for ground and soft shadows.
     void collectGroundCasters(const glm::mat4& viewProj, const glm::vec3& sunDir);
+    /// Draws the ground casters flattened along the sun with the ground shadow program, as it is set up.
+    void drawFlattenedCasters(bool cull, RenderStats& stats);
     void drawGroundShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats);
+    /// Fits the soft shadows' layer over the ground in view.
+    void fitSoftLayer(const View& v, float aspect, float fov);
+    /// Draws the ground casters, flattened, into the soft shadows' layer.
+    void drawSoftLayer(const glm::vec3& sunDir, RenderStats& stats);
+    void drawSoftShadows(const Lighting& light, const glm::vec2& fog, RenderStats& stats);
+    /// Blending over the ground once per pixel, for the shadows laid on it (and back).
+    static void beginShading();
+    static void endShading();
     void drawSky(const View& v, const glm::mat4& viewProj, const Environment& env, RenderStats& stats);
     void drawGroups(const std::vector<Group*>& groups, const Lighting& light, RenderStats& stats);
     void bindInstances(const MeshBuffers& mb, size_t first);
@@ -146,12 +175,16 @@ private:
     int casterViewProj_ = -1;
     unsigned groundShadowProgram_ = 0;
     int gsViewProj_ = -1, gsSunDir_ = -1, gsHeight_ = -1, gsCameraPos_ = -1, gsFog_ = -1, gsShadow_ = -1;
+    unsigned softProgram_ = 0;
+    int ssViewProj_ = -1, ssSunDir_ = -1, ssHeight_ = -1, ssReach_ = -1, ssCameraPos_ = -1, ssFog_ = -1;
+    int ssLayerMap_ = -1, ssTap_ = -1, ssShadow_ = -1;
     Shadows shadows_ = Shadows::Off;
     bool flushInParts_ = false;
     int programsMapped_ = -1; ///< the SHADOWS the mesh programs were built with (-1: not built)
     size_t groundCasterFirst_ = 0;
     MeshProgram meshPrograms_[3];
     ShadowMap shadow_;
+    ShadowLayer layer_;
     std::vector<MeshBuffers> meshes_;
     std::vector<Material> materials_;
     std::unordered_map<std::string, int> materialByName_;

@@ -174,6 +174,53 @@ void main() {
 }
 )";
 
+// The soft shadows: the ground under each caster's box (grown by the soft edge's reach) pressed
+// along the sun's rays onto the ground, as for the ground shadows; each pixel there reads how much
+// of the sun the blurred shadow layer takes away at that point of the ground.
+const char* const kSoftShadowVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition; // the unit box
+layout(location = 2) in mat4 aModel;
+uniform mat4 uViewProj;
+uniform vec3 uSunDir;     // towards the sun
+uniform float uHeight;    // the ground's height, and a little
+uniform float uReach;     // world units the box grows by on every side
+uniform vec3 uCameraPos;
+uniform vec2 uFog;        // start, end
+out highp vec2 vGround;
+out float vFade;
+void main() {
+    mat3 m = mat3(aModel);
+    vec3 axes = vec3(length(m[0]), length(m[1]), length(m[2]));
+    vec4 world = aModel * vec4(aPosition * (1.0 + 2.0 * uReach / max(axes, vec3(1e-4))), 1.0);
+    world.xyz -= uSunDir * ((world.y - uHeight) / max(uSunDir.y, 0.1));
+    world.y = uHeight;
+    vGround = world.xz;
+    vFade = 1.0 - clamp((distance(world.xyz, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kSoftShadowFragment = R"(#version 300 es
+precision mediump float;
+in highp vec2 vGround;
+in float vFade;
+uniform sampler2D uLayer;
+uniform highp vec3 uLayerMap; // the ground point at the layer's corner (x, z), and 1 / its side
+uniform vec2 uTap;            // the filtered taps' offset from the middle, in the layer's units
+uniform vec4 uShadow;         // colour and strength
+out vec4 outColor;
+void main() {
+    highp vec2 uv = (vGround - uLayerMap.xy) * uLayerMap.z;
+    // Four filtered taps, each already the mean of 2 x 2 texels: a 4 x 4 blur.
+    float cover = texture(uLayer, uv + vec2(-uTap.x, -uTap.y)).r + texture(uLayer, uv + vec2(uTap.x, -uTap.y)).r +
+                  texture(uLayer, uv + vec2(-uTap.x, uTap.y)).r + texture(uLayer, uv + vec2(uTap.x, uTap.y)).r;
+    // Towards the layer's border the shadows fade out, so none ends at a line.
+    vec2 edge = abs(uv - 0.5);
+    float inside = 1.0 - smoothstep(0.4, 0.49, max(edge.x, edge.y));
+    outColor = vec4(uShadow.rgb, uShadow.a * vFade * inside * cover * 0.25);
+}
+)";
+
 const char* const kFxaaVertex = R"(#version 300 es
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;

@@ -16,6 +16,10 @@ extern const char* const kCasterFragment;
 /// Sun shadows laid flat on the ground: what casts them, pressed along the sun's rays onto it.
 extern const char* const kGroundShadowVertex;
 extern const char* const kGroundShadowFragment;
+/// Soft sun shadows on the ground: each caster's box pressed onto the ground along the sun's rays,
+/// shaded from the blurred layer the ground shadows were drawn into.
+extern const char* const kSoftShadowVertex;
+extern const char* const kSoftShadowFragment;
 /// The anti-aliasing pass over the finished 3D frame.
 extern const char* const kFxaaVertex;
 extern const char* const kFxaaFragment;

@@ -6,6 +6,8 @@
 #include "particles/particle_system.h"
 #include "render/scene_pass.h"
 
+#include <set>
+
 using namespace bw;
 using bwtest::Rgb;
 
@@ -364,17 +366,64 @@ TEST_F(SceneRender, SunShadowsFallOnTheGroundAwayFromTheSun) {
     struct Case {
         const char *antiAliasing, *shadows;
         bool shaded;
-    } cases[] = {{"off", "off", false}, {"off", "ground", true}, {"off", "map", true}, {"fxaa", "map", true}};
+    } cases[] = {{"off", "off", false},
+                 {"off", "ground", true},
+                 {"off", "soft", true},
+                 {"off", "map", true},
+                 {"fxaa", "map", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.antiAliasing) + ", " + c.shadows);
         ASSERT_TRUE(looks(c.antiAliasing, c.shadows));
         draw();
+        draw(); // soft shadows are read from the layer the frame before drew
         int dark = brightness(at(project(t->engine.world(), shade, 1280, 720)));
         int bright = brightness(at(project(t->engine.world(), lit, 1280, 720)));
         if (c.shaded)
             EXPECT_LT(dark, bright - 60);
         else
             EXPECT_NEAR(dark, bright, 6);
+    }
+}
+
+// Soft shadows lie where the hard ground shadows do, as dark, from the caster's foot on, but their
+// edges go from shade to light over a few pixels where the hard ones go at once.
+TEST_F(SceneRender, SoftShadowsStartAtTheCasterAndFadeAtTheirEdges) {
+    GameObject& ground = box("Ground", {0, 0, 8}, "grass", Mesh::Plane);
+    ground.transform().setLocalScale({40, 1, 40});
+    ground.getComponent<MeshRenderer>()->castShadows = false;
+    box("Tower", {0, 2, 8}, "stone").transform().setLocalScale({1, 4, 1});
+    GameObject* cam = t->engine.world().findByPath("/Camera");
+    ASSERT_TRUE(cam);
+    cam->transform().setLocalPosition({0, 20, 8});
+    cam->transform().setLocalEulerAngles({90, 0, 0});
+    const glm::vec3 sun = glm::normalize(glm::vec3(0.35f, 0.77f, -0.53f));
+    const glm::vec3 away = glm::normalize(glm::vec3(-sun.x, 0, -sun.z)), across(away.z, 0, -away.x);
+    const glm::vec3 foot = glm::vec3(0, 0, 8) + away, middle = glm::vec3(0, 0, 8) + away * 2.5f;
+    auto brightnessAt = [&](glm::vec3 p) { return brightness(at(project(t->engine.world(), p, 1280, 720))); };
+    int hardFoot = 0;
+    for (const char* shadows : {"ground", "soft"}) {
+        SCOPED_TRACE(shadows);
+        ASSERT_TRUE(looks("off", shadows));
+        draw();
+        draw();
+        ASSERT_EQ(renderer->shadows(), std::string(shadows) == "soft" ? Shadows::Soft : Shadows::Ground);
+        const int lit = brightnessAt({3, 0, 6}), dark = brightnessAt(middle), atFoot = brightnessAt(foot);
+        ASSERT_LT(dark, lit - 60);
+        if (hardFoot == 0) hardFoot = atFoot;
+        EXPECT_NEAR(atFoot, hardFoot, 6) << "as dark at the caster's foot";
+        EXPECT_NEAR(dark, brightnessAt(middle + across * 0.2f), 6) << "whole inside";
+        // Across the shadow, a centimetre at a time, from light on one side to light on the other.
+        std::set<std::pair<int, int>> between;
+        for (float d = -1.5f; d <= 1.5f; d += 0.01f) {
+            glm::vec2 px = project(t->engine.world(), middle + across * d, 1280, 720);
+            int b = brightness(at(px));
+            if (b > dark + (lit - dark) / 5 && b < lit - (lit - dark) / 5)
+                between.insert({int(px.x), int(px.y)});
+        }
+        if (std::string(shadows) == "soft")
+            EXPECT_GE(between.size(), 6u) << "each of the two edges fades over several pixels";
+        else
+            EXPECT_EQ(between.size(), 0u);
     }
 }
 
@@ -418,7 +467,9 @@ TEST_F(SceneRender, UnknownLooksAreSaidOnceAndTheDefaultsUsed) {
     draw();
     draw();
     EXPECT_EQ(bwtest::logCountStartingWith("The antiAliasing setting \"fuzzy\" is not off, fxaa, msaa2 or msaa4; "), 1);
-    EXPECT_EQ(bwtest::logCountStartingWith("The shadows setting \"sideways\" is not off, ground or map; "), 1);
+    EXPECT_EQ(
+        bwtest::logCountStartingWith("The shadows setting \"sideways\" is not off, ground, soft or map; "),
+        1);
     EXPECT_NE(renderer->shadows(), Shadows::Off) << "the default is to have shadows";
     EXPECT_GT(brightness(at(640, 360)), 0) << "frames are still drawn";
 
