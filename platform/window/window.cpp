@@ -1,6 +1,7 @@
 #include "window/window.h"
 
 #include "input/input.h"
+#include "app/app.h"
 #include "app/startup.h"
 #include "physics/physics.h"
 #include "window/offscreen_context.h"
@@ -127,6 +128,15 @@ private:
 #else
 class DriverHeadStart {};
 #endif
+
+void Window::prepareEnvironment() {
+#ifndef __EMSCRIPTEN__
+    // On X, SDL opens the input method for typed text, which reads the locale's whole table of
+    // compose sequences (thousands of lines, some 25 ms on the main thread, before the window can
+    // open). The game takes keys, never typed text: its table is empty.
+    setOwnEnvironment("XCOMPOSEFILE", "/dev/null");
+#endif
+}
 
 std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
     // The pointer is ours to track: no mouse events made up from touches, nor the other way round.
