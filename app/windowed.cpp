@@ -343,6 +343,7 @@ int runGame(const Options& o, RunDevices d) {
 }
 
 int runWindowed(const Options& o) {
+    Window::prepareEnvironment(); // before the threads below
     return traced(o, [&o] {
         // The engine is made on a thread of its own while the window opens: reading the content and
         // the settings and opening the store need no window, and the GL driver loads for longer.
@@ -368,6 +369,7 @@ int runScreenshot(const Options& o) {
     std::string why;
     std::unique_ptr<Window> window;
     std::unique_ptr<OffscreenContext> offscreen;
+    Window::prepareEnvironment();
     if (!o.headless) window = Window::open({o.windowWidth, o.windowHeight, "Bulwark", false, false}, why);
     if (!window) {
         std::string offscreenWhy;

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -182,11 +184,32 @@ LocalDate App::localDate() const {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
+namespace {
+
+/// "NAME=" for each variable the game set for itself.
+std::vector<std::string>& ownEnvironment() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+} // namespace
+
+void setOwnEnvironment(const char* name, const char* value) {
+    if (std::getenv(name) || setenv(name, value, 0) != 0) return;
+    ownEnvironment().push_back(std::string(name) + "=");
+}
+
 void spawnOpener(const std::string& program, const std::string& url) {
     pid_t pid;
     std::string prog = program, arg = url;
     char* argv[] = {prog.data(), arg.data(), nullptr};
-    if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::none_of(ownEnvironment().begin(), ownEnvironment().end(),
+                         [e](const std::string& own) { return std::strncmp(*e, own.c_str(), own.size()) == 0; }))
+            env.push_back(*e);
+    env.push_back(nullptr);
+    if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, env.data()) != 0) {
         Log::write("Could not start " + program + " to open a link");
         return;
     }

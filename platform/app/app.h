@@ -88,7 +88,13 @@ private:
     std::function<void(const std::string&)> opener_;
 };
 
-/// Spawns `program url` without a shell (used for xdg-open).
+/// Spawns `program url` without a shell (used for xdg-open), with the user's environment: what the
+/// game set for itself (setOwnEnvironment) is left out.
 void spawnOpener(const std::string& program, const std::string& url);
+
+/// Sets an environment variable for the game's own libraries unless the user set it already; the
+/// programs the game starts do not get it. Call before any thread starts: changing the environment
+/// beside threads that read it is not safe.
+void setOwnEnvironment(const char* name, const char* value);
 
 } // namespace bw

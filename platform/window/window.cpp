@@ -1,6 +1,7 @@
 #include "window/window.h"
 
 #include "input/input.h"
+#include "app/app.h"
 #include "app/startup.h"
 #include "physics/physics.h"
 #include "window/offscreen_context.h"
@@ -9,13 +10,50 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace bw {
 #ifndef __EMSCRIPTEN__
+namespace {
+
+/// Asks the scheduler to give the calling thread short turns (or its usual ones again). Mesa's
+/// software rasteriser, on an AMD processor, learns which processors share a cache by moving the
+/// loading thread onto each processor in turn, all of them, whatever the game was started on; on
+/// a busy machine each move waits for that processor's current program to give way, tens of
+/// milliseconds in all, and the window waits for the answer. A thread with short turns is let on
+/// sooner. Linux lets a thread shorten its own turns (its time slice, since 6.12; older kernels
+/// ignore the request), which costs the other programs nothing but a few more switches.
+void askForShortTurns(bool shortTurns) {
+#if defined(__linux__) && defined(SYS_sched_setattr) && defined(SYS_sched_getattr)
+    struct Attr { // the kernel's struct sched_attr
+        uint32_t size, policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+        uint32_t utilMin, utilMax;
+    } attr{};
+    if (syscall(SYS_sched_getattr, 0, &attr, unsigned(sizeof attr), 0u) != 0 || attr.policy != SCHED_OTHER) return;
+    attr.size = sizeof attr;
+    attr.flags = 0;
+    attr.runtime = shortTurns ? 100'000 : 0; // nanoseconds: the shortest turn the kernel allows; 0 is the usual
+    syscall(SYS_sched_setattr, 0, &attr, 0u);
+#else
+    (void)shortTurns;
+#endif
+}
+
+} // namespace
+
 /// Loads the GL driver on a thread of its own while SDL opens the display: on a software rasteriser
 /// the driver brings LLVM, whose loading and linking take longer than anything else before the
 /// first frame. An EGL display without a surface loads the same driver the window's context uses
@@ -43,7 +81,10 @@ private:
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (platformDisplay) {
             EGLDisplay d = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+            // The driver's start probes every processor (see askForShortTurns).
+            askForShortTurns(true);
             if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) display_ = d;
+            askForShortTurns(false);
         }
         if (display_ != EGL_NO_DISPLAY && drawsOnTheCpu()) compileOnce();
         eglReleaseThread();
@@ -87,6 +128,15 @@ private:
 #else
 class DriverHeadStart {};
 #endif
+
+void Window::prepareEnvironment() {
+#ifndef __EMSCRIPTEN__
+    // On X, SDL opens the input method for typed text, which reads the locale's whole table of
+    // compose sequences (thousands of lines, some 25 ms on the main thread, before the window can
+    // open). The game takes keys, never typed text: its table is empty.
+    setOwnEnvironment("XCOMPOSEFILE", "/dev/null");
+#endif
+}
 
 std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
     // The pointer is ours to track: no mouse events made up from touches, nor the other way round.

@@ -28,6 +28,9 @@ struct WindowOptions {
 /// touch and keyboard events into the engine's input; F11 switches full screen.
 class Window {
 public:
+    /// Sets what the libraries behind the window read from the environment; before any thread
+    /// starts (see setOwnEnvironment).
+    static void prepareEnvironment();
     /// Opens the window; nullptr with `why` set when there is no display, or the window or its GL
     /// context cannot be created.
     static std::unique_ptr<Window> open(const WindowOptions& options, std::string& why);
