@@ -125,8 +125,16 @@ bool answerParentGate(bw::World& world, bool right) {
     return true;
 }
 
-const WindowShape kWindowShapes[4] = {
-    {1920, 1080, "16:9"}, {1024, 768, "4:3"}, {1280, 1024, "5:4"}, {2340, 1080, "19.5:9"}};
+void atEveryWindowShape(TestEngine& t, const std::function<void(const WindowShape&)>& check) {
+    static const WindowShape shapes[] = {
+        {1920, 1080, "16:9"}, {1024, 768, "4:3"}, {1280, 1024, "5:4"}, {2340, 1080, "19.5:9"}};
+    for (const WindowShape& s : shapes) {
+        t.engine.screen().setSize(s.width, s.height);
+        t.frames(1);
+        check(s);
+    }
+    t.engine.screen().setSize(1920, 1080);
+}
 
 std::vector<std::string> coveredButtons(TestEngine& t, const char* panelPath, const char* shape, int& buttons) {
     std::vector<std::string> covered;

@@ -8,6 +8,7 @@
 #include "scene/world.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,9 @@ struct WindowShape {
     int width, height;
     const char* name;
 };
-extern const WindowShape kWindowShapes[4];
+/// Lays the engine's screen out at each window shape in turn (one frame each) and runs `check`
+/// there; the headless 16:9 size is back afterwards.
+void atEveryWindowShape(TestEngine& t, const std::function<void(const WindowShape&)>& check);
 /// Each interactable button on screen under the live panel at `panelPath` that something else
 /// covers where a child would tap it (its centre, and halfway from there to each corner), as
 /// "button at SHAPE (x, y) is under OTHER", at the engine's current screen size named `shape`.

@@ -141,7 +141,8 @@ void Renderer::chooseLook() {
     // A software rasteriser pays for every pixel's shadow lookup: it lays shadows on the ground. Their
     // soft kind ("soft") reads four filtered taps for each shaded pixel and draws every caster twice
     // (into its layer, then its grown box): on llvmpipe the main thread's submit grows by 0.4 ms in
-    // level 1 and 1.4 ms in level 10, and the frame by up to 1.4 ms in level 1, so the hard ones stay.
+    // level 1 and 1.4 ms in level 10, and level 1's frame on a quiet machine by some 1.7 ms, more than
+    // it has to spare, so the hard ones stay.
     const char* gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::string renderer = gpu ? gpu : "";
     std::transform(renderer.begin(), renderer.end(), renderer.begin(), [](unsigned char c) { return std::tolower(c); });

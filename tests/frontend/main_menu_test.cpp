@@ -94,13 +94,11 @@ TEST(MainMenu, EveryButtonIsReachableAtEveryWindowShape) {
     for (const char* panel : {"/Canvas/MainMenu", "/Canvas/LevelPanel"}) {
         if (std::string(panel) == "/Canvas/LevelPanel")
             t.engine.events().send(*t.engine.world().findByPath("/Canvas/MainMenu/btnPlay"), EvPointerClick);
-        for (const bwtest::WindowShape& s : bwtest::kWindowShapes) {
-            t.engine.screen().setSize(s.width, s.height);
-            t.frames(1);
+        bwtest::atEveryWindowShape(t, [&](const bwtest::WindowShape& s) {
             int buttons = 0;
             for (const std::string& covered : bwtest::coveredButtons(t, panel, s.name, buttons))
                 ADD_FAILURE() << covered;
             EXPECT_GE(buttons, 3) << panel << " at " << s.name;
-        }
+        });
     }
 }

@@ -14,14 +14,12 @@ TEST(Hud, EveryLevelsButtonsAreReachableAtEveryWindowShape) {
     for (int level = 1; level <= 10; ++level) {
         bwtest::GamePlayAt g(level);
         g.t.seconds(6);
-        for (const bwtest::WindowShape& s : bwtest::kWindowShapes) {
-            g.t.engine.screen().setSize(s.width, s.height);
-            g.t.frames(1);
+        bwtest::atEveryWindowShape(g.t, [&](const bwtest::WindowShape& s) {
             int buttons = 0;
             for (const std::string& covered : bwtest::coveredButtons(g.t, "/Canvas", s.name, buttons))
                 ADD_FAILURE() << "level " << level << ": " << covered;
             EXPECT_GE(buttons, 1) << "level " << level << " at " << s.name;
-        }
+        });
     }
 }
 
@@ -31,9 +29,7 @@ TEST(Hud, DragPartsAndTheirPlacesStayOnScreenAtEveryWindowShape) {
     for (int level : {6, 9}) {
         bwtest::GamePlayAt g(level);
         g.t.seconds(6);
-        for (const bwtest::WindowShape& s : bwtest::kWindowShapes) {
-            g.t.engine.screen().setSize(s.width, s.height);
-            g.t.frames(1);
+        bwtest::atEveryWindowShape(g.t, [&](const bwtest::WindowShape& s) {
             int seen = 0;
             for (const TypeInfo* type : {&Registry::global().of<Draggable>(), &Registry::global().of<DropZone>()})
                 for (Component* c : g.world().componentsOfType(*type)) {
@@ -45,6 +41,6 @@ TEST(Hud, DragPartsAndTheirPlacesStayOnScreenAtEveryWindowShape) {
                             << corner.x << ", " << corner.y << ")";
                 }
             EXPECT_GE(seen, 6) << "level " << level << " at " << s.name;
-        }
+        });
     }
 }
