@@ -2,6 +2,7 @@
 
 #include "input/input.h"
 #include "app/app.h"
+#include "app/log.h"
 #include "app/startup.h"
 #include "physics/physics.h"
 #include "window/offscreen_context.h"
@@ -50,6 +51,37 @@ void askForShortTurns(bool shortTurns) {
 #else
     (void)shortTurns;
 #endif
+}
+
+/// The OpenGL ES 3.0 context the game draws with, double-buffered.
+void askForOpenGlEs() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+/// How the GL library is loaded for the rest of the run (see loadGl).
+enum class GlLoad { None, Quick, Usual };
+GlLoad glLoad = GlLoad::None;
+
+/// Loads the GL library for the rest of the run, and keeps it: closing the last GL window would
+/// otherwise unload it, and its driver with it.
+///
+/// On X, SDL's load makes a throwaway window and context only to learn which OpenGL ES versions GLX
+/// offers, and by that answer later makes an OpenGL ES window through GLX or through EGL. On a
+/// software rasteriser that context costs about 10 ms before the first frame. SDL makes none when no
+/// visual has what is asked for, so the `quick` load asks for an accumulation buffer none has; the
+/// window is then made as a GLX one, and OpenGL ES is asked for at its context, which is the answer.
+bool loadGl(bool quick) {
+    const GlLoad want = quick ? GlLoad::Quick : GlLoad::Usual;
+    if (glLoad == want) return true;
+    if (glLoad != GlLoad::None) SDL_GL_UnloadLibrary(); // loaded the other way: again, this way
+    if (quick) SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 64);
+    const bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 0);
+    glLoad = loaded ? want : GlLoad::None;
+    return loaded;
 }
 
 } // namespace
@@ -172,35 +204,45 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
         why = std::string("no display (") + SDL_GetError() + ")";
         return nullptr;
     }
-    // Closing the last GL window would unload the GL library and its driver; keep them for the run.
-    static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)pinned;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                    (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     std::unique_ptr<Window> w(new Window());
-    // The renderer draws a shown frame straight into the window's buffer when it has depth and
-    // stencil; without them it draws into its own buffers and copies the frame over.
-    for (int depth : {24, 0}) {
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depth ? 8 : 0);
-        w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
-                                      o.height, flags);
-        if (w->window_) break;
-    }
-    if (!w->window_) {
-        why = std::string("the window could not be created (") + SDL_GetError() + ")";
-        return nullptr;
-    }
-    SDL_SetWindowMinimumSize(w->window_, 320, 180);
-    w->context_ = SDL_GL_CreateContext(w->window_);
-    if (!w->context_) {
+    // The quick way first on X (see loadGl). A GLX that cannot make an OpenGL ES context gets the
+    // window again the way SDL chooses for itself, through EGL if need be.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool tryQuick = driver && std::strcmp(driver, "x11") == 0 && glLoad != GlLoad::Usual;
+    for (bool quick : {true, false}) {
+        if (quick && !tryQuick) continue;
+        if (!quick && tryQuick) Log::write("The window is made again the way SDL picks for itself: " + why);
+        if (w->window_) {
+            SDL_DestroyWindow(w->window_);
+            w->window_ = nullptr;
+        }
+        if (quick) // a window asked for as OpenGL ES would go by the versions the quick load did not learn
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+        else
+            askForOpenGlEs(); // before the load, which picks GLX or EGL by it
+        loadGl(quick);
+        // The renderer draws a shown frame straight into the window's buffer when it has depth and
+        // stencil; without them it draws into its own buffers and copies the frame over.
+        for (int depth : {24, 0}) {
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+            SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depth ? 8 : 0);
+            w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          o.width, o.height, flags);
+            if (w->window_) break;
+        }
+        if (!w->window_) {
+            why = std::string("the window could not be created (") + SDL_GetError() + ")";
+            continue;
+        }
+        if (quick) askForOpenGlEs();
+        w->context_ = SDL_GL_CreateContext(w->window_);
+        if (w->context_) break;
         why = std::string("no OpenGL ES 3.0 context could be created (") + SDL_GetError() + ")";
-        return nullptr;
     }
+    if (!w->context_) return nullptr;
+    SDL_SetWindowMinimumSize(w->window_, 320, 180);
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version || std::strncmp(version, "OpenGL ES ", 10) != 0 || version[10] < '3') {
         why = std::string("the GL context is not OpenGL ES 3 (") + (version ? version : "unknown") + ")";

@@ -1,11 +1,14 @@
 #include "support.h"
 
 #include "geometry/components.h"
+#include "app/log.h"
 #include "input/input.h"
 #include "render/renderer.h"
 #include "ui/ui.h"
 #include "window/window.h"
 
+#include <EGL/egl.h>
+#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -138,6 +141,27 @@ TEST(Window, MouseAndFingerBecomeOnePointer) {
         EXPECT_EQ(pointer[i].action, expected[i].action) << "event " << i;
         EXPECT_EQ(pointer[i].position, expected[i].position) << "event " << i;
     }
+}
+
+// On X every window of a run gets its OpenGL ES 3 context straight from GLX (frames then reach the
+// screen through shared memory), the first and the ones after it alike, without the way round
+// through SDL's own choice.
+TEST(Window, EveryWindowOnXGetsItsOpenGlEsContextFromGlx) {
+    Log::clearTrace();
+    for (int i = 0; i < 2; ++i) {
+        std::string why;
+        std::unique_ptr<Window> w = Window::open({320, 180, "bw_tests", true, false}, why);
+        if (!w) {
+            BW_NEEDS_DISPLAY("no window can be opened here: " << why);
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::string(driver) != "x11") GTEST_SKIP() << "the windows here are not X ones";
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(std::string(version).rfind("OpenGL ES 3", 0), 0u) << version;
+        EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT) << "window " << i << " draws through EGL";
+    }
+    EXPECT_EQ(bwtest::logCountStartingWith("The window is made again"), 0);
 }
 
 // Start-up work left for after the first frame runs once the frame is shown, in the order given, and
