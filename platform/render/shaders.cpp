@@ -2,6 +2,7 @@
 
 namespace bw::shaders {
 
+// Its one input to the pixels has the same kind as the ground shadows' (see kGroundShadowVertex).
 const char* const kSkyVertex = R"(#version 300 es
 uniform mat4 uInvViewProj;
 uniform vec3 uCameraPos;
@@ -145,6 +146,11 @@ void main() {
 }
 )";
 
+// The ground shadows hand their pixels what the sky hands its own: one direction from the eye, all
+// three parts of it read. A software rasteriser builds triangle set-up code for each kind of pixel
+// input it meets (some 5 ms on the first frame), and these two share theirs. It is taken from the eye
+// because a part that only copied a uniform (the ground's height) would be left out by the linker,
+// and the two kinds would differ again.
 const char* const kGroundShadowVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in mat4 aModel;
@@ -152,25 +158,26 @@ uniform mat4 uViewProj;
 uniform vec3 uSunDir;     // towards the sun
 uniform float uHeight;    // the ground's height, and a little
 uniform vec3 uCameraPos;
-uniform vec2 uFog;        // start, end
-out float vFade;
+out highp vec3 vFromEye;
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
     // Along the sun's rays down onto the ground.
     world.xyz -= uSunDir * ((world.y - uHeight) / max(uSunDir.y, 0.1));
     world.y = uHeight;
-    vFade = 1.0 - clamp((distance(world.xyz, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    vFromEye = world.xyz - uCameraPos;
     gl_Position = uViewProj * world;
 }
 )";
 
 const char* const kGroundShadowFragment = R"(#version 300 es
 precision mediump float;
-in float vFade;
+in highp vec3 vFromEye;
 uniform vec4 uShadow; // colour and strength
+uniform vec2 uFog;        // start, end
 out vec4 outColor;
 void main() {
-    outColor = vec4(uShadow.rgb, uShadow.a * vFade);
+    float fade = 1.0 - clamp((length(vFromEye) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    outColor = vec4(uShadow.rgb, uShadow.a * fade);
 }
 )";
 
