@@ -368,7 +368,7 @@ void Renderer::render() {
     if (framesDrawn_++ > 0 && gl::releaseCompiler()) returnFreedHeap();
     if (firstInWindow) {
         const AntiAliasing chosen = std::exchange(aa_, AntiAliasing::Off);
-        drawFrame();
+        drawFrame(true);
         aa_ = chosen;
     } else {
         drawFrame();
@@ -376,7 +376,7 @@ void Renderer::render() {
     submitSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
-void Renderer::drawFrame() {
+void Renderer::drawFrame(bool firstInWindow) {
     const FrameSources& e = sources_;
     const int w = Screen::of(*e.world).width(), h = Screen::of(*e.world).height();
     // A window's frame is drawn straight into the window's own buffer where it has depth and
@@ -421,6 +421,10 @@ void Renderer::drawFrame() {
         glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &done);
         // Reading the 3D frame makes a software rasteriser wait until it is drawn; sent off now, it
         // is drawn while the UI is laid out, instead of only once the smoothing pass asks for it.
+        glFlush();
+    } else if (firstInWindow && software_) {
+        // The first frame's UI builds its programs (some milliseconds on the CPU): the raster
+        // threads draw the 3D frame meanwhile.
         glFlush();
     }
     if (!showLate) {
