@@ -222,7 +222,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& why) {
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
         else
             askForOpenGlEs(); // before the load, which picks GLX or EGL by it
-        loadGl(quick);
+        if (!loadGl(quick)) {
+            why = std::string("the GL library could not be loaded (") + SDL_GetError() + ")";
+            continue;
+        }
         // The renderer draws a shown frame straight into the window's buffer when it has depth and
         // stencil; without them it draws into its own buffers and copies the frame over.
         for (int depth : {24, 0}) {
