@@ -366,13 +366,10 @@ void Renderer::render() {
     // The programs built up to now are linked (start-up and the first frames build a dozen, a new
     // screen one or two more): what the driver needed to compile them goes, back to the system.
     if (framesDrawn_++ > 0 && gl::releaseCompiler()) returnFreedHeap();
-    if (firstInWindow) {
-        const AntiAliasing chosen = std::exchange(aa_, AntiAliasing::Off);
-        drawFrame(true);
-        aa_ = chosen;
-    } else {
-        drawFrame();
-    }
+    const AntiAliasing chosen = aa_;
+    if (firstInWindow) aa_ = AntiAliasing::Off;
+    drawFrame(firstInWindow);
+    aa_ = chosen;
     submitSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 

@@ -98,7 +98,7 @@ private:
     /// Builds the smoothing program; false (logged, anti-aliasing then off) when it cannot be.
     bool buildSmoothing();
     /// Draws the bound world with the anti-aliasing in aa_; `firstInWindow` for a window's first frame.
-    void drawFrame(bool firstInWindow = false);
+    void drawFrame(bool firstInWindow);
     /// The option, else the bound game's setting of that name, as text ("" when neither is set).
     std::string lookSetting(const std::string& option, const char* key) const;
     /// Makes the buffers the 3D frame is drawn into, at this size; false (logged) when it cannot.

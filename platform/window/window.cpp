@@ -23,9 +23,9 @@
 #endif
 
 namespace bw {
-#ifndef __EMSCRIPTEN__
 namespace {
 
+#ifndef __EMSCRIPTEN__
 /// Asks the scheduler to give the calling thread short turns (or its usual ones again). Mesa's
 /// software rasteriser, on an AMD processor, learns which processors share a cache by moving the
 /// loading thread onto each processor in turn, all of them, whatever the game was started on; on
@@ -52,9 +52,42 @@ void askForShortTurns(bool shortTurns) {
     (void)shortTurns;
 #endif
 }
+#endif
+
+/// The OpenGL ES 3.0 context the game draws with, double-buffered.
+void askForOpenGlEs() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+/// How the GL library is loaded for the rest of the run (see loadGl).
+enum class GlLoad { None, Quick, Usual };
+GlLoad glLoad = GlLoad::None;
+
+/// Loads the GL library for the rest of the run, and keeps it: closing the last GL window would
+/// otherwise unload it, and its driver with it.
+///
+/// On X, SDL's load makes a throwaway window and context only to learn which OpenGL ES versions GLX
+/// offers, and by that answer later makes an OpenGL ES window through GLX or through EGL. On a
+/// software rasteriser that context costs about 10 ms before the first frame. SDL makes none when no
+/// visual has what is asked for, so the `quick` load asks for an accumulation buffer none has; the
+/// window is then made as a GLX one, and OpenGL ES is asked for at its context, which is the answer.
+bool loadGl(bool quick) {
+    const GlLoad want = quick ? GlLoad::Quick : GlLoad::Usual;
+    if (glLoad == want) return true;
+    if (glLoad != GlLoad::None) SDL_GL_UnloadLibrary(); // loaded the other way: again, this way
+    if (quick) SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 64);
+    const bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 0);
+    glLoad = loaded ? want : GlLoad::None;
+    return loaded;
+}
 
 } // namespace
 
+#ifndef __EMSCRIPTEN__
 /// Loads the GL driver on a thread of its own while SDL opens the display: on a software rasteriser
 /// the driver brings LLVM, whose loading and linking take longer than anything else before the
 /// first frame. An EGL display without a surface loads the same driver the window's context uses
@@ -129,41 +162,6 @@ private:
 #else
 class DriverHeadStart {};
 #endif
-
-namespace {
-
-/// The OpenGL ES 3.0 context the game draws with, double-buffered.
-void askForOpenGlEs() {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-}
-
-/// How the GL library is loaded for the rest of the run (see loadGl).
-enum class GlLoad { None, Quick, Usual };
-GlLoad glLoad = GlLoad::None;
-
-/// Loads the GL library for the rest of the run, and keeps it: closing the last GL window would
-/// otherwise unload it, and its driver with it.
-///
-/// On X, SDL's load makes a throwaway window and context only to learn which OpenGL ES versions GLX
-/// offers, and by that answer later makes an OpenGL ES window through GLX or through EGL. On a
-/// software rasteriser that context costs about 10 ms before the first frame. SDL makes none when no
-/// visual has what is asked for, so the `quick` load asks for an accumulation buffer none has; the
-/// window is then made as a GLX one, and OpenGL ES is asked for at its context, which is the answer.
-bool loadGl(bool quick) {
-    const GlLoad want = quick ? GlLoad::Quick : GlLoad::Usual;
-    if (glLoad == want) return true;
-    if (glLoad != GlLoad::None) SDL_GL_UnloadLibrary(); // loaded the other way: again, this way
-    if (quick) SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 64);
-    const bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 0);
-    glLoad = loaded ? want : GlLoad::None;
-    return loaded;
-}
-
-} // namespace
 
 void Window::prepareEnvironment() {
 #ifndef __EMSCRIPTEN__
